@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -41,74 +40,79 @@ bool blank(const char *from, const char *to)
     return true;
 }
 
-} // namespace
+// The cells of a table's lines, made of its notes in one walk over its bytes.
+class RowsBuilder {
+public:
+    RowsBuilder(const NotedTable &table, const char *data)
+        : rows_(std::make_shared<TypedTableRows>()), expectedRows_(table.expectedRows), data_(data),
+          note_(table.notes.data()), notesEnd_(table.notes.data() + table.notes.size())
+    {
+        rows_->path = table.path;
+        rows_->firstLine = table.firstLine;
+        rows_->size = table.size;
+        rows_->modified = table.modified;
+    }
 
-TypedRowsBuilder::TypedRowsBuilder(const QString &path, int firstLine) : rows_(std::make_shared<TypedTableRows>())
-{
-    rows_->path = path;
-    rows_->firstLine = firstLine;
-}
+    // The lines of data[0, size), the last one also without "\n"; false when a note
+    // lies outside every cell.
+    bool take(size_t size);
+    std::shared_ptr<TypedTableRows> rows() { return std::move(rows_); }
 
-void TypedRowsBuilder::widen(int columns)
+private:
+    void takeCell(int column, size_t start, size_t slash, size_t end);
+    void endLine();
+    void widen(int columns);
+    // Passes the notes before byte `at`; those outside a cell count as stray.
+    void skipTo(size_t at, bool stray)
+    {
+        while (note_ != notesEnd_ && note_->at < at) {
+            ++note_;
+            stray_ += stray ? 1 : 0;
+        }
+    }
+
+    std::shared_ptr<TypedTableRows> rows_;
+    qint64 expectedRows_;
+    const char *data_;
+    const ShownNumber *note_;
+    const ShownNumber *notesEnd_;
+    size_t stray_ = 0;
+    int line_ = 0;                    // the line the next byte belongs to
+    std::vector<CellValue> lineCells_;   // the cells of the line under way
+};
+
+void RowsBuilder::widen(int columns)
 {
     // A line with more fields than the column line names (none the decoder writes):
     // every row takes the new width.
     TypedTableRows &t = *rows_;
-    const size_t old = size_t(t.columns), lines = old == 0 ? 0 : used_ / old;
+    const size_t old = size_t(t.columns), lines = old == 0 ? 0 : t.cells.size() / old;
     std::vector<CellValue> wider(lines * size_t(columns));
     for (size_t l = 0; l < lines; ++l)
         std::copy_n(t.cells.begin() + ptrdiff_t(l * old), old, wider.begin() + ptrdiff_t(l * size_t(columns)));
     t.cells.swap(wider);
     t.columns = columns;
-    used_ = lines * size_t(columns);
 }
 
-// Room for `cells` cells: the rows expected at once, then twice as many each time.
-void TypedRowsBuilder::makeRoom(size_t cells)
+// The line's cells to the rows, empty ones for the columns it has no field of.
+void RowsBuilder::endLine()
 {
-    std::vector<CellValue> &v = rows_->cells;
-    if (v.size() >= cells)
-        return;
-    const size_t expected = size_t(std::max<qint64>(expectedRows_, 0)) * size_t(rows_->columns);
-    v.resize(std::max({cells, expected, 2 * v.size()}));
+    TypedTableRows &t = *rows_;
+    if (int(lineCells_.size()) > t.columns)
+        widen(int(lineCells_.size()));
+    lineCells_.resize(size_t(t.columns));
+    if (t.cells.empty())
+        t.cells.reserve(size_t(std::max<qint64>(expectedRows_, 1)) * size_t(t.columns));
+    t.cells.insert(t.cells.end(), lineCells_.begin(), lineCells_.end());
+    lineCells_.clear();
 }
 
-// The line's cells to their place, past the caches: they are read when a report
-// asks for them, and the bytes they replace need not be fetched first.
-void TypedRowsBuilder::endLine()
-{
-    const int columns = std::max(rows_->columns, staged_);
-    if (columns > rows_->columns)
-        widen(columns);
-    if (lineCells_.size() < size_t(columns))
-        lineCells_.resize(size_t(columns));
-    std::fill(lineCells_.begin() + staged_, lineCells_.begin() + columns, CellValue());
-    makeRoom(used_ + size_t(columns));
-    CellValue *to = rows_->cells.data() + used_;
-#if defined(__SSE2__) && defined(__x86_64__)
-    static_assert(sizeof(CellValue) % 8 == 0, "cells are copied in words");
-    const char *from = reinterpret_cast<const char *>(lineCells_.data());
-    long long *words = reinterpret_cast<long long *>(to);
-    for (size_t i = 0; i < size_t(columns) * sizeof(CellValue) / 8; ++i) {
-        long long word;
-        std::memcpy(&word, from + 8 * i, 8);
-        _mm_stream_si64(words + i, word);
-    }
-#else
-    std::copy_n(lineCells_.data(), columns, to);
-#endif
-    used_ += size_t(columns);
-    staged_ = 0;
-}
-
-void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t end)
+void RowsBuilder::takeCell(int column, size_t start, size_t slash, size_t end)
 {
     const size_t valueEnd = slash == kNoSlash ? end : slash;
-    while (note_ != notesEnd_ && note_->at < start) {
-        ++note_;
-        ++stray_;
-    }
-    CellValue v;
+    skipTo(start, true);
+    lineCells_.resize(size_t(column) + 1);
+    CellValue &v = lineCells_[size_t(column)];
     if (note_ != notesEnd_ && note_->at < valueEnd) {
         if (note_->kind == ShownNumber::NoValue) {
             v.kind = CellValue::Kind::NoGrowth;
@@ -116,20 +120,15 @@ void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t e
             v.kind = CellValue::Kind::Number;
             v.amount = note_->value();
         }
-        while (note_ != notesEnd_ && note_->at < valueEnd)
-            ++note_;
+        skipTo(valueEnd, false);
     } else if (!blank(data_ + start, data_ + valueEnd)) {
         // A date, an hour, a caption, mark letters: no number, nor a reading.
         v.kind = CellValue::Kind::Text;
-        while (note_ != notesEnd_ && note_->at < end)
-            ++note_;
-        put(column, v);
+        skipTo(end, false);
         return;
     }
-    if (slash == kNoSlash || note_ == notesEnd_ || note_->at >= end) {
-        put(column, v);
+    if (slash == kNoSlash || note_ == notesEnd_ || note_->at >= end)
         return;
-    }
     if (note_->kind != ShownNumber::NoValue) {
         const double reading = note_->value();
         // " ----/0,00" marks a cell without a reading.
@@ -141,30 +140,22 @@ void TypedRowsBuilder::takeCell(int column, size_t start, size_t slash, size_t e
             v.readingDecimals = note_->decimals;
         }
     }
-    while (note_ != notesEnd_ && note_->at < end)
-        ++note_;
-    put(column, v);
+    skipTo(end, false);
 }
 
-bool TypedRowsBuilder::take(const char *data, size_t size, const std::vector<ShownNumber> &notes)
+bool RowsBuilder::take(size_t size)
 {
-    const size_t from = 0, stop = size;
-    const bool last = true;
-    data_ = data;
-    note_ = notes.data();
-    notesEnd_ = notes.data() + notes.size();
-
     const int firstLine = rows_->firstLine;
     int column = 0;
-    size_t cellStart = from, slash = kNoSlash;
-    for (size_t base = from; base < stop; base += 16) {
-        unsigned mask = separators16(data + base);
-        if (stop - base < 16)
-            mask &= (1U << (stop - base)) - 1;
-        while (mask != 0) {
+    size_t cellStart = 0, slash = kNoSlash;
+    // The separators sixteen bytes at a time.
+    for (size_t base = 0; base < size; base += 16) {
+        unsigned mask = separators16(data_ + base);
+        if (size - base < 16)
+            mask &= (1U << (size - base)) - 1;
+        for (; mask != 0; mask &= mask - 1) {
             const size_t at = base + size_t(__builtin_ctz(mask));
-            mask &= mask - 1;
-            const char c = data[at];
+            const char c = data_[at];
             if (c == '/') {
                 if (slash == kNoSlash)
                     slash = at;
@@ -173,7 +164,7 @@ bool TypedRowsBuilder::take(const char *data, size_t size, const std::vector<Sho
             if (c == ';') {
                 if (line_ >= firstLine)
                     takeCell(column, cellStart, slash, at);
-                else if (line_ == firstLine - 1 && used_ == 0)
+                else if (line_ == firstLine - 1)
                     rows_->columns = column + 1;   // the column line names the columns
                 ++column;
             } else {
@@ -186,38 +177,24 @@ bool TypedRowsBuilder::take(const char *data, size_t size, const std::vector<Sho
             slash = kNoSlash;
         }
     }
-    if (last && cellStart < stop) {
+    if (cellStart < size) {
         // A last line without "\n" is a line all the same.
         if (line_ >= firstLine)
             endLine();
         ++line_;
     }
-    stray_ += size_t(notesEnd_ - note_);
-    data_ = nullptr;
-    note_ = notesEnd_ = nullptr;
+    skipTo(size_t(-1), true);
     return stray_ == 0;
 }
 
+} // namespace
+
 std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size)
 {
-    TypedRowsBuilder builder(table.path, table.firstLine);
-    builder.expectRows(table.expectedRows);
-    if (!builder.take(bytes, size, table.notes))
+    RowsBuilder builder(table, bytes);
+    if (!builder.take(size))
         return nullptr;
-    std::shared_ptr<TypedTableRows> rows = builder.finish();
-    rows->size = table.size;
-    rows->modified = table.modified;
-    return rows;
-}
-
-std::shared_ptr<TypedTableRows> TypedRowsBuilder::finish()
-{
-#if defined(__SSE2__) && defined(__x86_64__)
-    // The streamed cells are seen by every thread the rows are handed to.
-    _mm_sfence();
-#endif
-    rows_->cells.resize(used_);
-    return std::move(rows_);
+    return builder.rows();
 }
 
 } // namespace archives

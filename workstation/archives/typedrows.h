@@ -31,47 +31,4 @@ struct NotedTable {
 // ones written).
 std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size);
 
-class TypedRowsBuilder {
-public:
-    // The rows of the table to be put at `path`, kept from line `firstLine` on (the
-    // line before it names the columns).
-    explicit TypedRowsBuilder(const QString &path, int firstLine = 8);
-
-    // Takes the lines of data[0, size) (the last one also without "\n") and their
-    // notes; false when a note lies outside every cell.
-    bool take(const char *data, size_t size, const std::vector<ShownNumber> &notes);
-
-    // About the rows the table will have: room for them is made at once.
-    void expectRows(qint64 rows) { expectedRows_ = rows; }
-
-    // The rows taken.
-    std::shared_ptr<TypedTableRows> finish();
-
-private:
-    void put(int column, const CellValue &value)
-    {
-        if (size_t(column) >= lineCells_.size())
-            lineCells_.resize(size_t(column) + 1);
-        lineCells_[size_t(column)] = value;
-        staged_ = column + 1;
-    }
-    void endLine();
-    void makeRoom(size_t cells);
-    void widen(int columns);
-    void takeCell(int column, size_t start, size_t slash, size_t end);
-
-    std::shared_ptr<TypedTableRows> rows_;
-    int line_ = 0;          // the line the next byte belongs to
-    // The cells of the line under way, stored with the line's end.
-    std::vector<CellValue> lineCells_;
-    int staged_ = 0;
-    size_t used_ = 0;       // the cells of the lines stored (the vector may have room made past them)
-    qint64 expectedRows_ = 0;
-    // While take() runs: the text and its notes.
-    const char *data_ = nullptr;
-    const ShownNumber *note_ = nullptr;
-    const ShownNumber *notesEnd_ = nullptr;
-    size_t stray_ = 0;      // notes outside every cell
-};
-
 } // namespace archives
