@@ -8,7 +8,8 @@
 // year of hourly records. With a folder ("" for none), the dumps and tables are kept there, to
 // compare the tables of two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The
 // decoder runs on the calling thread; pin the command to one core (taskset -c 0) to see one core's
-// work against the floor.
+// work against the floor. It decodes as the workstation does: its record tables handed over as
+// values too.
 #include "bench/support/benchsupport.h"
 #include "platform/replacingfile.h"
 #include "workstation/archives/convertarchivedump.h"
@@ -114,6 +115,8 @@ qint64 decodeOnce(const QString &dumpPath, const QString &out)
     archives::ArchiveDecodeState state;
     archives::ArchiveDecodeContext context(tables, schemes);
     context.ProgramVersionText = QStringLiteral("bench");
+    // As the workstation decodes: the record tables handed over as values too.
+    context.handOverTypedRows = true;
     QElapsedTimer timer;
     timer.start();
     const archives::DecodeResult r = archives::ConvertArchiveDump(state, context, dumpPath, out);

@@ -3,6 +3,7 @@
 // header block and column lines, and a buffered writer in code page 1251 that tells
 // when the file could not be written.
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/typedrows.h"
 
 #include "platform/replacingfile.h"
 
@@ -79,6 +80,13 @@ public:
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
+    // From now on (right after open()) the values of the table's cells are noted too,
+    // for the table at `path`.
+    void noteCells(const QString &path);
+    // What was noted of a table finished without failure; null otherwise.
+    std::shared_ptr<NotedTable> takeNotedTable();
+    // About the rows the table will have, when its cells are noted.
+    void expectRows(qint64 rows);
     // Ends what was written into text(); the buffer goes to the file when full.
     void endRow()
     {
@@ -101,12 +109,17 @@ private:
     // of it, or everything when `all`.
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
+    // Keeps the notes of `text`, which goes to the file now.
+    void keepNotes(const TableText &text);
 
     platform::ReplacingFile file_;
     TableText text_;
     bool rowsMostlyDropped_ = false;
     QString error_;
     bool failed_ = false;
+    std::shared_ptr<NotedTable> noted_;     // while cells are noted
+    std::shared_ptr<NotedTable> finished_;  // of the table finished
+    qint64 written_ = 0;                    // bytes gone to the file
 };
 
 // The message a table that cannot be written ends the decoding with.

@@ -16,6 +16,11 @@ int decimalsShown(QStringView t)
 
 } // namespace
 
+int ShownDecimals(QStringView number)
+{
+    return number.contains(QLatin1Char('E'), Qt::CaseInsensitive) ? -1 : decimalsShown(number);
+}
+
 CellValue ReadCellValue(const QString &text)
 {
     CellValue v;
@@ -40,7 +45,7 @@ CellValue ReadCellValue(const QString &text)
         const bool noReadingMark = v.kind == CellValue::Kind::NoGrowth && reading == QLatin1String("0,00");
         if (!noReadingMark && numfmt::parseFloat(reading, v.reading)) {
             v.hasReading = true;
-            v.readingDecimals = reading.contains(QLatin1Char('E'), Qt::CaseInsensitive) ? -1 : decimalsShown(reading);
+            v.readingDecimals = ShownDecimals(reading);
         }
     }
     return v;

@@ -22,11 +22,13 @@ struct CellValue {
         NoGrowth,   // " ----": the row counts nothing in this column
         Text,       // no number (a caption, a mark)
     };
-    Kind kind = Kind::Empty;
+    // The doubles first and the small fields packed behind them: 24 bytes a cell, a year
+    // of hourly rows is some 300,000 cells a table.
     double amount = 0;           // Number: the row's amount, mean or hours
-    bool hasReading = false;     // a reading after "/" that is the meter's, not the no-reading mark
     double reading = 0;
     int readingDecimals = -1;    // as the reading is shown
+    Kind kind = Kind::Empty;
+    bool hasReading = false;     // a reading after "/" that is the meter's, not the no-reading mark
 
     bool isNumber() const { return kind == Kind::Number; }
     // The amount a total takes: a row without growth counts 0; false for no number.
@@ -47,6 +49,8 @@ struct CellValue {
 
 // The cell's text as numbers.
 CellValue ReadCellValue(const QString &text);
+// The decimals a number's text shows (after its last ',' or '.'); -1 for an exponent form.
+int ShownDecimals(QStringView number);
 
 // The cells of one table file as its writer wrote them: `columns` per line, for the
 // lines from `firstLine` on (the header block's lines are not kept). `path`, `size`

@@ -48,6 +48,9 @@ struct ArchiveDecodeContext {
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     WorkProgress *progress = nullptr;          // one step per record; none: no gauge
+    // The record tables written are handed over as values (handedovertables.h) once
+    // they are in place: the workstation's reports take them from there.
+    bool handOverTypedRows = false;
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

@@ -9,6 +9,7 @@
 #include "workstation/archives/decodestate.h"
 
 #include <QIODevice>
+#include <memory>
 #include <QString>
 #include <vector>
 
@@ -47,7 +48,7 @@ public:
     // Creates table `index` in the meter's folder and enters its path.
     void openTable(ArchiveTableWriter &writer, int index);
     // Ends the table; a failed write ends the decoding, naming the file.
-    void closeTable(ArchiveTableWriter &writer) const;
+    void closeTable(ArchiveTableWriter &writer);
 
     // Every table is written into a file beside its final name and all are put in
     // place together once the last is written, so a decoding that fails leaves the
@@ -56,7 +57,8 @@ public:
     QString stageTable(const QString &path);
     // Where table `path` of this decoding can be read now.
     QString writtenPath(const QString &path) const;
-    // Puts every table written in place; a failure ends the decoding.
+    // Puts every table written in place; a failure ends the decoding. Then, when the
+    // context asks for it, hands the record tables over as values.
     void commitTables();
 
     // Lines 0..6 of a table whose scheme is `schemeCode`.
@@ -77,6 +79,8 @@ private:
         QString staged;
     };
     std::vector<StagedTable> staged_;
+    // What was noted of the record tables written, for when they are in place.
+    std::vector<std::shared_ptr<NotedTable>> noted_;
 };
 
 } // namespace archives

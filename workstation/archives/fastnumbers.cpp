@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 #include "platform/numformat.h"
+#include "workstation/archives/cellvalue.h"
 
 #include <algorithm>
 #include <array>
@@ -146,6 +147,8 @@ __attribute__((noinline)) void renderLong(TableText &out, bool negative, const S
 // the row.
 inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
+    if (out.noting())
+        out.noteScaled(s.q, s.scale, digits, negative);
     if (s.q < 100000000 && s.scale < 8)
         out.advance(writeShort<true>(out.reserve(kShortRoom), negative, uint32_t(s.q), s.scale, digits));
     else
@@ -157,7 +160,16 @@ inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 // form for exponent notation.
 void putShowable(TableText &out, double x, const QString &text, bool exponentForm)
 {
-    if (!std::isfinite(x) || (!exponentForm && text.contains(QLatin1Char('E'))))
+    const bool shown = std::isfinite(x) && (exponentForm || !text.contains(QLatin1Char('E')));
+    if (out.noting()) {
+        // The number module's own text is the one read back here.
+        const CellValue v = ReadCellValue(text);
+        if (!shown || v.kind == CellValue::Kind::NoGrowth)
+            out.noteNoValue();
+        else if (v.kind == CellValue::Kind::Number)
+            out.noteExact(v.amount, ShownDecimals(text));
+    }
+    if (!shown)
         out.put(" ----");
     else
         out.putText(text);
@@ -224,13 +236,37 @@ void TableText::truncate(size_t n)
     size_ = std::min(n, size_);
     while (cellsEnd_ != cells_.get() && cellsEnd_[-1].at >= n)
         --cellsEnd_;
+    while (noteCount_ != 0 && notes_[noteCount_ - 1].at >= notePlace(n))
+        --noteCount_;
 }
+
+void TableText::growNotes()
+{
+    // Up to the room already there first (a year of hourly rows is some 400,000 notes).
+    notes_.resize(std::max(notes_.capacity(), std::max<size_t>(1024, 2 * notes_.size())));
+}
+
 
 void ExpandNumbers(const TableText &deferred, TableText &out)
 {
     const char *const text = deferred.data();
     size_t from = 0;
+    // The notes of the deferring text (its marks and literal numbers) move with their
+    // bytes; the numbers formatted here note themselves in `out`.
+    const ShownNumber *notes = deferred.notesBegin();
+    const size_t count = deferred.noteCount();
+    size_t next = 0;
+    const bool noting = out.noting();
+    auto moveNotes = [&](size_t below) {
+        for (; noting && next < count && notes[next].at < deferred.notePlace(below); ++next) {
+            ShownNumber n = notes[next];
+            n.at = out.notePlace(out.size() - from) + (n.at - deferred.notePlace(0));
+            out.note(n);
+        }
+    };
     for (const TableText::DeferredCell &cell : deferred.deferredCells()) {
+        // A deferred number stands before the bytes at its place.
+        moveNotes(cell.at);
         appendPiecewise(out, text + from, cell.at - from);
         from = cell.at;
         if (DeferredForm(cell.kind) == DeferredForm::Decimals)
@@ -238,6 +274,7 @@ void ExpandNumbers(const TableText &deferred, TableText &out)
         else
             AppendFixedAtOnce(out, cell.x, cell.a, cell.b);
     }
+    moveNotes(deferred.size());
     appendPiecewise(out, text + from, deferred.size() - from);
 }
 
@@ -258,6 +295,8 @@ __attribute__((noinline)) void appendDecimalsNearHalf(TableText &out, double x, 
 // The decimal pattern's text of zero, "0" or "0,0...0" (decimals 0..9): no sign.
 inline void putZero(TableText &out, int decimals)
 {
+    if (out.noting())
+        out.noteScaled(0, 0, decimals, false);
     std::memcpy(out.reserve(16), "0,000000000     ", 16);
     out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
 }
@@ -300,11 +339,15 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
     if (w && unsigned(decimals) < 8) {
         uint32_t q;
         if (x == 0.0) {
+            if (out.noting())
+                out.noteScaled(0, 0, decimals, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
+            if (out.noting())
+                out.noteScaled(q, decimals, decimals, x < 0);
             out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
             return;
         }
@@ -334,7 +377,7 @@ __attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int 
 // roundScaled's common cases as short cells (digits < 8): q with
 // `scale` decimals, then zeros up to `digits`. Returns the length written, 0 to leave
 // the value to the general path.
-inline size_t putShortFixed(char *w, double x, int precision, int digits)
+inline size_t putShortFixed(TableText &out, char *w, double x, int precision, int digits)
 {
     const double ax = std::fabs(x);
     const double z = ax * kPow10[digits];
@@ -342,7 +385,11 @@ inline size_t putShortFixed(char *w, double x, int precision, int digits)
     if (z < kPow10[precision]) {
         // No more significant digits than the precision holds, and no carry past it.
         const uint32_t below = uint32_t(kIntPow10[std::min(precision + digits, 9)]);
-        return roundShort(z, below, q) ? writeShort<false>(w, x < 0, q, digits, digits) : 0;
+        if (!roundShort(z, below, q))
+            return 0;
+        if (out.noting())
+            out.noteScaled(q, digits, digits, x < 0);
+        return writeShort<false>(w, x < 0, q, digits, digits);
     }
     if (!(ax < kShortLimit))
         return 0;
@@ -351,7 +398,11 @@ inline size_t putShortFixed(char *w, double x, int precision, int digits)
     if (scale < 0)
         return 0;
     const uint32_t below = uint32_t(kIntPow10[std::min(precision + scale, 9)]);
-    return roundShort(ax * kPow10[scale], below, q) ? writeShort<true>(w, x < 0, q, scale, digits) : 0;
+    if (!roundShort(ax * kPow10[scale], below, q))
+        return 0;
+    if (out.noting())
+        out.noteScaled(q, scale, digits, x < 0);
+    return writeShort<true>(w, x < 0, q, scale, digits);
 }
 
 } // namespace
@@ -362,11 +413,13 @@ void AppendFixedAtOnce(TableText &out, double x, int precision, int digits)
     char *w = out.spare(kShortRoom);
     if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
         if (x == 0.0) {
+            if (out.noting())
+                out.noteScaled(0, 0, digits, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(digits == 0 ? 1 : digits + 2));
             return;
         }
-        if (const size_t length = putShortFixed(w, x, precision, digits)) {
+        if (const size_t length = putShortFixed(out, w, x, precision, digits)) {
             out.advance(length);
             return;
         }

@@ -18,6 +18,41 @@
 
 namespace archives {
 
+// What a noting text keeps of a number it wrote: where its text starts and the value
+// as the text shows it, so a table's cells can be handed over as values without their
+// text being read again.
+struct ShownNumber {
+    enum Kind : uint8_t {
+        Scaled,    // (negative ? -1 : 1) * bits / 10^scale, as an integer q and its scale
+        Exact,     // bits hold the double the number module's text reads as
+        NoValue,   // " ----": the cell shows no number
+    };
+    uint32_t at;
+    uint8_t kind;
+    int8_t decimals;   // the decimals the text shows; -1 for an exponent form
+    uint8_t scale;
+    uint8_t negative;
+    uint64_t bits;
+
+    // An integer below 2^53 over an exact power of ten: the correctly rounded value of
+    // the decimal the text shows, as reading the text gives it.
+    double value() const
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double v;
+        if (kind == Exact) {
+            std::memcpy(&v, &bits, sizeof v);
+            return v;
+        }
+        // Zero (most of a row's time counters) without a division.
+        if (kind != Scaled || bits == 0)
+            return 0.0;
+        v = double(bits) / kPow10[scale];
+        return negative ? -v : v;
+    }
+};
+
 // Bytes of table text under way; grows as needed, kept between rows.
 //
 // A deferring text keeps the numbers of its cells as they were asked for (where in
@@ -69,6 +104,8 @@ public:
     {
         size_ = 0;
         cellsEnd_ = cells_.get();
+        noteCount_ = 0;
+        notesBase_ = 0;
     }
     // Drops what was written after the first n bytes: the numbers deferred at or
     // after byte n too.
@@ -79,6 +116,7 @@ public:
         n = std::min(n, size_);
         std::memmove(data_.get(), data_.get() + n, size_ - n);
         size_ -= n;
+        notesBase_ += n;   // the notes keep their places
     }
     void swap(TableText &other) noexcept
     {
@@ -89,6 +127,47 @@ public:
         std::swap(cells_, other.cells_);
         std::swap(cellsEnd_, other.cellsEnd_);
         std::swap(cellsLimit_, other.cellsLimit_);
+        std::swap(noting_, other.noting_);
+        std::swap(noteCount_, other.noteCount_);
+        std::swap(notesBase_, other.notesBase_);
+        notes_.swap(other.notes_);
+    }
+
+    // A noting text keeps a ShownNumber of every number and " ----" mark written at its
+    // end (the writers of marks and literal numbers note them themselves). A note's
+    // place counts the bytes dropped from the front too: the notes of a table's text
+    // stay with their places in the file.
+    void setNoting(bool on) { noting_ = on; }
+    bool noting() const { return noting_; }
+    uint32_t notePlace(size_t at) const { return uint32_t(notesBase_ + at); }
+    void noteScaled(uint64_t q, int scale, int decimals, bool negative)
+    {
+        *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::Scaled, int8_t(decimals), uint8_t(scale),
+                                  uint8_t(negative && q != 0), q};
+    }
+    void noteExact(double value, int decimals)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::Exact, int8_t(decimals), 0, 0, bits};
+    }
+    void noteNoValue() { *noteSlot() = ShownNumber{notePlace(size_), ShownNumber::NoValue, 0, 0, 0, 0}; }
+    void note(const ShownNumber &n) { *noteSlot() = n; }
+    const ShownNumber *notesBegin() const { return notes_.data(); }
+    size_t noteCount() const { return noteCount_; }
+    const ShownNumber &lastNote() const { return notes_[noteCount_ - 1]; }
+    // The room notes are written into from now: its cells are written over.
+    void adoptNotes(std::vector<ShownNumber> room)
+    {
+        notes_ = std::move(room);
+        noteCount_ = 0;
+    }
+    // The notes written, in the room they were written in.
+    std::vector<ShownNumber> takeNotes()
+    {
+        notes_.resize(noteCount_);
+        noteCount_ = 0;
+        return std::move(notes_);
     }
 
     void setDeferring(bool on) { deferring_ = on; }
@@ -123,6 +202,13 @@ public:
 private:
     void grow(size_t more);
     void growCells();
+    ShownNumber *noteSlot()
+    {
+        if (noteCount_ == notes_.size())
+            growNotes();
+        return notes_.data() + noteCount_++;
+    }
+    void growNotes();
 
     std::unique_ptr<char[]> data_;
     size_t size_ = 0;
@@ -131,6 +217,11 @@ private:
     std::unique_ptr<DeferredCell[]> cells_;
     DeferredCell *cellsEnd_ = nullptr;
     DeferredCell *cellsLimit_ = nullptr;
+    bool noting_ = false;
+    // notes_[0, noteCount_) are the notes; the rest is room (its cells are made).
+    std::vector<ShownNumber> notes_;
+    size_t noteCount_ = 0;
+    size_t notesBase_ = 0;   // the bytes dropped from the front
 };
 
 // Appends the text of a deferring text to `out` (not deferring), its numbers formatted.
@@ -200,6 +291,8 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals);
 // q's own digits, nothing rounded. In line: rows write a reading for each integrator.
 inline void AppendScaledAtOnce(TableText &out, uint32_t q, int decimals)
 {
+    if (out.noting())
+        out.noteScaled(q, decimals, decimals, false);
     out.advance(shortnumbers::writeShort<false>(out.reserve(shortnumbers::kShortRoom), false, q, decimals, decimals));
 }
 void AppendFixedAtOnce(TableText &out, double x, int precision, int digits);
@@ -243,12 +336,12 @@ public:
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
-        if (bits == bits_ && size_ != 0) {
-            std::memcpy(out.reserve(kKept), text_, kKept);
-            out.advance(size_);
+        if (bits == bits_ && size_ != 0 && (noted_ || !out.noting())) {
+            copyTo(out);
             return;
         }
         const size_t start = out.size();
+        const size_t notesBefore = out.noteCount();
         format(out, x);
         // A number left to the deferred expansion writes nothing now: nothing to keep.
         const bool written = out.size() != start;
@@ -258,6 +351,10 @@ public:
         bits_ = bits;
         // The read slack covers the bytes past a short text.
         std::memcpy(text_, out.data() + start, kKept);
+        // The value a noting text noted goes with the text.
+        noted_ = out.noting() && out.noteCount() == notesBefore + 1 && out.lastNote().at == out.notePlace(start);
+        if (noted_)
+            note_ = out.lastNote();
     }
     // x as `other` showed it last, when it did (false when not): for a cell written in
     // the same form and with the same separator as `other`'s (the same value in two
@@ -266,19 +363,31 @@ public:
     {
         uint64_t bits;
         std::memcpy(&bits, &x, sizeof bits);
-        if (bits != other.bits_ || other.size_ == 0)
+        if (bits != other.bits_ || other.size_ == 0 || (out.noting() && !other.noted_))
             return false;
         *this = other;
-        std::memcpy(out.reserve(kKept), text_, kKept);
-        out.advance(size_);
+        copyTo(out);
         return true;
     }
 
 private:
+    void copyTo(TableText &out) const
+    {
+        if (out.noting()) {
+            ShownNumber n = note_;
+            n.at = out.notePlace(out.size());
+            out.note(n);
+        }
+        std::memcpy(out.reserve(kKept), text_, kKept);
+        out.advance(size_);
+    }
+
     static constexpr size_t kKept = 16;
     static_assert(kKept <= TableText::kReadSlack, "a kept text is read in one piece");
     uint64_t bits_ = 0;
     uint32_t size_ = 0;   // 0: nothing kept
+    bool noted_ = false;  // note_ is the value of the text kept
+    ShownNumber note_{};
     char text_[kKept] = {};
 };
 
@@ -294,8 +403,15 @@ public:
     // Writes the text kept for `words`; false when none is.
     bool copy(TableText &out, const Words &words) const
     {
-        if (size_ == 0 || words != words_)
+        if (size_ == 0 || words != words_ || (out.noting() && !noted_))
             return false;
+        if (out.noting()) {
+            for (size_t i = 0; i < noteCount_; ++i) {
+                ShownNumber n = notes_[i];
+                n.at += out.notePlace(out.size());
+                out.note(n);
+            }
+        }
         out.put(text_, size_);
         return true;
     }
@@ -308,12 +424,30 @@ public:
         if (size_ != 0)
             std::memcpy(text_, out.data() + start, size_);
         words_ = words;
+        // The values a noting text noted of those cells, from the text's start on.
+        const ShownNumber *notes = out.notesBegin();
+        const uint32_t from = out.notePlace(start);
+        size_t first = out.noteCount();
+        while (first > 0 && notes[first - 1].at >= from)
+            --first;
+        noteCount_ = out.noteCount() - first;
+        noted_ = out.noting() && noteCount_ <= kNotes;
+        if (!noted_)
+            noteCount_ = 0;
+        for (size_t i = 0; i < noteCount_; ++i) {
+            notes_[i] = notes[first + i];
+            notes_[i].at -= from;
+        }
     }
     void forget() { size_ = 0; }
 
 private:
+    static constexpr size_t kNotes = 2 * kWords;
     Words words_{};
     uint32_t size_ = 0;   // 0: nothing kept
+    bool noted_ = false;  // notes_ hold the values of the text kept
+    size_t noteCount_ = 0;
+    std::array<ShownNumber, kNotes> notes_{};
     char text_[160];
 };
 

@@ -161,7 +161,7 @@ private:
     // " ----/" and the running value in general notation, for a broken row.
     void brokenCell(double running)
     {
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         AppendGeneral(out_, running, 7, 4);
         out_.put(';');
     }
@@ -221,10 +221,10 @@ void RowBuilder::integrator(int col)
     if (absent(col)) {
         // No reading (NaN, INF): as a spike, the cell shows the last good reading, if any.
         if (r_.readings.known[col] && !r_.walk.rowBroken) {
-            out_.put(rowtext::NoReading);
+            PutNoReading(out_);
             changing(col, r_.readings.current[col], ';');
         } else {
-            out_.put(rowtext::NoValuePair);
+            PutNoValuePair(out_);
         }
         if (keepsPresence(col))
             r_.readings.present[col] = false;
@@ -240,7 +240,7 @@ void RowBuilder::integrator(int col)
     if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
-        out_.put(rowtext::NoValuePair);
+        PutNoValuePair(out_);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = current;
@@ -261,7 +261,7 @@ void RowBuilder::integrator(int col)
         if (r_.walk.rowBroken) {
             brokenCell(current);
         } else {
-            out_.put(rowtext::NoReading);
+            PutNoReading(out_);
             changing(col, current, ';');
         }
         if (keepsPresence(col)) {
@@ -326,7 +326,7 @@ void RowBuilder::firstReading(int col, double current)
     if (r_.walk.rowBroken) {
         brokenCell(current);
     } else {
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         changing(col, current, ';');
     }
     if (keepsPresence(col)) {
@@ -352,11 +352,11 @@ void RowBuilder::amount(int col, int slot)
         // A damaged amount is none: the reading stays where the last amount left it
         // (none before the column's first amount).
         if (r_.readings.known[col]) {
-            out_.put(rowtext::NoReading);
+            PutNoReading(out_);
             AppendFixed(out_, (*s_.integrators)[size_t(slot)], 8, 4);
             out_.put(';');
         } else {
-            out_.put(rowtext::NoValuePair);
+            PutNoValuePair(out_);
         }
         if (keepsPresence(col))
             r_.readings.present[col] = false;
@@ -390,7 +390,7 @@ void RowBuilder::amountDifference(int col)
     const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
     if (r_.table.kind >= 2) {
         if (r_.walk.rowBroken || !r_.readings.present[3] || !r_.readings.present[4]) {
-            out_.put(rowtext::NoValue);
+            PutNoValue(out_);
             return;
         }
         const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
@@ -399,7 +399,7 @@ void RowBuilder::amountDifference(int col)
         return;
     }
     if (absent(tablecolumn::M1) || absent(tablecolumn::M2)) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double d = std::max(0.0, r_.readings.current[a] - r_.readings.current[b]);
@@ -410,7 +410,7 @@ void RowBuilder::amountDifference(int col)
 void RowBuilder::amountT1MinusT2()
 {
     if (r_.walk.rowBroken || absent(13) || absent(14)) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double d = double(value(13)) - double(value(14));
@@ -424,7 +424,7 @@ void RowBuilder::amountOperatingTime()
     if (absent(col)) {
         // No operating time: none at the reading the row before left (the 7FFF mark
         // and 0 are masked as damaged before the row is made).
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         AppendDecimals(out_, double((*s_.integrators)[7]), 2);
         out_.put(';');
         tp_ = r_.balance.lastTp;
@@ -462,14 +462,14 @@ inline void RowBuilder::difference(int col)
     if (r_.table.kind != 0) {
         const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
         if (r_.walk.rowBroken || !comparable(3, 4)) {
-            out_.put(rowtext::NoValue);
+            PutNoValue(out_);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
             cell(col, d);
             r_.day.totals[col] += d;
         }
     } else if (absent(col)) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
     } else {
         const double v = value(col);
         r_.readings.current[col] = v;
@@ -482,7 +482,7 @@ inline void RowBuilder::difference(int col)
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
             // whole register.
-            out_.put(rowtext::NoValue);
+            PutNoValue(out_);
             r_.readings.current[col] = last;
             return;
         }
@@ -492,7 +492,7 @@ inline void RowBuilder::difference(int col)
             r_.readings.previous[col] = 0.0;
         const double d = v - r_.readings.previous[col];
         if (r_.walk.rowBroken || !known)
-            out_.put(rowtext::NoValue);
+            PutNoValue(out_);
         else
             cell(col, d);
         r_.day.totals[col] += std::fabs(d);
@@ -509,7 +509,7 @@ inline void RowBuilder::volumeDifference(int col)
 {
     const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
     if (r_.walk.rowBroken || !comparable(8, 9)) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
@@ -520,7 +520,7 @@ inline void RowBuilder::volumeDifference(int col)
 void RowBuilder::mean(int col)
 {
     if (absent(col) || r_.walk.rowBroken) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     double v = value(col);
@@ -598,7 +598,7 @@ void RowBuilder::t1MinusT2()
     // An absent temperature is no -1 in the difference.
     const bool missing = !r_.newYear.set && (absent(13) || absent(14));
     if (r_.walk.rowBroken || missing) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
@@ -619,7 +619,7 @@ void RowBuilder::operatingTime()
     if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
-        out_.put(rowtext::NoValuePair);
+        PutNoValuePair(out_);
         current = last;
         r_.balance.tpGap = true;
         withoutTime_ = true;
@@ -840,8 +840,8 @@ inline void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? 30 : 32;
     if (r_.walk.rowBroken || !comparable(3, 4)) {
-        out_.put(rowtext::NoValue);
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
+        PutNoValue(out_);
         return;
     }
     const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
@@ -868,7 +868,7 @@ inline void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? 35 : 36;
     if (r_.walk.rowBroken || !comparable(3, 4)) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];

@@ -135,7 +135,7 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
     if (IsInvalidFloat(buf_, offset) || damaged(column)) {
         row_.readings.increment[size_t(col)] = 0.0;
         row_.readings.current[size_t(col)] = previous;
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         fixed(previous, precision, digits);
         return;
     }
@@ -146,7 +146,7 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
         previous = value;
         row_.readings.increment[size_t(col)] = 0.0;
         row_.readings.current[size_t(col)] = value;
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         fixed(value, precision, digits);
         return;
     }
@@ -164,8 +164,8 @@ void Sa94Row::massBalances()
 {
     const double dm1 = row_.readings.increment[M1], dm2 = row_.readings.increment[M2];
     if (s_.kind >= 2) {
-        out_.put(rowtext::NoValue);
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
+        PutNoValue(out_);
         return;
     }
     const double leak = std::max(0.0, dm1 - dm2);
@@ -196,7 +196,7 @@ void Sa94Row::means()
             temperatureDifference();
         row_.readings.present[size_t(col)] = !IsInvalidFloat(buf_, offset);
         if (!row_.readings.present[size_t(col)]) {
-            out_.put(rowtext::NoValue);
+            PutNoValue(out_);
             continue;
         }
         const double value = DecodeRecordFloat(buf_, offset);
@@ -220,7 +220,7 @@ void Sa94Row::means()
 void Sa94Row::temperatureDifference()
 {
     if (!row_.readings.present[T1] || !row_.readings.present[T2]) {
-        out_.put(rowtext::NoValue);
+        PutNoValue(out_);
         return;
     }
     const double d = row_.readings.current[T1] - row_.readings.current[T2];
@@ -247,7 +247,7 @@ float Sa94Row::operatingTime()
         tpKnown_ = false;
         ++row_.day.rowCount;
         row_.day.closeRowMeans(false);
-        out_.put(rowtext::NoReading);
+        PutNoReading(out_);
         hundredths(row_.day.totals[Tp]);
         return 0.0f;
     }

@@ -112,6 +112,8 @@ void Sa94Table::write()
 {
     const int kind = settings_.kind;
     OpenRecordTable(session_, writer_, kind, 0);
+    // A row per record, and a total row a day in the hourly table.
+    writer_.expectRows(stored_ + (kind == 0 ? stored_ / 24 + 2 : 1));
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
     walk.row.table.schemeCode = session_.state.schemeCode(0);

@@ -107,6 +107,15 @@ void PutTwoDigits(TableText &out, int n)
     out.advance(2);
 }
 
+void PutZeroCells(TableText &out, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (out.noting())
+            out.noteScaled(0, 0, 2, false);
+        out.put("0,00;");
+    }
+}
+
 void PutInt(TableText &out, unsigned n)
 {
     char digits[10];
@@ -247,7 +256,7 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
 {
     if (row_.amountReadings) {
         // Amount rows: the reading the meter had when the last row ended.
-        out.put(rowtext::NoReading);
+        PutNoReading(out);
         AppendFixed(out, (*row_.amountReadings)[size_t(CountingSlot(col))], 8, 4);
         out.put(';');
         return;
@@ -263,7 +272,7 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
         if (!IsInvalidFloat(*record_, tpAt) && DecodeRecordFloat(*record_, tpAt) <= 1.0f)
             value = 0.0;
     }
-    out.put(rowtext::NoReading);
+    PutNoReading(out);
     AppendDecimals(out, value, 2);
     out.put(';');
 }
@@ -298,9 +307,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
             if (tablecolumn::isIntegrator(col))
                 fillerIntegrator(out, col);
             else
-                out.put(rowtext::NoValue);
+                PutNoValue(out);
         }
-        out.put(rowtext::NoReading);
+        PutNoReading(out);
         // A daily filler row of amount rows shows the operating-time reading.
         const bool tpReading = row_.amountReadings && mode == 1;
         AppendDecimals(out, tpReading ? double((*row_.amountReadings)[7]) : row_.day.totals[22], 2);
@@ -308,9 +317,10 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         out.put(rowtext::Power);
         out.put(';');
         AppendDecimals(out, hours, 2);
-        out.put(";0,00;0,00;0,00;0,00;0,00;");
+        out.put(';');
+        PutZeroCells(out, 5);
         for (int col = tablecolumn::Leak1; col < tablecolumn::Count; ++col)
-            out.put(rowtext::NoValue);
+            PutNoValue(out);
         out.put('\n');
         endRow();
         row_.day.totalsWritten = false;
@@ -504,7 +514,7 @@ void TableRows::AddDailyRec(const QDate &date)
                               ? noAmount(tablecolumn::V1) || noAmount(tablecolumn::V2)
                               : noAmount(c);
         if (none)
-            out.put(" ----");
+            PutNoGrowth(out);
         else
             f8(ct[c], 4);
         if (tablecolumn::isIntegrator(c)) {
@@ -533,7 +543,7 @@ void TableRows::AddDailyRec(const QDate &date)
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
     const bool tpUnknown = row_.day.tpMissing && ct[22] == 0.0;
     if (tpUnknown) {
-        out.put(rowtext::NoReading);
+        PutNoReading(out);
     } else {
         f8(ct[tablecolumn::Tp], 2);
         out.put('/');
@@ -591,6 +601,8 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
                      const std::function<void()> &prepare, const std::function<void(qint64, TableRows &)> &walk)
 {
     const int kind = row.table.kind;
+    // A row per record, and a total row a day in an hourly table.
+    writer.expectRows(count + (kind == 0 ? count / 24 + 2 : 1));
     if (prepare)
         prepare();
     TableRows rows(session, row, writer, record, numbers);

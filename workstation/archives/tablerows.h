@@ -36,11 +36,38 @@ private:
 // The FormatFloat form of a pattern of the column formats, or 7 significant digits.
 NumberForm ColumnForm(bool F_Seven, const QString &pattern);
 
+// The marks of a cell without a number, written where a noting text notes them (its
+// cells are handed over as values): " ----" of a cell that counts no growth; the same
+// and ';'; " ----/" before the reading of a cell without growth; " ----/0,00;" of a
+// cell with neither growth nor reading.
+inline void PutNoGrowth(TableText &out)
+{
+    if (out.noting())
+        out.noteNoValue();
+    out.put(" ----");
+}
+inline void PutNoValue(TableText &out)
+{
+    PutNoGrowth(out);
+    out.put(';');
+}
+inline void PutNoReading(TableText &out)
+{
+    PutNoGrowth(out);
+    out.put('/');
+}
+inline void PutNoValuePair(TableText &out)
+{
+    PutNoReading(out);
+    if (out.noting())
+        out.noteScaled(0, 0, 2, false);
+    out.put("0,00;");
+}
+// `count` cells "0,00;" of hours that are none.
+void PutZeroCells(TableText &out, int count);
+
 // Texts of the rows in code page 1251.
 namespace rowtext {
-constexpr char NoValue[] = " ----;";
-constexpr char NoValuePair[] = " ----/0,00;";
-constexpr char NoReading[] = " ----/";
 // The mark letters П, Ф, Т, Р, О.
 constexpr char Power[] = "\xCF";
 constexpr char Failure[] = "\xD4";

@@ -42,6 +42,8 @@ int WorkstationDumpDecoder::ConvertArchiveDump(const QString &dumpPath, const QS
     context.ProgramVersionText = state_.ProgramVersionText;
     context.meters = &state_.meters.shown;
     context.progress = progress_;
+    // The reports take the record tables of this decoding as the values written.
+    context.handOverTypedRows = true;
     // Without the catalogue every event is named "Неизвестное событие".
     ReadEventNames(QSqlDatabase::database(state_.connectionName, false), context.eventNames, nullptr);
     const DecodeResult r = archives::ConvertArchiveDump(decodeState_, context, dumpPath, outDir);

@@ -49,7 +49,12 @@ void putU32(QByteArray &b, int at, uint32_t v) { std::memcpy(b.data() + at, &v, 
 
 QByteArray DemoDravelDump()
 {
-    const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(deviceOf(demoScenario(), 11111111));
+    return DemoDravelDump(11111111);
+}
+
+QByteArray DemoDravelDump(uint32_t number)
+{
+    const auto meter = std::dynamic_pointer_cast<sim::DravelMeter>(deviceOf(demoScenario(), number));
     return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
 }
 

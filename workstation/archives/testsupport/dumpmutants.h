@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <array>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 namespace archives::testing {
 
 QByteArray DemoDravelDump();
+// The demo's Dravel with that number (its first is 11111111).
+QByteArray DemoDravelDump(uint32_t number);
 QByteArray DemoKm5Dump();
 // An SA-94 meter (model letter A) read a year after its season began (14.03.21): its
 // records stored oldest first.
