@@ -106,6 +106,8 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        // As the workstation decodes: the documents print from the values the decoder wrote.
+        context.handOverTypedRows = true;
         const archives::DecodeResult r = archives::ConvertArchiveDump(
             decodeState_, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
         ASSERT_TRUE(r.ok()) << r.reason.toStdString();

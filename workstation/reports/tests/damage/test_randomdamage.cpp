@@ -113,6 +113,8 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
+        // As the workstation decodes: the documents print from the values the decoder wrote.
+        context.handOverTypedRows = true;
         return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
