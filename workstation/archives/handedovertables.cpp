@@ -47,6 +47,24 @@ std::shared_ptr<const TypedTableRows> rowsOf(const NotedTable &table)
     return BuildTypedRows(table, bytes.data(), size_t(table.size));
 }
 
+// The file at `path` as it is now, into `size` and `modified`; false when there is none.
+bool stamp(const QString &path, qint64 &size, QDateTime &modified)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return false;
+    size = file.size();
+    modified = file.lastModified();
+    return true;
+}
+
+void keep(const QString &path, HandedOver table)
+{
+    Store &s = store();
+    const std::lock_guard<std::mutex> guard(s.lock);
+    s.tables.insert(path, std::move(table));
+}
+
 } // namespace
 
 void ForgetHandedOverTables()
@@ -63,34 +81,20 @@ void ForgetHandedOverTables()
 
 void HandOverTable(std::shared_ptr<TypedTableRows> rows)
 {
-    if (!rows)
-        return;
-    const QFileInfo file(rows->path);
-    if (!file.exists())
-        return;
-    rows->size = file.size();
-    rows->modified = file.lastModified();
     // The key is copied before the pointer moves: the order in which a call's
     // arguments are made is not fixed.
-    const QString path = rows->path;
-    Store &s = store();
-    const std::lock_guard<std::mutex> guard(s.lock);
-    s.tables.insert(path, HandedOver{std::move(rows), nullptr});
+    if (rows && stamp(rows->path, rows->size, rows->modified)) {
+        const QString path = rows->path;
+        keep(path, HandedOver{std::move(rows), nullptr});
+    }
 }
 
 void HandOverNotedTable(std::shared_ptr<NotedTable> table)
 {
-    if (!table)
-        return;
-    const QFileInfo file(table->path);
-    if (!file.exists())
-        return;
-    table->size = file.size();
-    table->modified = file.lastModified();
-    const QString path = table->path;
-    Store &s = store();
-    const std::lock_guard<std::mutex> guard(s.lock);
-    s.tables.insert(path, HandedOver{nullptr, std::move(table)});
+    if (table && stamp(table->path, table->size, table->modified)) {
+        const QString path = table->path;
+        keep(path, HandedOver{nullptr, std::move(table)});
+    }
 }
 
 std::shared_ptr<const TypedTableRows> HandedOverTable(const QString &path)

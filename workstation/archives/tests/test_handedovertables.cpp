@@ -109,27 +109,6 @@ struct TypedDecoding : DecodeFixture {
     }
 };
 
-// A year of hourly records and a year of days for four heat systems, as the decoding
-// benchmark has them: tables larger than the writer's blocks.
-QByteArray generatedYear(bool km5)
-{
-    archives::testing::TestDump dump;
-    dump.schemes(23, 24, 16, 0);
-    if (km5)
-        dump.magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23);
-    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
-    for (int h = 1; h <= 8760; ++h) {
-        const QDateTime t = start.addSecs(3600LL * (h - 1));
-        dump.addRecord(0, archives::testing::growingRecord(t, t.time().hour() + 1, h));
-    }
-    for (int d = 0; d < 365; ++d)
-        dump.addRecord(1, archives::testing::growingRecord(start.addDays(d), 24, 24.0 * (d + 1)));
-    for (int m = 0; m < 12; ++m)
-        dump.addRecord(2, archives::testing::growingRecord(start.addMonths(m), 24, 720.0 * (m + 1)));
-    dump.addRecord(3, archives::testing::growingRecord(start, 24, 8760.0));
-    return dump.build();
-}
-
 // The demo's first Dravel read as a ВИС.Т: its records taken as the amounts of their
 // intervals.
 QByteArray asVisT(QByteArray dump)
@@ -172,8 +151,8 @@ std::vector<Family> demoFamilies()
 TEST(HandedOverTables, EveryRecordTableOfEveryFamilyHandsOverWhatItsFileReads)
 {
     std::vector<Family> families = demoFamilies();
-    families.push_back({"a generated year, 'B'", generatedYear(false)});
-    families.push_back({"a generated year, KM-5", generatedYear(true)});
+    families.push_back({"a generated year, 'B'", archives::testing::generatedYear(false).build()});
+    families.push_back({"a generated year, KM-5", archives::testing::generatedYear(true).build()});
     for (const bool seven : {false, true}) {
         for (const Family &family : families) {
             SCOPED_TRACE(std::string(family.name) + (seven ? ", seven digits" : ""));

@@ -222,6 +222,25 @@ TestRecord growingRecord(const QDateTime &end, int hourByte, double step)
     return r;
 }
 
+TestDump generatedYear(bool km5)
+{
+    TestDump dump;
+    dump.schemes(23, 24, 16, 0);
+    if (km5)
+        dump.magic("KM-5  ").model('1').configLength(896).dataOffset(896).schemes(23);
+    const QDateTime start(QDate(2021, 1, 1), QTime(0, 0), Qt::UTC);
+    for (int h = 1; h <= 8760; ++h) {
+        const QDateTime t = start.addSecs(3600LL * (h - 1));
+        dump.addRecord(0, growingRecord(t, t.time().hour() + 1, h));
+    }
+    for (int d = 0; d < 365; ++d)
+        dump.addRecord(1, growingRecord(start.addDays(d), 24, 24.0 * (d + 1)));
+    for (int m = 0; m < 12; ++m)
+        dump.addRecord(2, growingRecord(start.addMonths(m), 24, 720.0 * (m + 1)));
+    dump.addRecord(3, growingRecord(start, 24, 8760.0));
+    return dump;
+}
+
 TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours)
 {
     TestDump d;

@@ -76,6 +76,10 @@ private:
 // systems carry integrators grown by `step` hours and plausible means.
 TestRecord growingRecord(const QDateTime &end, int hourByte, double step);
 
+// A year (2021) of growing records: 8760 hours, 365 days, 12 months and the year, four
+// heat systems ('B'), or a KM-5's one. Its tables are larger than the writer's blocks.
+TestDump generatedYear(bool km5);
+
 // A dump of `meter` with hourly records of 1 March 2024 at the given hours.
 TestDump hourlyDump(uint32_t meter, std::initializer_list<int> hours);
 // The hourly record count in a dump file's header; 0 when it cannot be read.
