@@ -284,6 +284,26 @@ QString HtmlProtocolWriter::totalLine(const QMap<int, QString> &totals) const
     return line + close(QStringLiteral("TOTAL"));
 }
 
+// Where a count starts again, end less start of "Нарастающим итогом" is not its "Итого":
+// a line says where and from what.
+QStringList HtmlProtocolWriter::totalsNotes() const
+{
+    static const char *const kNames[9] = {"", "Q", "M1", "M2", "Mподп", "V1", "V2", "Vподп", "Tнар"};
+    QStringList notes;
+    for (const TotalsChange &change : totalsChanges_)
+        for (auto r = change.readings.begin(); r != change.readings.end(); ++r) {
+            const int k = r.key();
+            const bool emptied = singleFlow_ && std::find(kSecondFlowTotals.begin(), kSecondFlowTotals.end(), k)
+                                                    != kSecondFlowTotals.end();
+            if (k < 1 || k > 8 || emptied)
+                continue;
+            notes << QStringLiteral("%1: счет начат заново, на %2 было %3, на %4 стало %5")
+                         .arg(QString::fromUtf8(kNames[k]), change.endAt, r.value().first, change.startAt,
+                              r.value().second);
+        }
+    return notes;
+}
+
 void HtmlProtocolWriter::writeHeader()
 {
     WriteLine(open(QStringLiteral("AV_HEADER")), 4);
@@ -343,6 +363,8 @@ void HtmlProtocolWriter::writeData()
     WriteLine(open(QStringLiteral("TOTALS")), 6);
     WriteLine(totalLine(totalsStart_), 8);
     WriteLine(totalLine(totalsEnd_), 8);
+    for (const QString &note : totalsNotes())
+        WriteLine(element(QStringLiteral("NOTE"), xmlText(note)), 8);
     WriteLine(close(QStringLiteral("TOTALS")), 6);
 
     hashText_ += salt_;

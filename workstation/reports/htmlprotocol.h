@@ -2,6 +2,8 @@
 // The HTML protocol file: the daily statement of one heat system as an XML document
 // AV_PROTOCOL inside a script element "AVProtocol", then our renderer script that draws
 // the printable page from it when a browser opens the file. cp1251, CR LF.
+#include "workstation/reports/statementrecords.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -44,6 +46,8 @@ public:
     void SetHeatCounters(const QMap<int, QString> &values) { heatCounters_ = values; }
     void SetTotalsStart(const QMap<int, QString> &values) { totalsStart_ = values; }
     void SetTotalsEnd(const QMap<int, QString> &values) { totalsEnd_ = values; }
+    // Where counts start again in the period: a note under the totals each.
+    void SetTotalsChanges(const QList<TotalsChange> &changes) { totalsChanges_ = changes; }
     void SetChannels(const QMap<int, FlowRange> &channels) { channels_ = channels; }
     void AddVendorSoft(const QString &text);
 
@@ -65,6 +69,7 @@ private:
     QString recordLine(const ProtocolRow &row) const;
     QString sumLine(const ProtocolRow &row) const;
     QString totalLine(const QMap<int, QString> &totals) const;
+    QStringList totalsNotes() const;
     QString cellValue(const ProtocolRow &row, int parameter) const;
     bool present(int parameter) const;
 
@@ -74,6 +79,7 @@ private:
     QMap<int, QString> header_;
     QList<ProtocolRow> rows_;
     QMap<int, QString> workCounters_, heatCounters_, totalsStart_, totalsEnd_;
+    QList<TotalsChange> totalsChanges_;
     QMap<int, FlowRange> channels_;
     QString vendor_ = QStringLiteral("Морвеста");
     QString vendorSoft_;

@@ -44,6 +44,7 @@ bool WriteHtmlProtocol(const HtmlExportPlace &place, const HtmlProtocolData &dat
     writer.SetHeatCounters(data.Records.HeatCounterValues);
     writer.SetTotalsStart(data.Records.TotalsStart);
     writer.SetTotalsEnd(data.Records.TotalsEnd);
+    writer.SetTotalsChanges(data.Records.TotalsChanges);
     writer.SetChannels(data.FlowRangeMap);
     writer.AddVendorSoft(place.versionText);
     return writer.SaveToFile(fileName, error);

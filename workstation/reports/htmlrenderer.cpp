@@ -95,7 +95,9 @@ function StartUp(){
  }
  var ti=avEl(tt,"tr");
  avEl(ti,"td","Итого:",avBox+"font-weight:bold;");
- for(var q4=1;q4<tc.length;q4++){var gr=tots.length==2?avGrowth(avText(avKid(tots[1],tc[q4].id)),avText(avKid(tots[0],tc[q4].id))):null;avEl(ti,"td",gr!==null?gr:avText(avKid(sum,tc[q4].id)),avBox+"text-align:right;");}
+ for(var q4=1;q4<tc.length;q4++){avEl(ti,"td",avText(avKid(sum,tc[q4].id)),avBox+"text-align:right;");}
+ var nt=avKids(avOne(d,"TOTALS"),"NOTE");
+ for(var n2=0;n2<nt.length;n2++){avEl(tt.parentNode,"div",avText(nt[n2]),"margin-top:1mm;");}
  var lg=avEl(avEl(wr,"td",null,"vertical-align:top;padding-left:5mm;"),"table");
  var legend=[["(<)","параметр < min"],["(>)","параметр > max"],["(X)","обрыв датчика"],["(T)","delta_t < min"],["(R)","перезапуск"],["(C)","коррекция часов"],["(#)","электропитание"],["(E)","функц.отказ"]];
  for(var g=0;g<legend.length;g++){var lr=avEl(lg,"tr");avEl(lr,"td",legend[g][0]+"\u00a0"+legend[g][1]);}
@@ -109,8 +111,6 @@ function avKids(n,tag){var a=[];if(!n){return a;}for(var c=n.firstChild;c;c=c.ne
 function avKid(n,tag){var a=avKids(n,tag);return a.length?a[0]:null;}
 function avEl(p,tag,txt,css){var e=document.createElement(tag);if(txt!==undefined&&txt!==null){e.appendChild(document.createTextNode(txt));}if(css){e.style.cssText=css;}p.appendChild(e);return e;}
 function avPairs(t,pairs){var r=avEl(t,"tr");for(var i=0;i<pairs.length;i++){avEl(r,"td",pairs[i][0],"white-space:nowrap;");avEl(r,"td",pairs[i][1]||"\u00a0","border-bottom:1px solid #000;font-style:italic;width:35%;");}return r;}
-function avDecimals(t){var p=Math.max(t.indexOf(","),t.indexOf("."));return p<0?0:t.length-p-1;}
-function avGrowth(e,s){e=e.replace(/^\s+|\s+$/g,"");s=s.replace(/^\s+|\s+$/g,"");var n=/^-?\d+([.,]\d+)?$/;if(!n.test(e)||!n.test(s)){return null;}return (parseFloat(e.replace(",","."))-parseFloat(s.replace(",","."))).toFixed(Math.max(avDecimals(e),avDecimals(s))).replace(".",",");}
 function avCell(tr,e,first){var td=avEl(tr,"td",null,avBox+(first?"text-align:center;":"text-align:right;"));if(e){var er=avVal(e,"ERRORS");if(er){avEl(td,"b",er,"float:left;");}td.appendChild(document.createTextNode(avVal(e,"VALUE")));}return td;}
 function avPick(id,recs){var alt=id.split("|");for(var a=0;a<alt.length;a++){for(var r=0;r<recs.length;r++){if(avKid(recs[r],alt[a])){return alt[a];}}}return alt[0];}
 function avCaps(cap,recs){var out=[];var ps=avKids(cap,"PARAMETER");for(var i=0;i<ps.length;i++){out.push({id:avPick(avVal(ps[i],"ID"),recs),name:avVal(ps[i],"NAME"),units:avVal(ps[i],"UNITS"),total:avVal(ps[i],"TOTAL")=="1"});}return out;}

@@ -252,24 +252,6 @@ QString countersTable(const XmlNode *d)
            + QStringLiteral("</tr>") + k2 + QStringLiteral("</tr>") + k3 + QStringLiteral("</tr></table>");
 }
 
-// A reading's growth over the period, the end's TOTAL less the start's, in the most
-// decimals the two show: the readings' own "Итого", whatever the rows add up to.
-// Empty when either is no number.
-QString readingsGrowth(const QString &endText, const QString &startText)
-{
-    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
-    const QString end = endText.trimmed(), start = startText.trimmed();
-    if (!number.match(end).hasMatch() || !number.match(start).hasMatch())
-        return QString();
-    const auto decimals = [](const QString &t) {
-        const int point = int(std::max(t.indexOf(QLatin1Char(',')), t.indexOf(QLatin1Char('.'))));
-        return point < 0 ? 0 : int(t.size()) - point - 1;
-    };
-    const auto value = [](QString t) { return t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
-    return QString::number(value(end) - value(start), 'f', std::max(decimals(end), decimals(start)))
-        .replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 QString totalsAndLegend(const std::vector<Caption> &caps, const XmlNode *d, const XmlNode *sum)
 {
     std::vector<Caption> totalled;
@@ -290,14 +272,12 @@ QString totalsAndLegend(const std::vector<Caption> &caps, const XmlNode *d, cons
         t += QStringLiteral("</tr>");
     }
     t += QStringLiteral("<tr>") + cell(QStringLiteral("td"), QStringLiteral("Итого:"), kBox + QStringLiteral("font-weight:bold;"));
-    for (size_t q = 1; q < totalled.size(); ++q) {
-        QString growth;
-        if (totals.size() == 2)
-            growth = readingsGrowth(textOf(kid(totals[1], totalled[q].id)), textOf(kid(totals[0], totalled[q].id)));
-        t += cell(QStringLiteral("td"), growth.isEmpty() ? textOf(kid(sum, totalled[q].id)) : growth,
-                  kBox + QStringLiteral("text-align:right;"));
-    }
-    t += QStringLiteral("</tr></table></td><td style=\"vertical-align:top;padding-left:5mm;\"><table>");
+    for (size_t q = 1; q < totalled.size(); ++q)
+        t += cell(QStringLiteral("td"), textOf(kid(sum, totalled[q].id)), kBox + QStringLiteral("text-align:right;"));
+    t += QStringLiteral("</tr></table>");
+    for (const XmlNode *note : kids(one(d, QStringLiteral("TOTALS")), QStringLiteral("NOTE")))
+        t += cell(QStringLiteral("div"), textOf(note), QStringLiteral("margin-top:1mm;"));
+    t += QStringLiteral("</td><td style=\"vertical-align:top;padding-left:5mm;\"><table>");
     static const char *const legend[][2] = {{"(<)", "параметр < min"},  {"(>)", "параметр > max"},
                                             {"(X)", "обрыв датчика"},   {"(T)", "delta_t < min"},
                                             {"(R)", "перезапуск"},      {"(C)", "коррекция часов"},

@@ -15,31 +15,6 @@ namespace col = archives::tablecolumn;
 
 constexpr int kFirstDataRow = 3;
 
-QString patternOf(int decimals)
-{
-    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
-}
-
-// Whether `later` falls below `earlier` by more than the coarser of their last shown
-// digits: a meter that restarted, not a reading shown rounded.
-bool fallsBelow(const ShownReading &later, const ShownReading &earlier)
-{
-    const int decimals = std::max(0, std::min(later.decimals, earlier.decimals));
-    return later.value < earlier.value - std::pow(10.0, -decimals);
-}
-
-ShownReading readingOf(const CellValue &v)
-{
-    return ShownReading{true, v.reading, std::max(0, v.readingDecimals)};
-}
-
-int decimalsOfText(const QString &text)
-{
-    const QString t = text.trimmed();
-    const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
-    return separator < 0 ? 0 : int(t.size()) - separator - 1;
-}
-
 bool isTotalsRow(const GridCells &grid, int row)
 {
     return grid.cell(Cell{row, col::Date}) == QStringLiteral("Итого")
@@ -157,149 +132,6 @@ float weightedMean(float weightedSum, float massTotal, float plainSum, int count
 
 } // namespace
 
-bool IsSummaryRow(const GridCells &grid, int row)
-{
-    const QString date = grid.cell(Cell{row, col::Date});
-    return date == QStringLiteral("Итого") || date == QStringLiteral("Среднее")
-        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
-}
-
-int DecimalsAFloatHolds(double value)
-{
-    const float f = std::fabs(float(value));
-    if (!std::isfinite(f))
-        return 0;
-    const double halfStep = double(std::nextafter(f, INFINITY) - f) / 2.0;
-    int decimals = 0;
-    while (decimals < 9 && std::pow(10.0, -(decimals + 1)) >= halfStep)
-        ++decimals;
-    return decimals;
-}
-
-int ShownReading::printedDecimals() const
-{
-    return singlePrecision && known ? std::min(decimals, DecimalsAFloatHolds(value)) : decimals;
-}
-
-QString ShownReading::text() const
-{
-    return numfmt::formatFloat(patternOf(printedDecimals()), known ? value : 0.0);
-}
-
-int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col)
-{
-    int decimals = -1;
-    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
-        if (IsSummaryRow(grid, row))
-            continue;
-        const CellValue v = CellValueAt(grid, Cell{row, col});
-        if (v.hasReading)
-            decimals = std::max(decimals, v.readingDecimals);
-    }
-    return decimals;
-}
-
-bool HoldsReading(const CellValue &v, int columnDecimals)
-{
-    if (!v.hasReading)
-        return false;
-    return v.isNumber() || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals >= columnDecimals);
-}
-
-ShownReading ReadingAtEnd(const GridCells &grid, int row, int col, int columnDecimals)
-{
-    // The last row with growth up to `row`; a row without growth after it that shows a
-    // lower reading in full is a restart's new count.
-    ShownReading drop;
-    for (int at = std::min(row, grid.rowCount() - 1); at >= kFirstDataRow; --at) {
-        if (IsSummaryRow(grid, at))
-            continue;
-        const CellValue v = CellValueAt(grid, Cell{at, col});
-        if (v.isNumber() && v.hasReading) {
-            const ShownReading good = readingOf(v);
-            return drop.known && fallsBelow(drop, good) ? drop : good;
-        }
-        if (!drop.known && HoldsReading(v, columnDecimals))
-            drop = readingOf(v);
-    }
-    return drop;
-}
-
-std::vector<int> CountRestartRows(const GridCells &grid, int from, int last, int col, int columnDecimals)
-{
-    std::vector<int> rows;
-    ShownReading level = ReadingAtEnd(grid, from - 1, col, columnDecimals);
-    for (int row = std::max(from, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
-        if (IsSummaryRow(grid, row))
-            continue;
-        const CellValue v = CellValueAt(grid, Cell{row, col});
-        if (!HoldsReading(v, columnDecimals))
-            continue;
-        // A restart's row shows no growth and the new count's first reading.
-        const bool restart = level.known && !v.isNumber() && fallsBelow(readingOf(v), level);
-        if (restart)
-            rows.push_back(row);
-        if (v.isNumber() || restart)
-            level = readingOf(v);
-    }
-    return rows;
-}
-
-ShownReading ReadingBefore(const GridCells &grid, int first, int last, int col, int columnDecimals)
-{
-    const ShownReading before = ReadingAtEnd(grid, first - 1, col, columnDecimals);
-    if (before.known)
-        return before;
-    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
-        if (IsSummaryRow(grid, row))
-            continue;
-        const CellValue v = CellValueAt(grid, Cell{row, col});
-        if (!HoldsReading(v, columnDecimals))
-            continue;
-        ShownReading r = readingOf(v);
-        if (v.isNumber())
-            r.value = v.readingBefore();
-        return r;
-    }
-    return ShownReading{};
-}
-
-ShownReading CountStartOfPeriod(const GridCells &grid, int first, int last, int col, int columnDecimals)
-{
-    const ShownReading before = ReadingBefore(grid, first, last, col, columnDecimals);
-    if (!before.known || first < kFirstDataRow || first > last || first >= grid.rowCount() || IsSummaryRow(grid, first))
-        return before;
-    const CellValue v = CellValueAt(grid, Cell{first, col});
-    if (v.kind == CellValue::Kind::NoGrowth && HoldsReading(v, columnDecimals) && fallsBelow(readingOf(v), before))
-        return readingOf(v);
-    return before;
-}
-
-CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int col, int totalRow, bool amountRows)
-{
-    CountFigures f;
-    f.total = grid.cell(Cell{totalRow, col}).section(QLatin1Char('/'), 0, 0).trimmed();
-    const CellValue total = CellValueAt(grid, Cell{totalRow, col});
-    f.totalValue = total.isNumber() ? total.amount : 0.0;
-    const int decimals = ReadingDecimalsOf(grid, first - 1 >= kFirstDataRow ? first - 1 : first, last, col);
-    ShownReading end = ReadingAtEnd(grid, last, col, decimals);
-    if (amountRows && end.known) {
-        // The readings are anchored at the meter's integrators at the newest record:
-        // the end is the reading, the start what the period's amounts leave of it.
-        const double total = f.totalValue;
-        end.decimals = std::max(end.decimals, decimalsOfText(f.total));
-        end.singlePrecision = false;
-        ShownReading start = end;
-        start.value = end.value - total;
-        f.start = start.text();
-        f.end = end.text();
-        return f;
-    }
-    f.start = CountStartOfPeriod(grid, first, last, col, decimals).text();
-    f.end = end.text();
-    return f;
-}
-
 float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int threshold)
 {
     const CellValue hours = PeriodCellValue(grid, limit, Cell{row, col::Tp});
@@ -341,13 +173,31 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
     return PeriodColumnSums(s);
 }
 
-PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, ReportKind kind, bool amountRows,
-                                   TotalsRules rules)
+PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, CountRules counts, TotalsRules rules,
+                                   int t1Threshold)
 {
     PeriodFigures f;
-    f.firstRowHours = limitFirstRowHours(grid, first, last, kind, amountRows);
+    const bool hourly = counts.kind == ReportKind::Hourly;
+    if (!hourly)
+        f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows);
     rules.firstRowHours = f.firstRowHours;
-    f.sums = SumPeriodRows(grid, first, last, rules);
+    counts.firstRowHours = f.firstRowHours;
+    f.readings = ComputePeriodReadings(grid, first, last, counts);
+    if (!hourly)
+        f.sums = SumPeriodRows(grid, first, last, rules);
+    for (const ReadingsBlock &block : f.readings) {
+        BlockFigures b;
+        // An hourly period's "Итого" are its days'.
+        b.sums = hourly ? SumPeriodRows(grid, block.first, block.last, rules) : f.sums;
+        b.maxFlows = PeriodMaxFlows(grid, block.first, block.last, hourly);
+        const auto &t = b.sums.totals;
+        b.makeUpHeat = (t[col::T2] - t[col::T3]) * t[col::M3] * 0.001;
+        for (int row = block.first; row <= block.last; ++row)
+            if (!IsSummaryRow(grid, row))
+                b.hoursBelowT1 += HoursBelowT1(grid, f.firstRowHours, row, t1Threshold);
+        f.hoursBelowT1 += b.hoursBelowT1;
+        f.blocks.push_back(b);
+    }
     return f;
 }
 

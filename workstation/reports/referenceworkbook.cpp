@@ -16,6 +16,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 
 namespace reports {
@@ -56,6 +57,7 @@ struct FillState {
     std::vector<int> unitColumns;         // report-table column of each unit cell: V1 or M1
     std::array<bool, kHeatSystemRows> used{};
     bool endedEarly = false;
+    int noteColumn = 1;                   // the first column right of every template cell
 };
 
 class BlockWriter {
@@ -74,27 +76,54 @@ public:
         checked(Cell{row + 1, u + 2}, p1);
         if (book_.fromExcelCell(Cell{row + 1, t + 1}) != kValue || book_.fromExcelCell(Cell{row + 1, u + 1}) != kValue)
             return;
+        secondChannel_ = true;
         book_.toExcelNumberCell(Cell{row + 1, t + 1}, startValue(unitColumn + 1));
         book_.toExcelNumberCell(Cell{row + 1, u + 1}, endValue(unitColumn + 1));
-        const float difference = float(figures(unitColumn).totalValue) - float(figures(unitColumn + 1).totalValue);
+        const float difference = float(total(unitColumn)) - float(total(unitColumn + 1));
         const bool periodCellEmpty = book_.fromExcelCell(Cell{row + 1, u + 2}).isEmpty();
         book_.toExcelNumberCell(Cell{row + 1, u + 2},
                                 periodCellEmpty ? QString() : numfmt::formatFloat(QStringLiteral("0.00"), difference));
     }
 
-private:
-    // A cell without growth totals nothing.
-    // The period's figures of a column, as the statement's readings block prints them.
-    CountFigures figures(int column) const
+    // Where a count of the block's columns starts again in the period: what its start
+    // and end cells cannot tell (their difference is not its consumption).
+    QStringList restarts(int unitColumn) const
     {
-        return PeriodCountFigures(g_, w_.period().begin, w_.period().end, column, g_.rowCount() - 1,
-                                  w_.dumpFacts().amountRows);
+        QStringList notes;
+        for (const ReadingsBlock &block : figures().readings)
+            for (const CountChange &change : block.changes)
+                for (int column : {kHeatColumn, unitColumn, unitColumn + 1}) {
+                    const size_t i = size_t(CountIndex(column));
+                    if (column == unitColumn + 1 && !secondChannel_)
+                        continue;
+                    if (!change.startsAgain[i])
+                        continue;
+                    notes << QStringLiteral("%1: счет начат заново, на %2 %3 было %4, на %5 %6 стало %7")
+                                 .arg(w_.settingsColumnName(column), dateText(change.endDate), change.endTime,
+                                      change.oldEnd[i].text(), dateText(change.startDate), change.startTime,
+                                      change.newStart[i].text());
+                }
+        return notes;
     }
-    QString startValue(int column) const { return figures(column).start; }
-    QString endValue(int column) const { return figures(column).end; }
+
+private:
+    // The period's figures, as the statement prints them.
+    const PeriodFigures &figures() const { return w_.results().Figures; }
+    const ReadingsBlock *block() const { return figures().readings.empty() ? nullptr : &figures().readings.front(); }
+    QString startValue(int column) const
+    {
+        return block() ? block()->start[size_t(CountIndex(column))].text() : QString();
+    }
+    QString endValue(int column) const { return block() ? block()->end[size_t(CountIndex(column))].text() : QString(); }
+    // The table's "Итого" of `column`, as it is printed.
+    double total(int column) const
+    {
+        const CellValue v = CellValueAt(g_, Cell{g_.rowCount() - 1, column});
+        return v.isNumber() ? v.amount : 0.0;
+    }
     QString periodValue(int column, bool channel) const
     {
-        const QString text = figures(column).total;
+        const QString text = g_.cell(Cell{g_.rowCount() - 1, column}).section(QLatin1Char('/'), 0, 0).trimmed();
         return channel && text.isEmpty() ? QStringLiteral("0") : text;
     }
     // A value goes only where the template asks for one; anything else there is emptied.
@@ -106,6 +135,7 @@ private:
     ReportWorkspace &w_;
     const ReportGrid &g_;
     ExcelBook &book_;
+    bool secondChannel_ = false;   // the block has the second channel's readings
 };
 
 QString heatSystemCaption(const ReportWorkspace &w, int l)
@@ -139,7 +169,11 @@ void fillBlock(ReportWorkspace &w, ExcelBook &book, FillState &s, const QString 
     w.writeTotals();
     const size_t unit = size_t(s.unitsPassed);
     const int unitColumn = unit < s.unitColumns.size() ? s.unitColumns[unit] : col::V1;
-    BlockWriter(w, book).write(row, unitColumn, s.startColumn, s.endColumn);
+    BlockWriter writer(w, book);
+    writer.write(row, unitColumn, s.startColumn, s.endColumn);
+    // Beside the block, where a count started again in the period.
+    if (const QStringList notes = writer.restarts(unitColumn); !notes.isEmpty())
+        book.toExcelCell(Cell{row, s.noteColumn}, notes.join(QStringLiteral("; ")));
 }
 
 // The captions of the heat systems shown that no block of the template took.
@@ -274,6 +308,8 @@ bool FillReferenceWorkbook(ReportWorkspace &w, ExcelBook &book, const ReferenceP
     for (int q = 1; q < rowsBound; ++q)
         for (int r = 1; r < columnsBound; ++r) {
             const QString f = book.fromExcelCell(Cell{q, r});
+            if (!f.isEmpty())
+                s.noteColumn = std::max(s.noteColumn, r + 1);
             if (f.contains(p.texts[kVolumeUnit]))
                 s.unitColumns.push_back(col::V1);
             if (f.contains(p.texts[kMassUnit]))

@@ -34,10 +34,10 @@ void writeMeans(ReportGrid &grid, int row, const PeriodColumnSums &s)
                                                  s.signedSums[size_t(c)] / double(s.counted)));
 }
 
-void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const TotalsRules &rules)
+// The sums of a totals row: columns Q on (the caller writes its date and time cells).
+void writeSums(ReportGrid &grid, int row, const PeriodColumnSums &s, const TotalsRules &rules)
 {
     const auto &t = s.totals;
-    grid.setCell(Cell{row, col::Date}, QStringLiteral("Итого"));
     for (int c = col::Q; c <= col::T4; ++c)
         grid.setCell(Cell{row, c}, numfmt::formatFloat(rules.formats[size_t(c)], double(t[size_t(c)])));
     // t1-t2 of the shown means.
@@ -55,6 +55,12 @@ void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const Tot
         grid.setCell(Cell{row, c}, fixed(double(t[size_t(c)]), c <= col::LastCounter ? 2 : 4));
 }
 
+void writeTotals(ReportGrid &grid, int row, const PeriodColumnSums &s, const TotalsRules &rules)
+{
+    grid.setCell(Cell{row, col::Date}, QStringLiteral("Итого"));
+    writeSums(grid, row, s, rules);
+}
+
 } // namespace
 
 double roundHalfEven(double value, int decimals)
@@ -65,11 +71,17 @@ double roundHalfEven(double value, int decimals)
 
 void writePeriodTotals(ReportGrid &grid, const PeriodColumnSums &s, const TotalsRules &rules)
 {
-    if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, col::Date}) != QLatin1String("Среднее"))
+    if (rules.withMeans && grid.cell(Cell{grid.rowCount() - 2, col::Date}) != QStringLiteral("Среднее"))
         grid.setRowCount(grid.rowCount() + 1);
     if (rules.withMeans)
         writeMeans(grid, grid.rowCount() - 2, s);
     writeTotals(grid, grid.rowCount() - 1, s, rules);
+}
+
+void writeDayTotals(ReportGrid &grid, int row, const PeriodColumnSums &sums, const TotalsRules &rules)
+{
+    grid.setCell(Cell{row, col::Time}, QStringLiteral("Итого"));
+    writeSums(grid, row, sums, rules);
 }
 
 } // namespace reports

@@ -30,4 +30,8 @@ struct PeriodColumnSums;
 // period's sums (periodfigures.h).
 void writePeriodTotals(ReportGrid &grid, const PeriodColumnSums &sums, const TotalsRules &rules);
 
+// Writes an hourly day's totals row `row` (its date kept, "Итого" in its time) from the
+// day's sums.
+void writeDayTotals(ReportGrid &grid, int row, const PeriodColumnSums &sums, const TotalsRules &rules);
+
 } // namespace reports

@@ -55,6 +55,9 @@ QString kindCaption(ReportKind kind);
 // What a report run leaves for the statements.
 struct ReportRunResults {
     float NonWorkingHeat = 0;
+    // The period's heat and that of its hours without working time: the readings block's
+    // "Итого" of Q when it shows "Сред. нераб.".
+    double HeatWithNonWorking = 0;
     int LeakMixInEffect = 0;
     int M2EqM1InEffect = 0;
     int ProtocolType = -1;          // -1: no HTML protocol for this scheme
@@ -302,6 +305,7 @@ private:
     std::array<quint8, 24> defaultColumnFlags() const;
     // period
     void sumNonWorkingHeat();
+    void balanceTime();
 
     ws::WorkstationState &state_;
     ReportSchemes &schemes_;

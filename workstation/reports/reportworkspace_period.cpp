@@ -9,6 +9,7 @@
 #include "workstation/reports/htmlprotocolheader.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reporttotals.h"
+#include "workstation/reports/statementform.h"
 #include "workstation/reports/tablevalues.h"
 #include "workstation/core/workstationstate.h"
 
@@ -33,8 +34,7 @@ int shownDecimals(const ReportGrid &grid, int first, int last, int column)
 {
     int shown = -1;
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
-        if (grid.cell(Cell{row, tablecolumn::Date}) == QLatin1String("Итого")
-            || grid.cell(Cell{row, tablecolumn::Time}) == QLatin1String("Итого"))
+        if (IsSummaryRow(grid, row))
             continue;
         const QString text = grid.cell(Cell{row, column}).section(QLatin1Char('/'), 0, 0).trimmed();
         if (!CellValueAt(grid, Cell{row, column}).isNumber() || text.contains(QLatin1Char('E'), Qt::CaseInsensitive))
@@ -109,7 +109,7 @@ void ReportWorkspace::GetBegEndInd()
         // Only a row of the period starts its new year: a damaged record's row before it
         // may carry any year.
         if (k == ReportKind::Daily && beginFound && !yearChangeFound && fromDate && !date.isEmpty()
-            && date != QLatin1String("Итого") && date != QLatin1String("Среднее")) {
+            && date != QStringLiteral("Итого") && date != QStringLiteral("Среднее")) {
             const std::optional<QDate> d = dateOf(date);
             if (d && d->year() > fromDate->year()) {
                 period_.firstYearLast = row - 1;
@@ -145,20 +145,41 @@ void ReportWorkspace::writeTotals()
     rules.flowCount = schemes_.LastSchemeFlowCount();
     rules.withMeans = state_.settings.form.F_Srednee;
     for (int c = tablecolumn::Q; c < tablecolumn::Tp; ++c) {
-        // Only a table printed with more decimals than the column's format keeps its
-        // own: fewer stay as they are (a mean of whole numbers has its fraction).
+        // A sum is printed in the decimals its rows show, the sum of the cells as
+        // printed. Of a mean only more decimals than the column's format are kept: fewer
+        // stay as they are (a mean of whole numbers has its fraction).
         const int shown = shownDecimals(reportGrid(), period_.begin, period_.end, c);
-        if (shown <= patternDecimals(rules.formats[size_t(c)]))
+        const bool sum = c <= tablecolumn::V2MinusV1;
+        if (shown < 0 || (!sum && shown <= patternDecimals(rules.formats[size_t(c)])))
             continue;
         rules.decimals[size_t(c)] = shown;
         rules.formats[size_t(c)] = shown > 0 ? QStringLiteral("0.") + QString(shown, QLatin1Char('0')) : QStringLiteral("0");
     }
-    results_.Figures =
-        ComputePeriodFigures(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows, rules);
-    writePeriodTotals(reportGrid(), results_.Figures.sums, rules);
-    results_.CountedRows = results_.Figures.sums.counted;
+    CountRules counts;
+    counts.kind = kind();
+    counts.amountRows = dumpFacts().amountRows;
+    counts.yearlyOperatingTime = !dumpFacts().operatingTimeRunsOn();
+    PeriodFigures &figures = results_.Figures;
+    figures = ComputePeriodFigures(reportGrid(), period_.begin, period_.end, counts, rules,
+                                   state_.settings.form.Dt1min[0]);
+    int bad = 0;
+    if (counts.kind == ReportKind::Hourly) {
+        // Each day's "Итого" is the sum of its rows as they are printed.
+        for (size_t d = 0; d < figures.readings.size(); ++d) {
+            if (figures.readings[d].totalsRow >= 0)
+                writeDayTotals(reportGrid(), figures.readings[d].totalsRow, figures.blocks[d].sums, rules);
+            bad += figures.blocks[d].sums.bad;
+        }
+    } else {
+        writePeriodTotals(reportGrid(), figures.sums, rules);
+        bad = figures.sums.bad;
+        // The means row may have moved the totals row down.
+        for (ReadingsBlock &block : figures.readings)
+            block.totalsRow = reportGrid().rowCount() - 1;
+    }
+    results_.CountedRows = figures.sums.counted;
     // One message for the run: a table full of bad cells must not stack up boxes.
-    if (results_.Figures.sums.bad > 0)
+    if (bad > 0)
         prompter().message(ws::kApplicationTitle, QStringLiteral("Error: SetItogString()"));
     gridChanged(GridId::Report);
 }
@@ -168,10 +189,30 @@ void ReportWorkspace::writeTotals()
 void ReportWorkspace::sumNonWorkingHeat()
 {
     results_.NonWorkingHeat = 0;
+    results_.HeatWithNonWorking = 0;
     if (kind() != ReportKind::Daily)
         return;
     results_.NonWorkingHeat =
         PeriodNonWorkingHeat(reportGrid(), results_.Figures.firstRowHours, period_.begin, period_.end);
+    const int heat = state_.settings.form.Qformula ? tablecolumn::SchemeHeat : tablecolumn::Q;
+    results_.HeatWithNonWorking = results_.Figures.sums.totals[size_t(heat)] + double(results_.NonWorkingHeat);
+}
+
+// The time and heat balance under each totals row, with the flow range of the heat
+// system the statement is of (the defaults 0.016 and 16 where the dump has none).
+void ReportWorkspace::balanceTime()
+{
+    const int s = layout_ == StatementLayout::Supplier ? reportedHeatSystem_ : heatSystem_;
+    float gmin = s >= 0 && s < 4 ? dumpFacts().gmin[size_t(s)][0] : 0;
+    float gmax = s >= 0 && s < 4 ? dumpFacts().gmax[size_t(s)][0] : 0;
+    if (!IsUsableFloat(gmin) || gmin < 0.0001F)
+        gmin = 0.016F;
+    if (!IsUsableFloat(gmax) || gmax < 0.0001F)
+        gmax = 16;
+    PeriodFigures &f = results_.Figures;
+    for (size_t b = 0; b < f.readings.size() && b < f.blocks.size(); ++b)
+        if (f.readings[b].totalsRow >= 0)
+            f.blocks[b].balance = PeriodTimeBalance(reportGrid(), f.firstRowHours, f.readings[b].totalsRow, gmin, gmax);
 }
 
 int ReportWorkspace::runReport()
@@ -186,13 +227,13 @@ int ReportWorkspace::runReport()
     schemes_.SchemeCodeText(schemeCode);
     const ReportKind k = kind();
     results_.Figures = PeriodFigures();
-    if (k == ReportKind::Daily || k == ReportKind::Monthly || k == ReportKind::Yearly)
-        writeTotals();
+    writeTotals();
     sumNonWorkingHeat();
     const bool leakScheme = schemeCode == kLeakMixScheme;
     results_.LeakMixInEffect = leakScheme ? state_.settings.form.UtchPodm : 0;
     results_.M2EqM1InEffect = leakScheme ? state_.settings.form.M2EqM1 : 0;
     reportedHeatSystem_ = checkedHeatSystem();
+    balanceTime();
     results_.ReportHeaderMap.clear();
     results_.FlowRangeMap.clear();
     FillProtocolHeader(*this, results_.ReportHeaderMap, results_.FlowRangeMap);

@@ -52,24 +52,14 @@ private:
     QString extraCaption(int k, int r, const QString &text);
     void footer(int r);
     void integratorTable(int r);
-    bool splitsAtRestart(int r) const;
-    int lastPeriodRow(int r) const;
-    int readingRowBefore(int row) const;
-    std::vector<int> splitRows(int r) const;
-    QString countStart(int at, int last, int col) const;
-    QString oldYearsWorkingTime(int at, int last, int col) const;
-    // Row q of the readings block (0 captions, 1 end, 2 a new count's start, 3 the
-    // reading before it, 4 start, 5 "Сред. нераб.", 6 "Итого"); rows 2 and 3 of the
-    // place `split` where a count starts again (0 the first).
-    QString integratorText(int q, int m, int r, bool X, size_t split = 0) const;
-    double footerFigure(int row, int col) const;
-    CountFigures countFigures(int col, int first, int last, int totalRow) const;
-    int readingDecimals(int col) const;
-    QString workingTimeBefore(int A, int col) const;
-    QString goodReading(int row, int col) const;
+    int blockOf(int r) const;
+    const ReadingsBlock *readingsBlock(int r) const;
+    const BlockFigures *blockFigures(int r) const;
+    std::array<bool, kCounts> shownCounts() const;
+    std::vector<const CountChange *> shownChanges(const ReadingsBlock &block) const;
+    QString integratorText(int q, int m, int r, bool X, const ReadingsBlock &block, const CountChange *change) const;
     void legends(int r);
     void signatures();
-    float hoursBelowT1(int first, int last) const;
     void endRecords();
     int bandExtent() const;
     bool headOnlyOnPage(int mark) const;
@@ -89,19 +79,6 @@ private:
     int footerFrom_ = 0;             // the first row the next footer's figures count
     int pageStartLabel_ = 0;
     int headEndLabel_ = 0;
-    // The split rows of the last footer asked: every cell of its integrator table asks
-    // again, and each answer reads the whole period.
-    struct SplitRows {
-        int r = -1, A = -1;
-        std::vector<int> rows;
-    };
-    mutable std::optional<SplitRows> splitRows_;
-    static constexpr int kUnknownDecimals = -100;
-    mutable std::array<int, 24> readingDecimals_ = [] {
-        std::array<int, 24> a{};
-        a.fill(kUnknownDecimals);
-        return a;
-    }();
 };
 
 } // namespace reports

@@ -22,10 +22,19 @@ constexpr std::array<int, 9> TotalsColumns{tablecolumn::Date, tablecolumn::Q,  t
 // The export key of balance legend term 0..6.
 constexpr std::array<int, 7> WorkCounterKeys{0, 1, 5, 6, 4, 2, 3};
 
+// A place in the period where counts start again (a restart, a new year's operating
+// time): when the old counts end and the new ones start, and per TotalsColumns key 1..8
+// of a count that starts again its old end and new start readings.
+struct TotalsChange {
+    QString endAt, startAt;   // "dd.mm.yyyy h:mm"
+    QMap<int, std::pair<QString, QString>> readings;
+};
+
 struct StatementRecords {
     QList<StatementRowMap> StatementRows;
     QMap<int, QString> TotalsStart;          // key 0..8, index into TotalsColumns
     QMap<int, QString> TotalsEnd;
+    QList<TotalsChange> TotalsChanges;        // oldest first
     QMap<int, QString> WorkCounterValues;    // key: a WorkCounterKeys value
     QMap<int, QString> HeatCounterValues;
     bool StatementBuilt = false;

@@ -364,31 +364,41 @@ TEST(HtmlProtocol, ChromiumDrawsTitleRecordsAndTotals)
     }
 }
 
-// The readings block's "Итого" is the readings' own growth, end less start in their
-// decimals, so it agrees with the two rows above it; the records table's "Итого" stays
-// the sum of its rows. With scripts and without.
-TEST(HtmlProtocol, ChromiumAndThePageWithoutScriptsShowTheReadingsGrowthAsTheirTotal)
+// "Нарастающим итогом" prints the readings at the period's start and end and, as its
+// "Итого", the statement's totals: never their difference, which a count that started
+// again makes no total (across 1 January the Dravel's operating time goes from 2029,00 to
+// 120,00 over a table of 288,00 h, not −1909,00). A line under it says where the count
+// started again. With scripts and without.
+TEST(HtmlProtocol, TheTotalsPrintTheStatementsTotalsAndSayWhereACountStartedAgain)
 {
-    HtmlProtocolWriter w = writer(0, header(), threeDays());
-    w.SetTotalsStart({{0, "01.03.2015"}, {1, "8261,9551"}, {2, "254713,2800"}, {3, "250000,00"}, {4, "0"},
-                      {5, "264239,09"}, {6, "100,5"}, {7, "0"}, {8, "40467,00"}});
-    w.SetTotalsEnd({{0, "03.03.2015"}, {1, "8568,1846"}, {2, "262154,6600"}, {3, "257000,00"}, {4, "0"},
-                    {5, "272005,28"}, {6, "200,25"}, {7, "0"}, {8, "41211,00"}});
-    const QString expected = "|Итого:|306,2295|7441,3800|7000,00|7766,19|99,75|744,00|";
+    QList<ProtocolRow> rows = threeDays();
+    rows.last() = row(QStringLiteral("Итого"), QStringLiteral("s"),
+                      {{2, "101,0923"}, {3, "2302,646"}, {4, "2268,107"}, {8, "2400,120"}, {9, "2350,004"}, {22, "288,00"}});
+    HtmlProtocolWriter w = writer(0, header(), rows);
+    w.SetTotalsStart({{0, "25.12.2025"}, {1, "561,8335"}, {2, "16318,047"}, {3, "16073,366"}, {4, "0"},
+                      {5, "17000,000"}, {6, "16700,000"}, {7, "0"}, {8, "2029,00"}});
+    w.SetTotalsEnd({{0, "05.01.2026"}, {1, "662,9258"}, {2, "18620,693"}, {3, "18341,473"}, {4, "0"},
+                    {5, "19400,120"}, {6, "19050,004"}, {7, "0"}, {8, "120,00"}});
+    TotalsChange newYear;
+    newYear.endAt = QStringLiteral("31.12.2025 24:00");
+    newYear.startAt = QStringLiteral("01.01.2026 0:00");
+    newYear.readings[8] = {QStringLiteral("2197,00"), QStringLiteral("0,00")};
+    w.SetTotalsChanges({newYear});
+    const QString expected = "|Итого:|101,0923|2302,646|2268,107|2400,120|2350,004|288,00|";
+    const QString note = QStringLiteral("Tнар: счет начат заново, на 31.12.2025 24:00 было 2197,00, "
+                                        "на 01.01.2026 0:00 стало 0,00");
     // The texts of the last "Итого:" row.
-    // The texts of the "Итого:" row that starts at `from`.
-    const auto totalRow = [](QString html, qsizetype from) {
-        html = html.mid(from);
+    const auto lastTotal = [](QString html) {
+        html = html.mid(html.lastIndexOf("Итого:"));
         html = html.left(html.indexOf("</tr>"));
         html.replace(QRegularExpression("<[^>]*>"), "|");
         return html.replace(QRegularExpression("\\|+"), "|").prepend('|');
     };
-    const auto lastTotal = [&](const QString &html) { return totalRow(html, html.lastIndexOf("Итого:")); };
     const QString page = codepage::fromCp1251(w.render());
+    EXPECT_TRUE(page.contains(QStringLiteral("<NOTE>") + note + QStringLiteral("</NOTE>")));
     const QString body = page.mid(page.indexOf("<BODY"));
     EXPECT_EQ(lastTotal(body), expected);
-    EXPECT_TRUE(totalRow(body, body.indexOf("Итого:")).startsWith("|Итого:|2s|3s|4s|7s|6s|8s|9s|"))
-        << totalRow(body, body.indexOf("Итого:")).toStdString();
+    EXPECT_TRUE(body.contains(note));
 
     const QString chromium = QStandardPaths::findExecutable("chromium");
     if (chromium.isEmpty())
@@ -401,8 +411,9 @@ TEST(HtmlProtocol, ChromiumAndThePageWithoutScriptsShowTheReadingsGrowthAsTheirT
         const testing_support::ViewerRun run = testing_support::chromiumDumpDom(
             chromium, dir.filePath(scripts ? "profile" : "profile-no-scripts"), path, scripts);
         ASSERT_TRUE(run.finished) << "chromium did not finish";
-        const QString dom = QString::fromUtf8(run.out);
-        EXPECT_EQ(lastTotal(dom.mid(dom.indexOf("<body"))), expected);
+        const QString dom = QString::fromUtf8(run.out).mid(QString::fromUtf8(run.out).indexOf("<body"));
+        EXPECT_EQ(lastTotal(dom), expected);
+        EXPECT_TRUE(dom.contains(note)) << dom.right(3000).toStdString();
     }
 }
 

@@ -55,7 +55,7 @@ std::vector<PeriodCase> periodCases()
                       tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "30"}, {13, "70"}, {14, "50"}, {22, "24"}})},
                      "01.03.24", "02.03.24", false, 0, [](const ReportWorkspace &w) {
                          EXPECT_EQ(total(w, 0), "Итого");
-                         EXPECT_EQ(total(w, 3), "40,0000");
+                         EXPECT_EQ(total(w, 3), "40");
                          EXPECT_EQ(total(w, 13), "67,50");
                          EXPECT_EQ(total(w, 14), "47,50");
                          EXPECT_EQ(total(w, 17), "20,00");
@@ -74,18 +74,19 @@ std::vector<PeriodCase> periodCases()
                       tableRow(day(2, 3, 24), "", {{3, "30"}, {4, "30"}, {13, "70"}, {14, "50"}, {19, "9"}, {22, " ----"}}),
                       tableRow(day(3, 3, 24), "", {{3, "10"}, {4, "10"}, {13, "80"}, {14, "60"}, {19, "6"}, {22, "24"}})},
                      "01.03.24", "03.03.24", false, 0, [](const ReportWorkspace &w) {
-                         EXPECT_EQ(total(w, 3), "50,0000");
+                         EXPECT_EQ(total(w, 3), "50");
                          EXPECT_EQ(total(w, 13), "70,00");   // (10 × 60 + 10 × 80) / 20
                          EXPECT_EQ(total(w, 14), "50,00");   // (10 × 40 + 10 × 60) / 20
                          EXPECT_EQ(total(w, 19), "6,00");
                          EXPECT_EQ(w.results().CountedRows, 2);
                      }});
-    // 0.0004 is 0.000 at M1's three decimals: the total is 0.
-    cases.push_back({"values rounded to the column's decimals", kDaily0,
+    // The total is the sum of the cells as they are printed: two of 0,0004 make 0,0008,
+    // whatever the format's decimals.
+    cases.push_back({"the sum of the printed cells", kDaily0,
                      {tableRow(day(1, 3, 24), "", {{3, "0,0004/12,5"}, {22, "24"}}),
                       tableRow(day(2, 3, 24), "", {{3, "0,0004/12,6"}, {22, "24"}})},
                      "01.03.24", "02.03.24", false, 0,
-                     [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 3), "0,0000"); }});
+                     [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 3), "0,0008"); }});
     // No row with a known working time: no division by zero anywhere; the means row
     // holds only its name.
     cases.push_back({"no counted row", kDaily0,
@@ -113,7 +114,7 @@ std::vector<PeriodCase> periodCases()
                          EXPECT_EQ(g.cell(Cell{means, tablecolumn::Q}), "0,50");
                          EXPECT_EQ(g.cell(Cell{means, tablecolumn::M1}), "15,00");
                          EXPECT_EQ(g.cell(Cell{means, tablecolumn::T1}), "");
-                         EXPECT_EQ(total(w, 2), "4,00000");   // sum of absolute values
+                         EXPECT_EQ(total(w, 2), "4,0");   // sum of absolute values
                      }});
     // A day of 20 working hours after three full days of 2.4: 4 × 7.2 / 72.
     cases.push_back({"heat of the missing hours", kDaily0,
@@ -188,7 +189,7 @@ TEST_F(ReportPeriod, TheFirstRowCountsOnlyItsHoursInsideThePeriod)
     EXPECT_EQ(w.grid(GridId::Report).cell(first), "48,00/148,00");
     EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().Figures.firstRowHours, first), "24,00/148,00");
     EXPECT_EQ(total(w, 22), "48,00");
-    EXPECT_EQ(total(w, 2), "3,00000");   // the growth since the last good reading stays whole
+    EXPECT_EQ(total(w, 2), "3,0");   // the growth since the last good reading stays whole
     period(w, QStringLiteral("01.03.24"), QStringLiteral("03.03.24"));
     ASSERT_EQ(w.runReport(), 0);
     EXPECT_EQ(PeriodCellText(w.grid(GridId::Report), w.results().Figures.firstRowHours, first), "48,00/148,00");
@@ -432,10 +433,9 @@ TEST_F(ReportPeriod, ReportButtonsShowTheResultText)
 
 } // namespace
 
-// A table printed with more decimals than its column's format (a KM-5's days, sums of
-// its hours with four decimals, where the decoding made M1's format "0.000") totals
-// its rows as they show them, with as many decimals; a table that shows the format's
-// decimals or fewer keeps the format.
+// A total is the sum of its rows as they show them, with as many decimals, whatever the
+// column's format (a KM-5's days, sums of its hours with four decimals, where the
+// decoding made M1's format "0.000"; rows of whole numbers).
 TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
 {
     const struct {
@@ -449,7 +449,7 @@ TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
         {"mixed", {"1,5/1", "2,25/2", "0,0001/3"}, "3,7501"},
         // As the format shows them: three decimals.
         {"three decimals", {"239,377/1", "240,272/2", "1000,123/3"}, "1479,772"},
-        {"whole numbers", {"10/1", "20/2", "30/3"}, "60,000"},
+        {"whole numbers", {"10/1", "20/2", "30/3"}, "60"},
     };
     tables_.ColumnFormats[tablecolumn::M1] = QStringLiteral("0.000");
     for (const auto &c : cases) {
@@ -474,7 +474,7 @@ TEST_F(ReportPeriod, ATableHandedOverByTheDecoderTotalsItsValues)
     writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
                              tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}})});
     const QString path = tables_.ArchiveTablePaths[kDaily0];
-    // The decoder's values: those of the text, but 7,25 where the second row shows 2,5.
+    // The decoder's values: those of the text, but 7,5 where the second row shows 2,5.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QStringList lines = codepage::fromCp1251(file.readAll()).split(QLatin1Char('\n'));
@@ -488,7 +488,7 @@ TEST_F(ReportPeriod, ATableHandedOverByTheDecoderTotalsItsValues)
         for (int c = 0; c < 37; ++c)
             typed->cells.push_back(archives::ReadCellValue(fields.value(c)));
     }
-    typed->cells[size_t(37 + 3)].amount = 7.25;
+    typed->cells[size_t(37 + 3)].amount = 7.5;
     archives::ForgetHandedOverTables();
     archives::HandOverTable(typed);
 
@@ -499,10 +499,10 @@ TEST_F(ReportPeriod, ATableHandedOverByTheDecoderTotalsItsValues)
         EXPECT_EQ(w.runReport(), 0);
         return total(w, 3);
     };
-    EXPECT_EQ(m1Total(), "8,7500");
+    EXPECT_EQ(m1Total(), "9,0");
     writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
                              tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}}),
                              tableRow(day(3, 3, 24), "", {{3, "1/13,5"}, {22, "24"}})});
-    EXPECT_EQ(m1Total(), "4,0000") << "the file written again: its text";
+    EXPECT_EQ(m1Total(), "4,0") << "the file written again: its text";
     archives::ForgetHandedOverTables();
 }

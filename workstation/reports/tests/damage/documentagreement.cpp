@@ -1,8 +1,10 @@
 #include "workstation/reports/tests/damage/documentagreement.h"
 
+#include "platform/codepage.h"
 #include "platform/numformat.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/reports/exportworkbook.h"
+#include "workstation/reports/htmlprotocol.h"
 #include "workstation/reports/htmlprotocolexport.h"
 #include "workstation/reports/referenceworkbook.h"
 #include "workstation/reports/reportworkspace.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -25,14 +28,16 @@ namespace {
 
 namespace col = archives::tablecolumn;
 
-// The counting columns every document prints: Q, M1, M2, V1, V2.
+// The counts every document prints: Q, M1, M2, V1, V2 and the operating time.
 struct Counted {
     int column;
     const char *caption;     // in the readings block
     int totalsKey;           // in the HTML protocol's totals (TotalsColumns)
 };
-constexpr Counted kCounted[] = {{col::Q, "Q, Гкал", 1},   {col::M1, "M1, Тонн", 2}, {col::M2, "M2, Тонн", 3},
-                                {col::V1, "V1, м3", 5},   {col::V2, "V2, м3", 6}};
+constexpr Counted kCounted[kCheckedCounts] = {{col::Q, "Q, Гкал", 1},  {col::M1, "M1, Тонн", 2},
+                                              {col::M2, "M2, Тонн", 3}, {col::V1, "V1, м3", 5},
+                                              {col::V2, "V2, м3", 6},   {col::Tp, "Тр, час", 8}};
+constexpr size_t kTpCount = 5;
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -42,13 +47,15 @@ std::optional<double> numberOf(const QString &text)
     return v;
 }
 
-// One unit of the last digit the text shows.
-double lastDigit(const QString &text)
+int decimalsOf(const QString &text)
 {
     const QString t = text.trimmed();
     const int separator = int(std::max(t.lastIndexOf(QLatin1Char(',')), t.lastIndexOf(QLatin1Char('.'))));
-    return separator < 0 ? 1.0 : std::pow(10.0, -(int(t.size()) - separator - 1));
+    return separator < 0 ? 0 : int(t.size()) - separator - 1;
 }
+
+// One unit of the last digit the text shows.
+double lastDigit(const QString &text) { return std::pow(10.0, -decimalsOf(text)); }
 
 // Whether `a` and `b` agree to one unit of the coarser last digit of `texts`: each
 // printed figure is rounded once.
@@ -60,10 +67,19 @@ void expectAgree(double a, double b, const std::vector<QString> &texts, const st
     EXPECT_LE(std::fabs(a - b), 1.01 * unit) << what << ": " << a << " against " << b;
 }
 
+QString amountText(const QString &cell) { return cell.section(QLatin1Char('/'), 0, 0).trimmed(); }
+
+// A date of the table ("01.01.26") as the protocol writes it ("01.01.2026").
+QString longDate(const QString &text)
+{
+    QDate d;
+    return numfmt::parseDate(text, d) ? d.toString(QStringLiteral("dd.MM.yyyy")) : text;
+}
+
 // A readings block of the statement: its rows (the first the period's end, the last
 // "Итого"), each as the texts under the captions of kCounted.
 struct ReadingsBlock {
-    std::vector<QString> dates;
+    std::vector<QString> dates, times;
     std::vector<std::vector<QString>> rows;
     std::vector<bool> shown;
 };
@@ -81,26 +97,26 @@ std::vector<ReadingsBlock> readingsBlocks(const StatementDocument &doc)
                     return &l;
             return nullptr;
         };
-        int dateLeft = -1;
-        std::vector<int> lefts;
-        ReadingsBlock block;
-        for (const StatementLabel &l : doc.LabelSlots)
-            if (l.Band == heading.Band && l.Top == captionsTop && l.Caption == QStringLiteral("Дата"))
-                dateLeft = l.Left;
-        for (const Counted &c : kCounted) {
-            int left = -1;
+        auto captionLeft = [&](const QString &caption) {
             for (const StatementLabel &l : doc.LabelSlots)
-                if (l.Band == heading.Band && l.Top == captionsTop && l.Caption == QString::fromUtf8(c.caption))
-                    left = l.Left;
-            lefts.push_back(left);
-            block.shown.push_back(left >= 0);
-        }
+                if (l.Band == heading.Band && l.Top == captionsTop && l.Caption == caption)
+                    return l.Left;
+            return -1;
+        };
+        const int dateLeft = captionLeft(QStringLiteral("Дата")), timeLeft = captionLeft(QStringLiteral("Время"));
         if (dateLeft < 0)
             continue;
-        for (int top = captionsTop + 16; top < captionsTop + 16 * 10; top += 16) {
+        ReadingsBlock block;
+        std::vector<int> lefts;
+        for (const Counted &c : kCounted) {
+            lefts.push_back(captionLeft(QString::fromUtf8(c.caption)));
+            block.shown.push_back(lefts.back() >= 0);
+        }
+        for (int top = captionsTop + 16; top < captionsTop + 16 * 30; top += 16) {
             const StatementLabel *date = at(top, dateLeft);
             if (!date)
                 break;
+            const StatementLabel *time = at(top, timeLeft);
             std::vector<QString> row;
             for (int left : lefts) {
                 const StatementLabel *l = left >= 0 ? at(top, left) : nullptr;
@@ -108,6 +124,7 @@ std::vector<ReadingsBlock> readingsBlocks(const StatementDocument &doc)
             }
             block.rows.push_back(row);
             block.dates.push_back(date->Caption);
+            block.times.push_back(time ? time->Caption : QString());
             if (date->Caption == QStringLiteral("Итого"))
                 break;
         }
@@ -132,36 +149,61 @@ std::vector<int> tableTotalRows(const ReportWorkspace &w, ReportKind kind)
     return rows;
 }
 
-// The places in first..last at which the column's count starts again: each row without
-// growth whose reading falls below the last good one by more than its last digit (a
-// daily period's first row starts its one count there), and a daily period's first row
-// of a new year.
-std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column, ReportKind kind)
+bool isSummary(const ReportGrid &g, int r)
+{
+    const QString date = g.cell(Cell{r, col::Date});
+    return date == QStringLiteral("Итого") || date == QStringLiteral("Среднее")
+        || g.cell(Cell{r, col::Time}) == QStringLiteral("Итого");
+}
+
+// The places in first..last at which the column's count starts again, found here on
+// their own: each row without growth whose reading falls below the last good one by
+// more than its last digit (the meter restarted), and in a daily period every new
+// year's first row after the period's first (where the operating time's yearly count
+// starts again, also at the period's first row, and where an integrator reads below its
+// old count). An hourly day's own operating time, and running sums of amounts, start
+// again nowhere.
+std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column, ReportKind kind,
+                            const ReportDumpFacts &facts)
 {
     std::set<int> rows;
     std::optional<double> good;
     // A filler row's reading is a copy cut to fewer decimals than the column's: no reading.
     int columnDecimals = 0;
     for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r)
-        columnDecimals = std::max(columnDecimals, CellValueAt(g, Cell{r, column}).readingDecimals);
-    int firstYear = 0;
-    bool newYearFound = false;
-    for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r) {
+        if (!isSummary(g, r))
+            columnDecimals = std::max(columnDecimals, CellValueAt(g, Cell{r, column}).readingDecimals);
+    const bool yearly = column == col::Tp && !facts.operatingTimeRunsOn();
+    // The count's level before the period: its last reading with growth.
+    int from = std::max(first - 1, 3);
+    for (int r = first - 1; r >= 3; --r) {
+        from = r;
+        if (!isSummary(g, r) && CellValueAt(g, Cell{r, column}).isNumber() && CellValueAt(g, Cell{r, column}).hasReading)
+            break;
+    }
+    QDate previous;
+    for (int r = from; r <= last && r < g.rowCount(); ++r) {
+        if (isSummary(g, r))
+            continue;
         QDate d;
-        if (kind == ReportKind::Daily && r >= first && numfmt::parseDate(g.cell(Cell{r, col::Date}), d)) {
-            if (firstYear == 0)
-                firstYear = d.year();
-            if (d.year() != firstYear && !newYearFound) {
-                rows.insert(r);
-                newYearFound = true;
-            }
-        }
+        const bool dated = numfmt::parseDate(g.cell(Cell{r, col::Date}), d);
         const CellValue v = CellValueAt(g, Cell{r, column});
+        const bool newYear = kind == ReportKind::Daily && r >= first && dated && previous.isValid() && d.year() > previous.year();
+        if (dated)
+            previous = d;
+        if (newYear && (r > first || yearly))
+            rows.insert(r);
+        if (newYear && yearly)
+            good = 0.0;
+        if (facts.amountRows || (kind == ReportKind::Hourly && column == col::Tp))
+            continue;
+        if (newYear && v.isNumber() && v.hasReading && good && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals)))
+            rows.insert(r);
         if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
         const bool drop = good && v.kind == CellValue::Kind::NoGrowth
             && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
-        if (drop && (r > first || (r == first && kind == ReportKind::Hourly)))
+        if (drop && r >= first)
             rows.insert(r);
         if (v.isNumber() || drop)
             good = v.reading;
@@ -169,103 +211,195 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
     return rows;
 }
 
-// The readings block: its "Итого" is the table's, and what its readings grew by (each
-// count from its start to its end: the block's rows pair up end and start) is its "Итого".
-void expectReadingsBlocksAgree(const ReportWorkspace &w, const StatementDocument &doc, ReportKind kind,
-                               std::vector<std::vector<QString>> &blockGrowths, int &checked)
+// A readings block's rows before "Итого" (not "Сред. нераб."): the end, then per place a
+// count starts again (the latest first) the new count's start and the old count's end,
+// then the start.
+struct BlockReadings {
+    std::vector<std::vector<QString>> rows;
+    std::vector<QString> dates, times;
+};
+
+BlockReadings readingsOf(const ReadingsBlock &block)
+{
+    BlockReadings out;
+    for (size_t r = 0; r + 1 < block.rows.size(); ++r)
+        if (block.dates[r] != QStringLiteral("Сред. нераб.")) {
+            out.rows.push_back(block.rows[r]);
+            out.dates.push_back(block.dates[r]);
+            out.times.push_back(block.times[r]);
+        }
+    return out;
+}
+
+// The readings blocks: each one's "Итого" is the table's, it shows every place where a
+// count starts again, and what its counts grew by (each from its start to its end: the
+// block's rows pair up end and start) is its "Итого".
+void expectReadingsBlocksAgree(const ReportWorkspace &w, const std::vector<ReadingsBlock> &blocks, ReportKind kind,
+                               DocumentChecks &checks)
 {
     const ReportGrid &g = w.grid(GridId::Report);
-    const std::vector<ReadingsBlock> blocks = readingsBlocks(doc);
     const std::vector<int> totals = tableTotalRows(w, kind);
     ASSERT_EQ(blocks.size(), totals.size()) << "readings blocks and table totals";
     for (size_t b = 0; b < blocks.size(); ++b) {
         const ReadingsBlock &block = blocks[b];
         ASSERT_GE(block.rows.size(), 3U) << "readings block " << b;
         const std::vector<QString> &total = block.rows.back();
-        // The rows before "Итого": end, start; with a new count: end, its start, the old
-        // count's end, the old count's start (a "Сред. нераб." row adds none).
-        std::vector<std::vector<QString>> readings;
-        for (size_t r = 0; r + 1 < block.rows.size(); ++r)
-            if (block.dates[r] != QStringLiteral("Сред. нераб."))
-                readings.push_back(block.rows[r]);
-        // The places where any shown count starts again split every count of the block.
+        const BlockReadings readings = readingsOf(block);
         const int blockFirst = kind == ReportKind::Hourly && b > 0 ? totals[b - 1] + 1 : w.period().begin;
         const int blockLast = kind == ReportKind::Hourly ? totals[b] - 1 : w.period().end;
         std::set<int> starts;
-        for (size_t i = 0; i < std::size(kCounted); ++i)
+        for (size_t i = 0; i < kCheckedCounts; ++i)
             if (block.shown[i])
-                starts.merge(countStartsOf(g, blockFirst, blockLast, kCounted[i].column, kind));
+                starts.merge(countStartsOf(g, blockFirst, blockLast, kCounted[i].column, kind, w.dumpFacts()));
         const size_t counts = starts.size() + 1;
-        std::vector<QString> growths;
-        for (size_t i = 0; i < std::size(kCounted); ++i) {
+        std::string shownRows;
+        for (size_t r = 0; r < block.rows.size(); ++r) {
+            shownRows += "\n  " + block.dates[r].toStdString() + " " + block.times[r].toStdString();
+            for (const QString &t : block.rows[r])
+                shownRows += " | " + t.toStdString();
+        }
+        EXPECT_EQ(readings.rows.size(), 2 * counts) << "block " << b << " shows every count" << shownRows;
+        if (b == 0)
+            checks.start = readings.rows.back();
+        if (b + 1 == blocks.size())
+            checks.end = readings.rows.front();
+        checks.shown = block.shown;
+        for (size_t i = 0; i < kCheckedCounts; ++i) {
             if (!block.shown[i])
                 continue;
             const std::string name = std::string(kCounted[i].caption) + " block " + std::to_string(b);
-            const QString tableText = g.cell(Cell{totals[b], kCounted[i].column}).section(QLatin1Char('/'), 0, 0);
-            const std::optional<double> blockTotal = numberOf(total[i]), tableTotal = numberOf(tableText);
-            ASSERT_TRUE(blockTotal && tableTotal) << name << " " << total[i].toStdString() << " " << tableText.toStdString();
-            expectAgree(*blockTotal, *tableTotal, {total[i], tableText}, name + " Итого against the table's");
-            ++checked;
+            const QString tableText = amountText(g.cell(Cell{totals[b], kCounted[i].column}));
+            EXPECT_EQ(total[i].trimmed().toStdString(), tableText.toStdString()) << name << " Итого against the table's";
+            const std::optional<double> blockTotal = numberOf(total[i]);
+            ASSERT_TRUE(blockTotal) << name << " " << total[i].toStdString() << shownRows;
+            ++checks.readings;
+            if (readings.rows.size() % 2 != 0)
+                continue;
             double growth = 0;
             std::vector<QString> texts{total[i]};
             bool readable = true;
-            for (size_t r = 0; r + 1 < readings.size() && readable; r += 2) {
-                const std::optional<double> end = numberOf(readings[r][i]), start = numberOf(readings[r + 1][i]);
+            for (size_t r = 0; r + 1 < readings.rows.size() && readable; r += 2) {
+                const std::optional<double> end = numberOf(readings.rows[r][i]), start = numberOf(readings.rows[r + 1][i]);
                 readable = end && start;
                 if (readable)
                     growth += *end - *start;
-                texts.push_back(readings[r][i]);
-                texts.push_back(readings[r + 1][i]);
+                texts.push_back(readings.rows[r][i]);
+                texts.push_back(readings.rows[r + 1][i]);
             }
-            EXPECT_TRUE(readable) << name << " readings";
-            std::string shownRows;
-            for (size_t r = 0; r < block.rows.size(); ++r)
-                shownRows += " | " + block.dates[r].toStdString() + " " + block.rows[r][i].toStdString();
-            // The block shows every place where a count starts again (the new year's, each
-            // restart's): a pair of rows for each count.
-            if (counts > 1) {
-                EXPECT_EQ(readings.size(), 2 * counts) << name << " counts" << shownRows;
-            }
-            if (readable && readings.size() % 2 == 0 && (counts == 1 || readings.size() == 2 * counts))
+            EXPECT_TRUE(readable) << name << " readings" << shownRows;
+            if (readable)
                 expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
-            growths.push_back(readings.size() == 2 ? total[i] : QString());
         }
-        blockGrowths.push_back(growths);
     }
 }
 
-// The HTML protocol of a daily statement: its table's "Итого" is the statement's, and
-// "Нарастающим итогом" grows by it where the block shows one count.
-void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &service, bool oneCount, int &checked)
+// The table's "Итого" of each counted column is the sum of the cells its rows print (the
+// first row's hours as the period counts them), in their decimals at least.
+void expectTableSumsAgree(const ReportWorkspace &w, ReportKind kind, DocumentChecks &checks)
+{
+    const ReportGrid &g = w.grid(GridId::Report);
+    const std::vector<int> totals = tableTotalRows(w, kind);
+    int first = w.period().begin;
+    for (int totalRow : totals) {
+        const int last = kind == ReportKind::Hourly ? totalRow - 1 : w.period().end;
+        for (const Counted &c : kCounted) {
+            long long units = 0;   // in millionths: the printed cells add up exactly
+            int decimals = -1;
+            for (int r = std::max(first, 3); r <= last && r < g.rowCount(); ++r) {
+                if (isSummary(g, r))
+                    continue;
+                const CellValue v = PeriodCellValue(g, w.results().Figures.firstRowHours, Cell{r, c.column});
+                if (!v.isNumber())
+                    continue;
+                const QString text = amountText(PeriodCellText(g, w.results().Figures.firstRowHours, Cell{r, c.column}));
+                decimals = std::max(decimals, decimalsOf(text));
+                units += std::llround((c.column == col::Q ? std::fabs(v.amount) : v.amount) * 1e6);
+            }
+            const QString totalText = amountText(g.cell(Cell{totalRow, c.column}));
+            const std::string what = std::string(c.caption) + " Итого of row " + std::to_string(totalRow);
+            EXPECT_GE(decimalsOf(totalText), decimals) << what << " " << totalText.toStdString();
+            const QString sum = numfmt::formatFloat(
+                decimalsOf(totalText) > 0 ? QStringLiteral("0.") + QString(decimalsOf(totalText), QLatin1Char('0'))
+                                          : QStringLiteral("0"),
+                double(units) / 1e6);
+            EXPECT_EQ(totalText.toStdString(), sum.toStdString()) << what << ": the sum of its printed rows";
+            ++checks.sums;
+        }
+        first = totalRow + 1;
+    }
+}
+
+// The HTML protocol of a daily statement: its table's "Итого" is the statement's,
+// "Нарастающим итогом" the readings block's start and end, a note for each count that
+// starts again in the period (its old end and new start the block's), and the page drawn
+// without scripts prints the same "Итого:" and notes.
+void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &service, const ReadingsBlock &block,
+                              DocumentChecks &checks)
 {
     const HtmlProtocolData data = htmlProtocolData(w, service.form.records);
     ASSERT_FALSE(data.Records.StatementRows.isEmpty()) << "no protocol rows";
     const StatementRowMap &sum = data.Records.StatementRows.last();
     const ReportGrid &g = w.grid(GridId::Report);
-    for (const Counted &c : kCounted) {
-        const QString tableText = g.cell(Cell{g.rowCount() - 1, c.column});
-        const QString protocolText = sum.value(c.column);
-        if (protocolText.isEmpty())
-            continue;
+    const BlockReadings readings = readingsOf(block);
+    for (size_t i = 0; i < kCheckedCounts; ++i) {
+        const Counted &c = kCounted[i];
         const std::string name = std::string(c.caption) + " protocol";
-        const std::optional<double> table = numberOf(tableText), protocol = numberOf(protocolText);
-        ASSERT_TRUE(table && protocol) << name << " " << protocolText.toStdString();
-        expectAgree(*protocol, *table, {protocolText, tableText}, name + " table total");
-        ++checked;
-        const QString startText = data.Records.TotalsStart.value(c.totalsKey);
-        const QString endText = data.Records.TotalsEnd.value(c.totalsKey);
-        const std::optional<double> start = numberOf(startText), end = numberOf(endText);
-        ASSERT_TRUE(start && end) << name << " totals " << startText.toStdString() << " " << endText.toStdString();
-        if (oneCount)
-            expectAgree(*end - *start, *protocol, {startText, endText, protocolText},
-                        name + " Нарастающим итогом " + endText.toStdString() + " - " + startText.toStdString());
+        EXPECT_EQ(sum.value(c.column).trimmed().toStdString(), amountText(g.cell(Cell{g.rowCount() - 1, c.column})).toStdString())
+            << name << " table's Итого";
+        if (!block.shown[i])
+            continue;
+        EXPECT_EQ(data.Records.TotalsStart.value(c.totalsKey).toStdString(), checks.start[i].toStdString())
+            << name << " Нарастающим итогом at the start";
+        EXPECT_EQ(data.Records.TotalsEnd.value(c.totalsKey).toStdString(), checks.end[i].toStdString())
+            << name << " Нарастающим итогом at the end";
+        ++checks.protocol;
+        // Each count that starts again: the block's new count's start and old count's end.
+        for (size_t r = 1; r + 2 < readings.rows.size(); r += 2) {
+            const QString startAt = longDate(readings.dates[r]) + QLatin1Char(' ') + readings.times[r];
+            const auto change = std::find_if(data.Records.TotalsChanges.begin(), data.Records.TotalsChanges.end(),
+                                             [&](const TotalsChange &t) { return t.startAt == startAt; });
+            const bool restarts = readings.rows[r][i] != readings.rows[r + 1][i];
+            if (!restarts)
+                continue;
+            ASSERT_NE(change, data.Records.TotalsChanges.end()) << name << " no note of the count started at " << startAt.toStdString();
+            EXPECT_EQ(change->readings.value(c.totalsKey),
+                      std::make_pair(readings.rows[r + 1][i], readings.rows[r][i]))
+                << name << " note of " << startAt.toStdString();
+            ++checks.protocol;
+        }
     }
+    // The page without scripts (the renderer draws the same from the same XML).
+    HtmlProtocolWriter writer(QStringLiteral("01234567890123456789"));
+    writer.SetHeader(data.ReportHeaderMap);
+    writer.SetProtocolType(data.ProtocolType >= 0 ? data.ProtocolType : 0);
+    writer.SetRows(data.Records.StatementRows);
+    writer.SetTotalsStart(data.Records.TotalsStart);
+    writer.SetTotalsEnd(data.Records.TotalsEnd);
+    writer.SetTotalsChanges(data.Records.TotalsChanges);
+    QString page = codepage::fromCp1251(writer.render());
+    page = page.mid(page.indexOf(QStringLiteral("<BODY")));
+    QString lastTotal = page.mid(page.lastIndexOf(QStringLiteral("Итого:")));
+    lastTotal = lastTotal.left(lastTotal.indexOf(QStringLiteral("</tr>")));
+    lastTotal.replace(QRegularExpression(QStringLiteral("<[^>]*>")), QStringLiteral("|"));
+    lastTotal.replace(QRegularExpression(QStringLiteral("\\|+")), QStringLiteral("|"));
+    for (size_t i = 0; i < kCheckedCounts; ++i) {
+        const QString text = sum.value(kCounted[i].column);
+        if (block.shown[i] && !text.isEmpty()) {
+            EXPECT_TRUE(lastTotal.contains(QLatin1Char('|') + text + QLatin1Char('|')))
+                << kCounted[i].caption << " the page's Итого: " << lastTotal.toStdString();
+        }
+    }
+    int notes = 0;
+    for (const TotalsChange &t : data.Records.TotalsChanges)
+        notes += int(t.readings.size());
+    EXPECT_EQ(int(page.count(QStringLiteral("счет начат заново"))), notes) << "the page's notes";
 }
 
-// The reference workbook of heat system 1 over the statement's period: its consumption
-// is the table's total and its readings grow by it.
-void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals, bool oneCount,
-                                   int &checked)
+// The reference workbook of heat system 1 over the statement's period: its readings are
+// the readings block's, its consumption the table's "Итого", and a note beside the block
+// where its heat or volume count starts again in the period.
+void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals,
+                                   const ReadingsBlock &block, DocumentChecks &checks)
 {
     const QString code = w.heatSystemCaption(0);
     if (code.isEmpty())
@@ -285,25 +419,31 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
                             {{3, 7}, value}};
     const ReferencePlaceholders placeholders = referencePlaceholders(w, {code});
     FillReferenceWorkbook(w, book, placeholders, 9, 5);
+    const BlockReadings readings = readingsOf(block);
+    bool restart = false;
     const struct {
-        int row, startColumn, endColumn, totalColumn, column;
-    } cells[] = {{2, 3, 5, 7, col::Q}, {3, 3, 5, 7, col::V1}};
+        int row, column;
+        size_t count;
+    } cells[] = {{2, col::Q, 0}, {3, col::V1, 3}};
     for (const auto &c : cells) {
-        const QString start = book.fromExcelCell(Cell{c.row, c.startColumn});
-        const QString end = book.fromExcelCell(Cell{c.row, c.endColumn});
-        const QString consumption = book.fromExcelCell(Cell{c.row, c.totalColumn});
         const std::string name = "reference workbook column " + std::to_string(c.column);
-        const std::optional<double> s = numberOf(start), e = numberOf(end), t = numberOf(consumption);
+        const std::optional<double> s = numberOf(book.fromExcelCell(Cell{c.row, 3})),
+                                    e = numberOf(book.fromExcelCell(Cell{c.row, 5})),
+                                    t = numberOf(book.fromExcelCell(Cell{c.row, 7}));
         const auto table = tableTotals.find(c.column);
-        ASSERT_TRUE(s && e && t && table != tableTotals.end())
-            << name << " " << start.toStdString() << " " << end.toStdString() << " " << consumption.toStdString();
-        const std::optional<double> tableTotal = numberOf(table->second);
-        ASSERT_TRUE(tableTotal);
-        expectAgree(*t, *tableTotal, {consumption, table->second}, name + " consumption against the table");
-        ++checked;
-        if (oneCount)
-            expectAgree(*e - *s, *t, {start, end, consumption}, name + " end less start against consumption");
+        ASSERT_TRUE(s && e && t && table != tableTotals.end()) << name << " " << book.fromExcelCell(Cell{c.row, 3}).toStdString();
+        EXPECT_EQ(*t, numberOf(table->second).value_or(-1)) << name << " consumption against the table";
+        if (!block.shown[c.count])
+            continue;
+        EXPECT_EQ(*s, numberOf(checks.start[c.count]).value_or(-1)) << name << " start against the readings block";
+        EXPECT_EQ(*e, numberOf(checks.end[c.count]).value_or(-1)) << name << " end against the readings block";
+        for (size_t r = 1; r + 2 < readings.rows.size(); r += 2)
+            restart = restart || readings.rows[r][c.count] != readings.rows[r + 1][c.count];
+        ++checks.workbook;
     }
+    // The note stands right of the template's cells, beside the block's first row.
+    EXPECT_EQ(book.fromExcelCell(Cell{2, 8}).contains(QStringLiteral("счет начат заново")), restart)
+        << "the workbook's note: " << book.fromExcelCell(Cell{2, 8}).toStdString();
 }
 
 QDate rowDate(const QString &text)
@@ -335,6 +475,8 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
             continue;
         const QDate month(d.year(), d.month(), 1);
         for (const Counted &c : kCounted) {
+            if (c.column == col::Tp)
+                continue;
             const CellValue v = CellValueAt(daily, Cell{r, c.column});
             if (r < first) {
                 // The row before the month must hold its own growth: else the month's
@@ -376,13 +518,15 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
         if (m == months.end())
             continue;
         for (const Counted &c : kCounted) {
+            if (c.column == col::Tp)
+                continue;
             const CellValue v = CellValueAt(monthly, Cell{r, c.column});
             if (!v.isNumber() || !m->second.whole[c.column])
                 continue;
             // To the last printed digit: the month's total of its printed days, in the
             // monthly row's decimals.
-            const QString text = monthly.cell(Cell{r, c.column}).section(QLatin1Char('/'), 0, 0).trimmed();
-            const int decimals = int(std::lround(-std::log10(lastDigit(text))));
+            const QString text = amountText(monthly.cell(Cell{r, c.column}));
+            const int decimals = decimalsOf(text);
             const QString days = numfmt::formatFloat(
                 decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0"),
                 m->second.sums[c.column]);
@@ -401,21 +545,37 @@ DocumentChecks ExpectDocumentsAgree(ReportWorkspace &w, StatementService &servic
 {
     SCOPED_TRACE("documents of the period " + w.periodFromText().toStdString() + " - " + w.periodToText().toStdString());
     DocumentChecks checks;
-    std::vector<std::vector<QString>> growths;
-    if (kind != ReportKind::Monthly)
-        expectReadingsBlocksAgree(w, service.form.doc, kind, growths, checks.readings);
-    if (kind != ReportKind::Daily)
+    checks.tpStartsAtItsHours = w.results().Figures.firstRowHours.has_value();
+    expectTableSumsAgree(w, kind, checks);
+    if (kind == ReportKind::Monthly || kind == ReportKind::Yearly)
         return checks;
-    const bool oneCount = !growths.empty() && std::none_of(growths[0].begin(), growths[0].end(),
-                                                            [](const QString &t) { return t.isEmpty(); });
-    expectHtmlProtocolAgrees(w, service, oneCount, checks.protocol);
+    const std::vector<ReadingsBlock> blocks = readingsBlocks(service.form.doc);
+    expectReadingsBlocksAgree(w, blocks, kind, checks);
+    if (kind != ReportKind::Daily || blocks.empty() || checks.start.empty())
+        return checks;
+    expectHtmlProtocolAgrees(w, service, blocks.front(), checks);
     const ReportGrid &g = w.grid(GridId::Report);
     std::map<int, QString> tableTotals;
     for (const Counted &c : kCounted)
-        tableTotals[c.column] = g.cell(Cell{g.rowCount() - 1, c.column});
-    expectReferenceWorkbookAgrees(w, tableTotals, oneCount, checks.workbook);
+        tableTotals[c.column] = amountText(g.cell(Cell{g.rowCount() - 1, c.column}));
+    expectReferenceWorkbookAgrees(w, tableTotals, blocks.front(), checks);
     expectMonthlyRowsAgree(w, checks.monthly);
     return checks;
+}
+
+void ExpectStartsWhereTheLastEnded(const DocumentChecks &before, const DocumentChecks &after, ReportKind kind,
+                                   bool dayCounts)
+{
+    if (before.end.size() != kCheckedCounts || after.start.size() != kCheckedCounts)
+        return;
+    for (size_t i = 0; i < kCheckedCounts; ++i) {
+        if (!before.shown[i] || !after.shown[i])
+            continue;
+        if (i == kTpCount && (after.tpStartsAtItsHours || (dayCounts && kind == ReportKind::Hourly)))
+            continue;
+        EXPECT_EQ(after.start[i].toStdString(), before.end[i].toStdString())
+            << kCounted[i].caption << ": the period starts where the one before it ended";
+    }
 }
 
 } // namespace reports::testing

@@ -61,9 +61,9 @@ TEST_F(PeriodFigures, EveryDocumentOfADemoPeriodPrintsTheSameFigures)
 // A daily period from 1 January starts at the old year's last readings: the block's
 // start is the table's reading at the end of 31 December, to a unit of the last digit
 // the table shows it in, and its "Итого" the table's. KM-5 readings are running sums of
-// the amounts anchored at the meter's integrators (the start is the end less the
-// amounts): summed in double, they no longer drift from the row's text by float steps
-// (M1 by 0,03 over a season).
+// the amounts the rows print, worked back from the table's newest reading. The Dravel's
+// operating time starts its yearly count again at 0 on 1 January: the block shows where,
+// its old count ending at the old year's reading.
 TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadings)
 {
     for (bool km5 : {false, true}) {
@@ -77,8 +77,15 @@ TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadin
                 newYearsEve = r;
         ASSERT_GT(newYearsEve, 0);
         const QStringList rows = readingsRows();
-        ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
-        const QStringList start = rows[1].split(QStringLiteral(" | "));
+        ASSERT_EQ(rows.size(), km5 ? 3 : 5) << rows.join('\n').toStdString();
+        if (!km5) {
+            EXPECT_TRUE(rows[1].startsWith(QStringLiteral("01.01.26 | 0:00 | ")) && rows[1].endsWith(QStringLiteral(" | 0,00")))
+                << rows[1].toStdString();
+            EXPECT_TRUE(rows[2].startsWith(QStringLiteral("31.12.25 | 24:00 | ")) && rows[2].endsWith(QStringLiteral(" | 2197,00")))
+                << rows[2].toStdString();
+        }
+        const QStringList start = rows[rows.size() - 2].split(QStringLiteral(" | "));
+        EXPECT_EQ(start.value(0), QStringLiteral("01.01.26"));
         // Q, M1, M2, V1 under "Дата", "Время".
         for (int i = 0; i < 4; ++i) {
             const int column = std::array<int, 4>{col::Q, col::M1, col::M2, col::V1}[size_t(i)];
@@ -98,10 +105,9 @@ TEST_F(PeriodFigures, ADailyPeriodFromTheFirstOfJanuaryStartsAtTheOldYearsReadin
 }
 
 // A count the meter starts again in the period's first row (SA-94's Q from the record
-// of 01.01.22 on, its first reading 0,001): that row counts nothing, and the block, the
-// HTML protocol and the workbook start the period's one count at the new count's first
-// reading, "0,00100", not at the old count's 1984,65283 (end less start would be far
-// below "Итого").
+// of 01.01.22 on, its first reading 0,001): that row counts nothing. The period starts
+// where the one before ended, at the old count's 1984,6528, and the block shows the new
+// count from "0,00100" on; the HTML protocol and the workbook say where it started again.
 TEST_F(PeriodFigures, ACountStartedAgainInThePeriodsFirstRowStartsThere)
 {
     archives::testing::MutantCase c;
@@ -118,13 +124,21 @@ TEST_F(PeriodFigures, ACountStartedAgainInThePeriodsFirstRowStartsThere)
     std::mt19937 random(1);
     archives::testing::DamageMutant(c, newYear, archives::testing::MutantKind::Restart, random);
     decode(c.damaged.build(), QStringLiteral("restart.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("01.12.21"), QStringLiteral("31.12.21")), 0);
+    const QString december = readingsRows().value(0).split(QStringLiteral(" | ")).value(2);
     ASSERT_EQ(statement(QStringLiteral("01.01.22"), QStringLiteral("31.01.22")), 0);
     const QStringList rows = readingsRows();
-    ASSERT_EQ(rows.size(), 3) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).value(2), QStringLiteral("0,00100")) << rows[1].toStdString();
+    ASSERT_EQ(rows.size(), 5) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("01.01.22 | 24:00 | 0,00100 | "))) << rows[1].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("31.12.21 | 24:00 | ") + december)) << rows[2].toStdString();
+    EXPECT_EQ(rows[3].split(QStringLiteral(" | ")).value(2), december) << rows[3].toStdString();
     const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
     EXPECT_GT(checks.protocol, 0);
     EXPECT_GT(checks.workbook, 0);
+    const StatementRecords &records = service.form.records;
+    EXPECT_EQ(records.TotalsStart.value(1), december);
+    ASSERT_EQ(records.TotalsChanges.size(), 1);
+    EXPECT_EQ(records.TotalsChanges[0].readings.value(1), std::make_pair(december, QStringLiteral("0,00100")));
 }
 
 // A daily section more than half of whose records were damaged (no time): the statement

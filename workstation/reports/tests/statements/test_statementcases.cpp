@@ -259,7 +259,10 @@ TEST_F(StatementCases, WithoutShownColumnsThePassportFooterAndSignaturesStandAlo
     EXPECT_FALSE(title().isEmpty());
     EXPECT_NE(label("Показания интеграторов:"), nullptr);
     EXPECT_NE(label(QString(70, QLatin1Char(' '))), nullptr);
-    EXPECT_EQ(label("01.03.24"), nullptr);
+    // No table row: the period's first day shows only in the readings block, as its start.
+    const StatementLabel *first = label("01.03.24");
+    ASSERT_NE(first, nullptr);
+    EXPECT_GT(first->Top, label("Показания интеграторов:")->Top);
 }
 
 TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
@@ -299,11 +302,11 @@ TEST_F(StatementCases, IntegratorTableAcrossTheNewYear)
         const char *firstOfJanuary;   // M1 cell of 01.01.26
         const char *start, *total;
     };
-    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,0000"},
-                          {"the integrators restart", "8,500/8,500", "0,00", "20,0000"}};
+    const Case cases[] = {{"the integrators run on", "8,500/613,500", "605,000", "20,000"},
+                          {"the integrators restart", "8,500/8,500", "0,000", "20,000"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const bool restart = c.start == std::string("0,00");
+        const bool restart = c.start == std::string("0,000");
         const QString next = restart ? QStringLiteral("6,500/15,000") : QStringLiteral("6,500/620,000");
         daily({tableRow(day(30, 12, 25), "", {{3, "5,000/600,000"}}), tableRow(day(31, 12, 25), "", {{3, "5,000/605,000"}}),
                tableRow(day(1, 1, 26), "", {{3, c.firstOfJanuary}}), tableRow(day(2, 1, 26), "", {{3, next}})});
@@ -339,7 +342,7 @@ TEST_F(StatementCases, IntegratorTotalIsTheTablesTotal)
     // End 101,0000 (03.03.24), start 100,0000 (the day before the period).
     EXPECT_NE(label("101,0000"), nullptr) << captions().join('|').toStdString();
     EXPECT_NE(label("100,0000"), nullptr);
-    EXPECT_EQ(lineOf(total).value(1), "0,99990") << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "0,9999") << captions().join('|').toStdString();
 }
 
 // A filler row's reading cut to two decimals is no reading: the period starts from the
@@ -357,7 +360,7 @@ TEST_F(StatementCases, AFillerRowsShortenedReadingStartsNothing)
     ASSERT_NE(total, nullptr);
     EXPECT_EQ(label("100,00"), nullptr) << captions().join('|').toStdString();
     EXPECT_NE(label("99,9990"), nullptr) << captions().join('|').toStdString();
-    EXPECT_EQ(lineOf(total).value(1), "1,00000") << captions().join('|').toStdString();
+    EXPECT_EQ(lineOf(total).value(1), "1,0000") << captions().join('|').toStdString();
 }
 
 namespace {
@@ -414,7 +417,8 @@ TEST_F(StatementCases, AnHourlyBlockNeverTakesATotalRowAsAReading)
     ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
     EXPECT_EQ(lines[0].value(2), "106,0000") << lines[0].join('|').toStdString();
     EXPECT_EQ(lines[1].value(2), "106,0000") << lines[1].join('|').toStdString();
-    EXPECT_EQ(lines[2].value(1), "0,0000") << lines[2].join('|').toStdString();
+    // The day's "Итого" of its rows, in the column's decimals.
+    EXPECT_EQ(lines[2].value(1), "0,00000") << lines[2].join('|').toStdString();
 }
 
 // An hourly archive that begins at 8:00 of the period's day: the filler rows before it
@@ -452,5 +456,5 @@ TEST_F(StatementCases, AFillersShortenedReadingStartsNoNewCount)
     ASSERT_EQ(lines.size(), 3) << captions().join('|').toStdString();
     EXPECT_EQ(lines[0].value(2), "393,2800");
     EXPECT_EQ(lines[1].value(2), "391,0000");
-    EXPECT_EQ(lines[2].value(1), "2,00000");
+    EXPECT_EQ(lines[2].value(1), "2,0000");
 }

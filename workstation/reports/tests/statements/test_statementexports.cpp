@@ -55,7 +55,7 @@ TEST_F(StatementExports, TheProtocolsReadingsAreTheStatementsAfterADamagedRecord
     // The statement: Q from the last good reading 10,0 to 13,0; Тр from 172 less the 48
     // hours of the period.
     EXPECT_EQ(readingsLine(QStringLiteral("02.03.24")), QStringList({"02.03.24", "0:00", "10,0", "124,00"}));
-    EXPECT_EQ(readingsLine(QStringLiteral("Итого")), QStringList({"Итого", "3,00000", "48,00"})) << readingsLine(QStringLiteral("Итого")).join('|').toStdString();
+    EXPECT_EQ(readingsLine(QStringLiteral("Итого")), QStringList({"Итого", "3,0", "48,00"})) << readingsLine(QStringLiteral("Итого")).join('|').toStdString();
 
     // The protocol's totals are its end readings less its start ones: the same.
     const StatementRecords &records = service.form.records;

@@ -1,0 +1,488 @@
+#include "workstation/reports/periodreadings.h"
+
+#include "platform/numformat.h"
+
+#include <QDate>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace reports {
+
+namespace {
+
+namespace col = archives::tablecolumn;
+
+constexpr int kFirstDataRow = 3;
+
+QString patternOf(int decimals)
+{
+    return decimals > 0 ? QStringLiteral("0.") + QString(decimals, QLatin1Char('0')) : QStringLiteral("0");
+}
+
+// Whether `later` falls below `earlier` by more than the coarser of their last shown
+// digits: a count that started again, not a reading shown rounded.
+bool fallsBelow(const ShownReading &later, const ShownReading &earlier)
+{
+    const int decimals = std::max(0, std::min(later.decimals, earlier.decimals));
+    return later.value < earlier.value - std::pow(10.0, -decimals);
+}
+
+// How one column's cells read in a block.
+struct ColumnRules {
+    int column = 0;
+    bool amountRows = false;
+    int columnDecimals = 0;   // the decimals its readings show (a filler's shorter copy is none)
+};
+
+ShownReading readingOf(const CellValue &v, const ColumnRules &c)
+{
+    return ShownReading{true, v.reading, std::max(0, v.readingDecimals), !c.amountRows};
+}
+
+// Whether `v` holds a reading of its own: a row with growth, or a row without growth
+// whose reading shows the column's decimals (not a filler's shortened copy). A running
+// sum of amounts shows the reading the row before left in a row without growth.
+bool holdsReading(const CellValue &v, const ColumnRules &c)
+{
+    if (!v.hasReading)
+        return false;
+    if (v.isNumber())
+        return true;
+    return !c.amountRows && v.kind == CellValue::Kind::NoGrowth && v.readingDecimals >= c.columnDecimals;
+}
+
+// The decimals the data rows first..last show column col's readings in.
+int readingDecimalsOf(const GridCells &grid, int first, int last, int column)
+{
+    int decimals = -1;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, column});
+        if (v.hasReading)
+            decimals = std::max(decimals, v.readingDecimals);
+    }
+    return decimals;
+}
+
+// The reading at the end of `row`: that of the last row up to it with growth, or the new
+// count's first reading of a restart after it; unknown when no row up to it holds one.
+ShownReading readingAtEnd(const GridCells &grid, int row, const ColumnRules &c)
+{
+    ShownReading drop;
+    for (int at = std::min(row, grid.rowCount() - 1); at >= kFirstDataRow; --at) {
+        if (IsSummaryRow(grid, at))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{at, c.column});
+        if (v.isNumber() && v.hasReading) {
+            const ShownReading good = readingOf(v, c);
+            return drop.known && fallsBelow(drop, good) ? drop : good;
+        }
+        if (!drop.known && holdsReading(v, c))
+            drop = readingOf(v, c);
+    }
+    return drop;
+}
+
+int dataRowBefore(const GridCells &grid, int row)
+{
+    for (int at = row - 1; at >= kFirstDataRow; --at)
+        if (!IsSummaryRow(grid, at))
+            return at;
+    return -1;
+}
+
+// Where a count starting again at `row` begins: at the row's end when the row shows the
+// new count's first reading without growth (a restart), at its start for a new year's
+// operating time.
+enum class StartsAt { None, RowEnd, RowStart };
+
+// Whether column c's count starts again at `row`: the row shows no growth and, in full,
+// a reading below the level of the count before (the meter restarted it: the restart's
+// own interval counts nothing), the new count's first reading at the row's end.
+StartsAt startsAgainAt(const CellValue &v, const ShownReading &level, const ColumnRules &c, ShownReading &start)
+{
+    if (c.amountRows || !level.known || v.isNumber() || !holdsReading(v, c))
+        return StartsAt::None;
+    start = readingOf(v, c);
+    return fallsBelow(start, level) ? StartsAt::RowEnd : StartsAt::None;
+}
+
+// The first rows of the daily rows first..last at which a new year begins.
+std::vector<int> newYearRows(const GridCells &grid, int first, int last)
+{
+    std::vector<int> rows;
+    QDate previous;
+    const int before = dataRowBefore(grid, first);
+    if (before >= 0)
+        numfmt::parseDate(grid.cell(Cell{before, col::Date}), previous);
+    for (int row = first; row <= last && row < grid.rowCount(); ++row) {
+        QDate d;
+        if (IsSummaryRow(grid, row) || !numfmt::parseDate(grid.cell(Cell{row, col::Date}), d))
+            continue;
+        if (previous.isValid() && d.year() > previous.year())
+            rows.push_back(row);
+        previous = d;
+    }
+    return rows;
+}
+
+// The operating time's hours of the old year that the new year's first row with hours
+// holds beyond its reading (the old year's last days, whose records were missing or
+// misdated): the old count ends that much later.
+double oldYearsHours(const GridCells &grid, int from, int last)
+{
+    for (int row = from; row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, col::Tp});
+        if (!v.isNumber())
+            continue;
+        const double old = v.amount - v.reading;
+        return v.hasReading && old >= 0.005 ? old : 0.0;
+    }
+    return 0.0;
+}
+
+// One column's walk over a block: its start, end and, per place where a count starts
+// again, the old count's end and the new one's start.
+class ColumnWalk {
+public:
+    ColumnWalk(const GridCells &grid, const ColumnRules &c, const CountRules &rules, const std::vector<int> &newYears)
+        : grid_(grid), c_(c), rules_(rules), newYears_(newYears)
+    {
+    }
+
+    // Collects the rows first..last at which the column's count starts again, and
+    // whether the new count starts at the row's end.
+    void findChanges(int first, int last, std::vector<std::pair<int, bool>> &rows)
+    {
+        walk(first, last, nullptr, &rows);
+    }
+
+    // Fills the column's readings of `block` (its changes' rows set).
+    void fill(ReadingsBlock &block) { walk(block.first, block.last, &block, nullptr); }
+
+private:
+    bool yearCount() const { return c_.column == col::Tp && rules_.yearlyOperatingTime; }
+
+    ShownReading startOf(int first, int last) const
+    {
+        const ShownReading before = readingAtEnd(grid_, dataRowBefore(grid_, first), c_);
+        if (before.known)
+            return before;
+        // The table's first rows: the reading the first row holding one grew from.
+        for (int row = std::max(first, kFirstDataRow); row <= last && row < grid_.rowCount(); ++row) {
+            if (IsSummaryRow(grid_, row))
+                continue;
+            const CellValue v = CellValueAt(grid_, Cell{row, c_.column});
+            if (!holdsReading(v, c_))
+                continue;
+            ShownReading r = readingOf(v, c_);
+            if (v.isNumber())
+                r.value = v.readingBefore();
+            return r;
+        }
+        return ShownReading{};
+    }
+
+    // At a new year's first daily row: the operating time's yearly count starts again at
+    // 0 (its old count ending with the hours of the old year's last days this row holds
+    // too); an integrator the meter started again with the year reads below its last
+    // reading at the row's end, its new count starting from what the row grew from.
+    StartsAt startsAgainWithTheYear(const CellValue &v, ShownReading &level, int row, int last, ShownReading &start) const
+    {
+        if (yearCount()) {
+            start = ShownReading{true, 0.0, std::max(0, level.known ? level.decimals : c_.columnDecimals),
+                                 !c_.amountRows};
+            level.value += oldYearsHours(grid_, row, last);
+            return StartsAt::RowStart;
+        }
+        if (c_.amountRows || !level.known || !v.isNumber() || !v.hasReading)
+            return startsAgainAt(v, level, c_, start);
+        start = readingOf(v, c_);
+        if (!fallsBelow(start, level))
+            return StartsAt::None;
+        start.value = std::max(0.0, v.readingBefore());
+        return StartsAt::RowStart;
+    }
+
+    void walk(int first, int last, ReadingsBlock *block, std::vector<std::pair<int, bool>> *changes)
+    {
+        ShownReading level = startOf(first, last);
+        const size_t i = size_t(CountIndex(c_.column));
+        if (block)
+            block->start[i] = level;
+        size_t next = 0;   // the block's next change
+        for (int row = std::max(first, kFirstDataRow); row <= last && row < grid_.rowCount(); ++row) {
+            if (IsSummaryRow(grid_, row))
+                continue;
+            const CellValue v = CellValueAt(grid_, Cell{row, c_.column});
+            ShownReading start;
+            StartsAt at = StartsAt::None;
+            if (std::find(newYears_.begin(), newYears_.end(), row) != newYears_.end())
+                at = startsAgainWithTheYear(v, level, row, last, start);
+            else
+                at = startsAgainAt(v, level, c_, start);
+            if (changes && at != StartsAt::None)
+                changes->emplace_back(row, at == StartsAt::RowEnd);
+            if (block && next < block->changes.size() && block->changes[next].row == row) {
+                CountChange &change = block->changes[next++];
+                change.oldEnd[i] = level;
+                change.newStart[i] = at != StartsAt::None ? start : level;
+                change.startsAgain[i] = at != StartsAt::None;
+            }
+            if (at != StartsAt::None)
+                level = start;
+            if (v.isNumber() && v.hasReading)
+                level = readingOf(v, c_);
+        }
+        if (block)
+            block->end[i] = level;
+    }
+
+    const GridCells &grid_;
+    ColumnRules c_;
+    const CountRules &rules_;
+    const std::vector<int> &newYears_;
+};
+
+QString dateTimeText(const GridCells &grid, int row, int column)
+{
+    return row >= 0 ? grid.cell(Cell{row, column}) : QString();
+}
+
+// The date and time texts of a change at `row`: the old counts end with the row before;
+// the new ones start with the row's end where its reading is the new count's first,
+// else with its start (a daily row's 0:00; an hourly row's, the hour before's end).
+void dateChange(const GridCells &grid, CountChange &change, bool atRowEnd, ReportKind kind)
+{
+    const int before = dataRowBefore(grid, change.row);
+    change.endDate = dateTimeText(grid, before, col::Date);
+    change.endTime = dateTimeText(grid, before, col::Time);
+    change.startDate = grid.cell(Cell{change.row, col::Date});
+    if (atRowEnd)
+        change.startTime = grid.cell(Cell{change.row, col::Time});
+    else if (kind == ReportKind::Hourly) {
+        change.startDate = change.endDate;
+        change.startTime = change.endTime;
+    } else {
+        change.startTime = QStringLiteral("0:00");
+    }
+}
+
+// The readings of a column of rows of their own amounts (KM-5, ВИС.Т) at each row's start
+// and end, from row `from` on: the newest row's reading less the amounts the rows after
+// it print, exact to the millionth. So a period's readings grow by what its rows total,
+// and each starts where the one before it ended, to the digit.
+class RunningReadings {
+public:
+    RunningReadings(const GridCells &grid, int column, int from) : from_(std::max(from, kFirstDataRow))
+    {
+        const int rows = std::max(0, grid.rowCount() - from_);
+        start_.assign(size_t(rows), kUnknown);
+        end_.assign(size_t(rows), kUnknown);
+        int anchor = grid.rowCount() - 1;
+        CellValue v;
+        for (; anchor >= from_; --anchor) {
+            if (IsSummaryRow(grid, anchor))
+                continue;
+            v = CellValueAt(grid, Cell{anchor, column});
+            if (v.hasReading)
+                break;
+        }
+        if (anchor < from_)
+            return;
+        decimals_ = std::max(0, v.readingDecimals);
+        long long units = std::llround(v.reading * kUnits);
+        for (int row = anchor; row >= from_; --row) {
+            if (IsSummaryRow(grid, row))
+                continue;
+            end_[size_t(row - from_)] = units;
+            const CellValue r = CellValueAt(grid, Cell{row, column});
+            if (r.isNumber())
+                units -= std::llround(r.amount * kUnits);
+            start_[size_t(row - from_)] = units;
+        }
+    }
+    ShownReading atStart(int row) const { return shown(start_, row); }
+    ShownReading atEnd(int row) const { return shown(end_, row); }
+
+private:
+    static constexpr double kUnits = 1e6;
+    static constexpr long long kUnknown = std::numeric_limits<long long>::min();
+    ShownReading shown(const std::vector<long long> &units, int row) const
+    {
+        const size_t at = size_t(row - from_);
+        if (row < from_ || at >= units.size() || units[at] == kUnknown)
+            return ShownReading{};
+        return ShownReading{true, double(units[at]) / kUnits, decimals_, false};
+    }
+    int from_;
+    int decimals_ = 0;
+    std::vector<long long> start_, end_;
+};
+
+} // namespace
+
+bool IsSummaryRow(const GridCells &grid, int row)
+{
+    const QString date = grid.cell(Cell{row, col::Date});
+    return date == QStringLiteral("Итого") || date == QStringLiteral("Среднее")
+        || grid.cell(Cell{row, col::Time}) == QStringLiteral("Итого");
+}
+
+int DecimalsAFloatHolds(double value)
+{
+    const float f = std::fabs(float(value));
+    if (!std::isfinite(f))
+        return 0;
+    const double halfStep = double(std::nextafter(f, INFINITY) - f) / 2.0;
+    int decimals = 0;
+    while (decimals < 9 && std::pow(10.0, -(decimals + 1)) >= halfStep)
+        ++decimals;
+    return decimals;
+}
+
+int ShownReading::printedDecimals() const
+{
+    return singlePrecision && known ? std::min(decimals, DecimalsAFloatHolds(value)) : decimals;
+}
+
+QString ShownReading::text() const
+{
+    return known ? numfmt::formatFloat(patternOf(printedDecimals()), value) : QStringLiteral(" ----");
+}
+
+int CountIndex(int column)
+{
+    const auto at = std::find(kCountColumns.begin(), kCountColumns.end(), column);
+    return at == kCountColumns.end() ? -1 : int(at - kCountColumns.begin());
+}
+
+bool ReadingsBlock::startsAgain(const CountChange &c, const std::array<bool, kCounts> &shown) const
+{
+    if (c.newYear && c.row > first)
+        return true;
+    for (size_t i = 0; i < kCounts; ++i)
+        if (shown[i] && c.startsAgain[i])
+            return true;
+    return false;
+}
+
+namespace {
+
+ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int totalsRow, const CountRules &rules,
+                           const std::vector<RunningReadings> &running)
+{
+    ReadingsBlock block;
+    block.first = first;
+    block.last = last;
+    block.totalsRow = totalsRow;
+    int lastData = last;
+    while (lastData >= first && IsSummaryRow(grid, lastData))
+        --lastData;
+    block.startDate = grid.cell(Cell{first, col::Date});
+    block.startTime = QStringLiteral("0:00");
+    block.endDate = grid.cell(Cell{lastData, col::Date});
+    block.endTime = grid.cell(Cell{lastData, col::Time});
+    const std::vector<int> newYears =
+        rules.kind == ReportKind::Daily ? newYearRows(grid, first, last) : std::vector<int>();
+    // An hourly day's operating time is the day's own count, from 0, where the readings
+    // are the meter's (not a running sum of the rows' hours).
+    const bool daysOwnHours = rules.kind == ReportKind::Hourly && !rules.amountRows;
+    std::array<ColumnRules, kCounts> columns;
+    // The changes' rows, and whether its new counts start at the row's end; a daily
+    // period's new year is one whatever starts again.
+    std::vector<std::pair<int, bool>> changeRows;
+    for (int row : newYears)
+        changeRows.emplace_back(row, false);
+    for (size_t i = 0; i < kCounts; ++i) {
+        columns[i] = ColumnRules{kCountColumns[i], rules.amountRows, 0};
+        columns[i].columnDecimals = readingDecimalsOf(grid, first - 1, last, kCountColumns[i]);
+        if ((daysOwnHours && kCountColumns[i] == col::Tp) || rules.amountRows)
+            continue;
+        std::vector<std::pair<int, bool>> rows;
+        ColumnWalk(grid, columns[i], rules, newYears).findChanges(first, last, rows);
+        for (const auto &[row, atEnd] : rows) {
+            const auto known = std::find_if(changeRows.begin(), changeRows.end(), [row](auto &c) { return c.first == row; });
+            if (known == changeRows.end())
+                changeRows.emplace_back(row, atEnd);
+            else
+                known->second = known->second || atEnd;
+        }
+    }
+    std::sort(changeRows.begin(), changeRows.end());
+    for (const auto &[row, atEnd] : changeRows) {
+        CountChange change;
+        change.row = row;
+        change.newYear = std::find(newYears.begin(), newYears.end(), row) != newYears.end();
+        dateChange(grid, change, atEnd, rules.kind);
+        block.changes.push_back(change);
+    }
+    int firstData = first;
+    while (firstData <= lastData && IsSummaryRow(grid, firstData))
+        ++firstData;
+    for (size_t i = 0; i < kCounts; ++i) {
+        if (daysOwnHours && kCountColumns[i] == col::Tp) {
+            // The day's count runs through the places where another count starts again.
+            block.start[i] = ShownReading{true, 0.0, std::max(0, columns[i].columnDecimals), true};
+            block.end[i] = readingAtEnd(grid, lastData, columns[i]);
+            for (CountChange &change : block.changes)
+                change.oldEnd[i] = change.newStart[i] =
+                    change.row > firstData ? readingAtEnd(grid, dataRowBefore(grid, change.row), columns[i]) : block.start[i];
+        } else if (rules.amountRows && i < running.size()) {
+            // Running sums never start again: a change (a new year) has them run through.
+            block.start[i] = running[i].atStart(firstData);
+            block.end[i] = running[i].atEnd(lastData);
+            for (CountChange &change : block.changes)
+                change.oldEnd[i] = change.newStart[i] = running[i].atStart(change.row);
+        } else {
+            ColumnWalk(grid, columns[i], rules, newYears).fill(block);
+        }
+    }
+    // The operating time of a first row that counts from before the period (a damaged
+    // record just before it) starts at its reading less its hours inside the period.
+    const size_t tp = size_t(CountIndex(col::Tp));
+    if (const auto &limit = rules.firstRowHours; limit && limit->row >= first && limit->row <= last && !daysOwnHours) {
+        const CellValue v = CellValueAt(grid, Cell{limit->row, col::Tp});
+        const ShownReading end = rules.amountRows && tp < running.size() ? running[tp].atEnd(limit->row)
+                                 : v.hasReading ? ShownReading{true, v.reading, std::max(0, v.readingDecimals), true}
+                                                : ShownReading{};
+        if (v.isNumber() && end.known) {
+            block.start[tp] = end;
+            block.start[tp].value -= limit->hours;
+        }
+    }
+    return block;
+}
+
+} // namespace
+
+std::vector<ReadingsBlock> ComputePeriodReadings(const GridCells &grid, int first, int last, const CountRules &rules)
+{
+    std::vector<ReadingsBlock> blocks;
+    if (first < kFirstDataRow || last < first)
+        return blocks;
+    // Running sums are worked back once, from the table's newest row to the period's start.
+    std::vector<RunningReadings> running;
+    if (rules.amountRows)
+        for (int column : kCountColumns)
+            running.emplace_back(grid, column, first);
+    if (rules.kind != ReportKind::Hourly) {
+        blocks.push_back(computeBlock(grid, first, last, grid.rowCount() - 1, rules, running));
+        return blocks;
+    }
+    int dayFirst = first;
+    for (int row = first; row <= last && row < grid.rowCount(); ++row) {
+        if (grid.cell(Cell{row, col::Time}) != QStringLiteral("Итого"))
+            continue;
+        if (row > dayFirst)
+            blocks.push_back(computeBlock(grid, dayFirst, row - 1, row, rules, running));
+        dayFirst = row + 1;
+    }
+    return blocks;
+}
+
+} // namespace reports
