@@ -442,7 +442,7 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     // Only the section's oldest record may be a first row covering more than its
     // interval: a row after a record whose date was damaged has that record before it.
     if (r == section_.count() - 1) {
-        const int tpAt = fieldOffset(22, row_.table.system);
+        const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
     }
     row_.balance.lastTp = lastTp_;
