@@ -200,6 +200,8 @@ bool upsert(StatementCache &statements, QSqlDatabase &db, const QString &table, 
     if (changed > 0)
         return true;
 
+    // A heat system deleted from the object list since the cycle began gets no row:
+    // the poll that was under way writes nothing, and that is no failure.
     QStringList columns{quoted(key)};
     QStringList marks{QStringLiteral("?")};
     for (const auto &f : fields) {
@@ -207,11 +209,13 @@ bool upsert(StatementCache &statements, QSqlDatabase &db, const QString &table, 
         marks << QStringLiteral("?");
     }
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE EXISTS (SELECT 1 FROM %4 WHERE %5 = ?)")
+                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                            quoted(dispatcherdb::table::Objects), quoted(QStringLiteral("Код_сч"))));
     insert.addBindValue(code);
     for (const auto &f : fields)
         insert.addBindValue(f.second);
+    insert.addBindValue(code);
     if (!insert.exec()) {
         *error = insert.lastError().text();
         return false;

@@ -89,6 +89,14 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
             [this](const winmsg::Message &m) { messageMap_->showHeld(m); });
     connect(&exchange, &ws::ExchangeControl::exchangeProgramGone, this, [&archives] { archives.exchangeProgramGone(); });
     connect(&exchange, &ws::ExchangeControl::pollingShownChanged, this, [this] { window_.showWhetherValuesAreFresh(); });
+    // A pass taken over follows the object list: the line names the objects as they are
+    // now, and forgets those deleted.
+    connect(&monitoring, &ws::Monitoring::passFinished, this, [this, &exchange](bool takenOver) {
+        if (!takenOver)
+            return;
+        exchange.forgetObjectsGone();
+        window_.showWhetherValuesAreFresh();
+    });
     hookActions();
 }
 

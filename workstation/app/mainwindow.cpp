@@ -14,6 +14,7 @@
 #include "workstation/app/views/objecteditorwindow.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
+#include "workstation/core/exchangecontrol.h"
 #include "workstation/core/modemsetup.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/objectlistcolumns.h"
@@ -399,9 +400,8 @@ void MainWindow::showWhetherValuesAreFresh()
         why = QStringLiteral("Программа обмена не работает: значения не обновляются");
     else if (state_->ExchangePollingOff)
         why = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
-    else if (!state_->ExchangeNotWrittenKeys.isEmpty())
-        why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются (объектов: %1)")
-                  .arg(state_->ExchangeNotWrittenKeys.size());
+    else
+        why = ws::ExchangeControl::notWrittenText(*state_);
     monitoringOff_->setText(why);
     monitoringOff_->setVisible(!why.isEmpty());
 }

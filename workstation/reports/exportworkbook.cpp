@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,13 +19,13 @@ namespace reports {
 ExcelBook::ExcelBook(int sheets)
 {
     for (int n = 1; n <= std::max(1, sheets); ++n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}, {}});
 }
 
 ExcelSheetData &ExcelBook::sheet(int n)
 {
     while (int(sheets_.size()) < n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}, {}});
     return sheets_[size_t(n - 1)];
 }
 
@@ -99,20 +100,23 @@ public:
     CellFormats(lxw_workbook *book, const WorkbookPrintData &print) : book_(book), print_(print) {}
     lxw_format *format(Kind kind, const ExcelCellLook &look, int decimals = 0, const QString &sign = QString())
     {
-        const bool plain = look.Borders == 0 && !look.Bold && !look.Centred && look.Columns <= 1;
+        const bool plain = look.Borders == 0 && !look.Bold && !look.Centred && !look.LeftAligned && !look.Wrapped
+                           && look.FontScale == 1 && look.Columns <= 1;
         if (kind == Text && plain && (!print_.Set || print_.FontName.isEmpty()))
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(kind)
                                 .arg(decimals)
                                 .arg(sign)
                                 .arg(look.Borders)
                                 .arg(look.Bold)
                                 .arg(look.Centred || look.Columns > 1)
-                                .arg(plain);
+                                .arg(plain)
+                                .arg(QStringLiteral("%1%2").arg(look.LeftAligned).arg(look.Wrapped))
+                                .arg(fontSize(look));
         lxw_format *&f = formats_[key];
         if (!f) {
-            f = withLook(withFont(workbook_add_format(book_)), look);
+            f = withLook(withFont(workbook_add_format(book_), look), look);
             if (kind == Number)
                 format_set_num_format(f, numberCode(decimals, sign).constData());
             else if (kind == Date)
@@ -129,12 +133,21 @@ private:
             code += '"' + sign.toUtf8() + '"';
         return code;
     }
-    lxw_format *withFont(lxw_format *f) const
+    // The sheet's font size, or the smaller one a cell's caption is drawn in to fit (to
+    // the half point); 0: the reader's.
+    double fontSize(const ExcelCellLook &look) const
+    {
+        const int size = print_.Set && print_.FontSize > 0 ? print_.FontSize : 0;
+        if (size == 0 || look.FontScale >= 1)
+            return size;
+        return std::max(1.0, std::floor(size * look.FontScale * 2) / 2);
+    }
+    lxw_format *withFont(lxw_format *f, const ExcelCellLook &look) const
     {
         if (f && print_.Set && !print_.FontName.isEmpty()) {
             format_set_font_name(f, print_.FontName.toUtf8().constData());
-            if (print_.FontSize > 0)
-                format_set_font_size(f, print_.FontSize);
+            if (fontSize(look) > 0)
+                format_set_font_size(f, fontSize(look));
         }
         return f;
     }
@@ -154,6 +167,12 @@ private:
             format_set_bold(f);
         if (look.Centred || look.Columns > 1) {
             format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        } else if (look.LeftAligned) {
+            format_set_align(f, LXW_ALIGN_LEFT);
+        }
+        if (look.Wrapped) {
+            format_set_text_wrap(f);
             format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
         }
         return f;
@@ -290,6 +309,29 @@ lxw_error setPrinting(lxw_worksheet *ws, const SheetPrintData &sheet, const Work
     return e;
 }
 
+// Rows higher than the book's line (a heading of two lines) get their height; hidden
+// rows none.
+lxw_error setRowHeights(lxw_worksheet *ws, const ExcelSheetData &sheet)
+{
+    lxw_row_col_options hidden{};
+    hidden.hidden = 1;
+    for (auto it = sheet.RowHeights.cbegin(); it != sheet.RowHeights.cend(); ++it) {
+        if (it.key() < 1 || sheet.HiddenRows.contains(it.key()))
+            continue;
+        const lxw_error e = worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr);
+        if (e != LXW_NO_ERROR)
+            return e;
+    }
+    for (int r : sheet.HiddenRows) {
+        if (r < 1)
+            continue;
+        const lxw_error e = worksheet_set_row_opt(ws, lxw_row_t(r - 1), 0, nullptr, &hidden);
+        if (e != LXW_NO_ERROR)
+            return e;
+    }
+    return LXW_NO_ERROR;
+}
+
 // libxlsxwriter writes a number with 16 or 17 significant digits, so 93.68 is stored as
 // 93.68000000000001. The sheets' values are written again with the fewest digits that
 // give the same number, as the statement printed it. The shortened workbook `written`
@@ -409,11 +451,7 @@ bool ExcelBook::saveXlsx(const QString &path, QString *error) const
             ok = ok && writeCell(ws, formats, sheets_[i], at) == LXW_NO_ERROR;
         ok = ok && setColumnWidths(ws, sheets_[i], Print) == LXW_NO_ERROR;
         ok = ok && setPrinting(ws, sheets_[i].Print, Print) == LXW_NO_ERROR;
-        lxw_row_col_options hidden{};
-        hidden.hidden = 1;
-        for (int r : sheets_[i].HiddenRows)
-            if (ok && r >= 1)
-                ok = worksheet_set_row_opt(ws, lxw_row_t(r - 1), 0, nullptr, &hidden) == LXW_NO_ERROR;
+        ok = ok && setRowHeights(ws, sheets_[i]) == LXW_NO_ERROR;
     }
     if (book)
         ok = closeQuietly(book) == LXW_NO_ERROR && ok;

@@ -319,7 +319,7 @@ bool ReferenceTemplate::open(const QString &path, QString *error)
         return false;
     }
     const QStringList shared = sharedStrings(entryData(entries_, kSharedStrings));
-    original_ = ExcelSheetData{originalName_, {}, {}, {}, {}, {}, {}};
+    original_ = ExcelSheetData{originalName_, {}, {}, {}, {}, {}, {}, {}};
     for (auto rows = rowPattern().globalMatch(sheetXml); rows.hasNext();) {
         const QString rowXml = rows.next().captured(0);
         if (attribute(startTagOf(rowXml), QStringLiteral("hidden")) == QLatin1String("1"))

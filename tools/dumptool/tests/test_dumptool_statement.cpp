@@ -398,3 +398,67 @@ TEST_F(DumptoolWithoutInstallation, LibreOfficePrintsTheDocumentWithEveryDateOnO
         << text.toStdString();
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d,\\s*\\n")))) << text.toStdString();
 }
+
+// The workbook read by LibreOffice as the statement prints: the passport's date is a
+// date cell right of its caption, the maximum flow line's two figures are numbers each
+// in a cell of its own after its caption, the readings block's dates are dates, and the
+// lines to sign on are drawn (a bottom edge, no text of blanks).
+TEST_F(DumptoolWithoutInstallation, LibreOfficeReadsTheFiguresAndDatesOfTheWorkbookAsThePagePrintsThem)
+{
+    if (reports::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString xlsx = out + QStringLiteral("/daily.xlsx");
+    const ToolRun r = daily(QStringLiteral("--xlsx"), xlsx);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    keep(xlsx);
+    QString log;
+    ASSERT_TRUE(reports::testing::officeConvert(tmp.filePath(QStringLiteral("profile")), xlsx, kCsvOut,
+                                                out + QStringLiteral("/csv"), &log))
+        << log.toStdString();
+    const QString csv = fileText(out + QStringLiteral("/csv/daily-Стр. 1.csv")).remove(QLatin1Char('\r'));
+    // Text quoted, a number or a date as stored (a date in the export's English form).
+    const auto has = [&csv](const QString &pattern) {
+        return csv.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(has(QStringLiteral("\"Дата:\",+\\d\\d/\\d\\d/20\\d\\d,"))) << csv.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("^\"Максимальный часовой расход \\(т/ч\\):\",+[\\d.]+,+\"\\(м3/ч\\):\",+[\\d.]+,")))
+        << csv.toStdString();
+    // The readings block: the period's end and start, each a date and a time.
+    EXPECT_TRUE(has(QStringLiteral("^03/05/2021,\"24:00\",[\\d.]+,"))) << csv.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("^02/26/2021,\"0:00\",[\\d.]+,"))) << csv.toStdString();
+    EXPECT_FALSE(has(QStringLiteral("\"\\s+\""))) << csv.toStdString();
+    const QString sheet = reports::testing::packagePart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString styles = reports::testing::packagePart(xlsx, QStringLiteral("xl/styles.xml"));
+    // Both signing lines of the row of "Представитель абонента:" merged over their
+    // columns, their bottom edge drawn; the passport's empty values are lines too.
+    const QStringList rows = csv.split(QLatin1Char('\n'));
+    int signing = 0;
+    while (signing < rows.size() && !rows[signing].startsWith(QStringLiteral("\"Представитель абонента:\"")))
+        ++signing;
+    ASSERT_LT(signing, rows.size()) << csv.toStdString();
+    const auto section = [](const QString &xml, const QString &list) {
+        return QRegularExpression(QStringLiteral("<%1[^>]*>(.*)</%1>").arg(list),
+                                  QRegularExpression::DotMatchesEverythingOption)
+            .match(xml)
+            .captured(1);
+    };
+    const QStringList formats = section(styles, QStringLiteral("cellXfs")).split(QStringLiteral("<xf "));
+    const QStringList borders = section(styles, QStringLiteral("borders")).split(QStringLiteral("<border"));
+    int lines = 0;
+    static const QRegularExpression merge(QStringLiteral("<mergeCell ref=\"([A-Z]+)(\\d+):[A-Z]+\\d+\"/>"));
+    for (auto it = merge.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2).toInt() != signing + 1)
+            continue;
+        const QRegularExpressionMatch cell =
+            QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"(\\d+)\"/>").arg(m.captured(1) + m.captured(2))).match(sheet);
+        ASSERT_TRUE(cell.hasMatch()) << m.captured(0).toStdString();   // no text in it
+        const QString xf = formats.value(cell.captured(1).toInt() + 1);
+        const QString edges =
+            borders.value(QRegularExpression(QStringLiteral("borderId=\"(\\d+)\"")).match(xf).captured(1).toInt() + 1);
+        EXPECT_TRUE(edges.contains(QStringLiteral("<bottom style=\"thin\""))) << edges.toStdString();
+        EXPECT_FALSE(edges.contains(QStringLiteral("<top style"))) << edges.toStdString();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << sheet.toStdString();
+}
