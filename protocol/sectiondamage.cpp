@@ -1087,7 +1087,7 @@ AmountHours amountHours(const uint8_t *records, int size, const SectionDates &da
 // many times the median amount an interval holds is damaged (a record whose date is
 // damaged too: its amount goes to the next row). Returns the most an interval holds.
 double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates, const CountingColumn &column,
-                    std::vector<uint8_t> &damaged)
+                    std::vector<uint8_t> &damaged, double &perHour)
 {
     const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
     const size_t n = dates.times.size();
@@ -1099,6 +1099,7 @@ double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates,
             rises.push_back(value[i] / stepHours);
     }
     const double bound = growthBound(column, rises);
+    perHour = bound;
     damaged.assign(n, 1);
     for (size_t i = 0; i < n; ++i)
         damaged[i] = valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
@@ -1149,6 +1150,26 @@ qint64 SectionInterval(int section)
     }
 }
 
+bool HeaderReadingAnchors(uint32_t bits, double lowestStart, double mostPerHour, double hoursRun)
+{
+    // A meter's float integrator and the float amounts of its records round apart: a
+    // new meter's tables may begin a little below 0.
+    constexpr double kRoundingShare = 1e-5, kRoundingUnit = 1e-3;
+    if ((bits & RecordFloatExponent) == RecordFloatExponent || bits == RecordZeroMarker)
+        return false;
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    const double value = double(f);
+    if (value < 0.0 || !(lowestStart >= -(kRoundingShare * value + kRoundingUnit)))
+        return false;
+    return !(std::isfinite(mostPerHour) && hoursRun > 0.0 && value > mostPerHour * hoursRun);
+}
+
+double HoursSinceEarliestDate(qint64 msecs)
+{
+    return double(msecs - CalendarMsecs(2000, 1, 1, 0, 0, 0)) / kMsecsPerHour;
+}
+
 qint64 LatestRecordTime(const uint8_t *h)
 {
     const int year = 2000 + h[26], month = h[25], day = h[24], hour = h[27], minute = h[28], second = h[29];
@@ -1169,7 +1190,9 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
         const AmountHours hours = amountHours(records, size, dates, rules);
         for (const CountingColumn &column : columns) {
             std::vector<uint8_t> damaged;
-            d.amountBound_.push_back(judgeAmounts(records, size, dates, column, damaged));
+            double perHour = 0.0;
+            d.amountBound_.push_back(judgeAmounts(records, size, dates, column, damaged, perHour));
+            d.amountPerHour_.push_back(perHour);
             d.amountRate_.push_back(rules.operatingTimeOffset >= 0 ? markTooFast(records, size, column, hours, damaged) : 0.0);
             d.readingDamaged_.push_back(std::move(damaged));
             d.restart_.emplace_back(size_t(n), 0);

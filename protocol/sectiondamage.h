@@ -18,6 +18,7 @@
 // more than the meter counts in the hours it ran.
 #include <QtGlobal>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,13 @@ public:
         const size_t c = size_t(column);
         return amount >= 0.0 && (c >= amountBound_.size() || amount <= amountBound_[c]);
     }
+    // Interval amounts: the most column `column` counts in an hour (infinite where the
+    // section's records are too few to tell).
+    double amountBoundPerHour(int column) const
+    {
+        return size_t(column) < amountPerHour_.size() ? amountPerHour_[size_t(column)]
+                                                      : std::numeric_limits<double>::infinity();
+    }
     // Interval amounts: the median amount per operating hour of the section's records
     // with good dates and amounts, 0 where fewer than three tell. A coarser section of
     // the same meter takes it as its column's finerRatePerHour.
@@ -103,6 +111,7 @@ private:
     std::vector<std::vector<uint8_t>> restart_;
     std::vector<double> amountBound_;   // per column of interval amounts: the most one interval holds
     std::vector<double> amountRate_;    // per column of interval amounts: its median per operating hour
+    std::vector<double> amountPerHour_; // per column of interval amounts: the most it counts in an hour
 };
 
 struct SectionDamageRules {
@@ -130,6 +139,18 @@ qint64 SectionInterval(int section);
 // Decides the damage of the n records of `size` bytes at `records` (each beginning
 // with its date and time bytes).
 SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules);
+
+// Whether an integrator of a dump's header (`bits`: its float32; the meter's reading
+// when the dump was read) can anchor the readings of tables of interval amounts, judged
+// as any reading: not a number, the 7FFF mark or negative is none; nor is one whose
+// tables would begin below 0 (`lowestStart`: the least of its tables' readings before
+// their oldest records, worked back from it), nor one beyond what the meter counts at
+// its fastest (`mostPerHour`) in every hour its clock can have run (`hoursRun`: since
+// 01.01.2000, the earliest date a record holds, to the reading).
+bool HeaderReadingAnchors(uint32_t bits, double lowestStart, double mostPerHour, double hoursRun);
+
+// The hours from 01.01.2000 (the earliest date a record holds) to `msecs`.
+double HoursSinceEarliestDate(qint64 msecs);
 
 // The latest time a dump's records can end: a day after the reading time in its header
 // (bytes 24..29: day, month, year - 2000, hour, minute, second); -1 when that time does
