@@ -357,14 +357,17 @@ TEST_F(ModemSite, TheRemoteConsoleDialsThePanelAndHangsUpWhenClosed)
     EXPECT_FALSE(modem->online());
 }
 
-// The carrier lost in place of an archive answer: the exchange program calls the last
-// number again (AT, ATDL). When that brings the line back the read goes on and its dump
-// is the meter's archive; when the line stays down the read ends with its reason ("Ошибка
-// чтения": the meter had answered before), and the cycle after it dials the meter again
-// and polls it.
+// The carrier lost in place of an archive answer. A Dravel's read calls the last number
+// again (AT, ATDL): when that brings the line back the read goes on and its dump is the
+// meter's archive; when the line stays down the read ends with its reason ("Ошибка
+// чтения": the meter had answered before), as a KM-5's does. Either way the cycle after
+// it dials the meter again and shows its values.
 struct CarrierLoss {
     const char *what;
-    int refusedDials;   // dials refused once the carrier is gone
+    uint32_t number;
+    int family;
+    int recordCommand;   // the carrier goes with the request after the 10th of these
+    int refusedDials;    // dials refused once the carrier is gone
     qint64 result;
 };
 
@@ -378,49 +381,59 @@ class ModemSiteCarrier : public ModemSite, public ::testing::WithParamInterface<
 TEST_P(ModemSiteCarrier, LostMidReadIsCalledAgainOrEndsTheReadWithItsReason)
 {
     const CarrierLoss &c = GetParam();
+    const bool isDravel = c.family == protocol::FamilyDravel;
+    const std::shared_ptr<sim::SimulatedDevice> meter = simulation.device(c.number);
     ASSERT_NO_FATAL_FAILURE(startExchange());
     ASSERT_TRUE(pumpUntil([&] { return heard(protocol::WM_LINK_STATE, protocol::LinkFirstCycleDone); }, LongWaitMs));
-    const QString clean = shownValues(DravelNumber);
-    ASSERT_EQ(clean, QStringLiteral("1.25|12.5|12.25|95.5|60.25|6.5|3.5|0"));
+    const QString clean = shownValues(c.number);
+    ASSERT_TRUE(clean.endsWith(QStringLiteral("|0"))) << clean.toStdString();
     sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"W\" = -1, \"ошибки\" = 1"));
 
-    // The 20th record request is answered; the carrier goes with the next request.
     auto records = std::make_shared<std::atomic<int>>(0);
     sim::HayesModemFront *line = modem;
     const int refused = c.refusedDials;
-    dravel->setRequestObserver([records, line, refused](const QByteArray &request) {
-        if (request.size() > 4 && request.at(4) == 15 && ++*records == 20) {
+    const int command = c.recordCommand;
+    meter->setRequestObserver([records, line, refused, command](const QByteArray &request) {
+        if (request.size() > 4 && quint8(request.at(4)) == command && ++*records == 10) {
             line->dropCarrierOnNextRequest();
             line->refuseDials(refused);
         }
     });
     const int logBefore = int(modem->log().size());
-    const qint64 result = readArchive(DravelNumber, protocol::FamilyDravel);
+    const qint64 result = readArchive(c.number, c.family);
     const QStringList log = modem->log().mid(logBefore);
     EXPECT_EQ(result, c.result) << log.join(QLatin1Char(' ')).toStdString();
     const int lost = int(log.indexOf(QStringLiteral("NO CARRIER")));
     ASSERT_GE(lost, 0) << log.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(log.mid(lost + 1, 2), (QStringList{QStringLiteral("AT"), QStringLiteral("ATDL")}));
-    const QByteArray dump = fileBytes(QStringLiteral("11111111.dvz"));
-    if (c.result == protocol::ArchiveRead)
-        EXPECT_TRUE(sameDump(dump, sim::expectedDravelDump(*dravel, *dravel->archive())));
-    else
-        EXPECT_TRUE(dump.isEmpty()) << dump.size();
+    // A Dravel's failed read leaves no dump; a KM-5's keeps what it got in a new one,
+    // and its result says that it is not whole.
+    if (isDravel) {
+        EXPECT_EQ(log.mid(lost + 1, 2), (QStringList{QStringLiteral("AT"), QStringLiteral("ATDL")}));
+        const QByteArray dump = fileBytes(QStringLiteral("11111111.dvz"));
+        if (c.result == protocol::ArchiveRead)
+            EXPECT_TRUE(sameDump(dump, sim::expectedDravelDump(*dravel, *dravel->archive())));
+        else
+            EXPECT_TRUE(dump.isEmpty()) << dump.size();
+    }
 
     // Polling goes on after the read: its cycle calls the meter anew and shows its
     // values again.
     modem->refuseDials(0);
-    dravel->setRequestObserver({});
-    EXPECT_TRUE(pumpUntil([&] { return shownValues(DravelNumber) == clean; }, LongWaitMs))
-        << shownValues(DravelNumber).toStdString();
+    meter->setRequestObserver({});
+    EXPECT_TRUE(pumpUntil([&] { return shownValues(c.number) == clean; }, LongWaitMs))
+        << shownValues(c.number).toStdString();
     const QStringList after = modem->log().mid(logBefore + int(log.size()));
-    EXPECT_TRUE(after.contains(QStringLiteral("ATD80175551234"))) << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(after.contains(isDravel ? QStringLiteral("ATD80175551234") : QStringLiteral("ATD5559876")))
+        << after.join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dravel, ModemSiteCarrier,
-                         ::testing::Values(CarrierLoss{"TheCallComesBack", 0, protocol::ArchiveRead},
-                                           CarrierLoss{"TheLineStaysDown", 1000, protocol::ArchiveReadError}),
-                         [](const ::testing::TestParamInfo<CarrierLoss> &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Meters, ModemSiteCarrier,
+    ::testing::Values(
+        CarrierLoss{"DravelCallComesBack", DravelNumber, protocol::FamilyDravel, 15, 0, protocol::ArchiveRead},
+        CarrierLoss{"DravelLineStaysDown", DravelNumber, protocol::FamilyDravel, 15, 1000, protocol::ArchiveReadError},
+        CarrierLoss{"Km5LineStaysDown", Km5Number, protocol::FamilyKm5, 65, 1000, protocol::ArchiveReadError}),
+    [](const ::testing::TestParamInfo<CarrierLoss> &info) { return std::string(info.param.what); });
 
 // Every n-th answer of one meter comes late, past the try's wait (a few in a read, each
 // costing seconds): no late answer is taken for another request. The archive read gives the meter's archive or ends with
