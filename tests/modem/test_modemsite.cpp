@@ -483,6 +483,9 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
     late.delayMs = c.delayMs;
     late.every = c.every;
     meter->setFaults(late);
+    // Marked as without link until a poll writes the rows again (no cycle runs before
+    // the read: the next is a minute away, and the read is asked at once).
+    sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = 1"));
     const int logBefore = int(modem->log().size());
     const qint64 result = readArchive(c.number, c.family);
     ASSERT_NE(result, -1);
@@ -502,7 +505,6 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
     EXPECT_TRUE(askedAgain);
 
     // The cycle after the read: the read's call and the cycle's two calls are hung up.
-    sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = 1"));
     ASSERT_TRUE(pumpUntil([&] { return count(modem->log().mid(logBefore), QStringLiteral("ATH")) >= 3; }, LongWaitMs));
     const QStringList polled = writtenRow(c.number);
     if (polled.value(1) == QStringLiteral("0")) {
