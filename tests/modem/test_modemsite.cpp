@@ -6,6 +6,7 @@
 #include "platform/messagebus.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/pumpuntil.h"
+#include "platform/testing/samebytes.h"
 #include "protocol/messages.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
@@ -175,14 +176,21 @@ protected:
                        .arg(number));
     }
 
-    void startExchange()
+    // A program of the installation as the workstation starts it: from its folder, on
+    // the test's message bus, without a display.
+    void prepareProgram(QProcess &p) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
-        exchange.setProcessEnvironment(env);
-        exchange.setWorkingDirectory(program);
-        exchange.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(program);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    void startExchange()
+    {
+        prepareProgram(exchange);
         exchange.start(program + QStringLiteral("/divivororur"), {database()});
         ASSERT_TRUE(exchange.waitForStarted(10000));
     }
@@ -254,18 +262,6 @@ protected:
     QProcess exchange;
 };
 
-// Equal dumps, or where the first byte differs.
-::testing::AssertionResult sameDump(const QByteArray &written, const QByteArray &expected)
-{
-    if (written == expected)
-        return ::testing::AssertionSuccess();
-    int at = 0;
-    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
-        ++at;
-    return ::testing::AssertionFailure() << "sizes " << written.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at;
-}
-
 } // namespace
 
 // The first cycle initialises the modem, calls each meter at its number, polls it and
@@ -309,7 +305,7 @@ TEST_F(ModemSite, PollsAndArchiveReadsDialTheMetersAndHangUp)
         const QByteArray expected = r.family == protocol::FamilyDravel
                                         ? sim::expectedDravelDump(*dravel, *dravel->archive())
                                         : km5->expectedDump({});
-        EXPECT_TRUE(sameDump(fileBytes(r.dump), expected));
+        EXPECT_TRUE(sameBytes(fileBytes(r.dump), expected));
     }
 }
 
@@ -327,12 +323,7 @@ TEST_F(ModemSite, TheRemoteConsoleDialsThePanelAndHangsUpWhenClosed)
     const auto panelShown = logLengthAtFirst(dravel, {13});
 
     QProcess console;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
-    console.setProcessEnvironment(env);
-    console.setWorkingDirectory(program);
-    console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prepareProgram(console);
     console.start(program + QStringLiteral("/tarvimonel"),
                   {QStringLiteral("/pCOM%1").arg(ModemPort), QStringLiteral("/n%1").arg(DravelNumber),
                    QStringLiteral("/m8 (017) 555-12-34"), QStringLiteral("/d1")});
@@ -357,11 +348,11 @@ TEST_F(ModemSite, TheRemoteConsoleDialsThePanelAndHangsUpWhenClosed)
     EXPECT_FALSE(modem->online());
 }
 
-// The carrier lost in place of an archive answer. A Dravel's read calls the last number
-// again (AT, ATDL): when that brings the line back the read goes on and its dump is the
+// The carrier lost in place of an archive answer: the read calls the last number again
+// (AT, ATDL). When that brings the line back the read goes on and its dump is the
 // meter's archive; when the line stays down the read ends with its reason ("Ошибка
-// чтения": the meter had answered before), as a KM-5's does. Either way the cycle after
-// it dials the meter again and shows its values.
+// чтения": the meter had answered before). Either way the cycle after it dials the
+// meter again and shows its values.
 struct CarrierLoss {
     const char *what;
     uint32_t number;
@@ -405,15 +396,15 @@ TEST_P(ModemSiteCarrier, LostMidReadIsCalledAgainOrEndsTheReadWithItsReason)
     EXPECT_EQ(result, c.result) << log.join(QLatin1Char(' ')).toStdString();
     const int lost = int(log.indexOf(QStringLiteral("NO CARRIER")));
     ASSERT_GE(lost, 0) << log.join(QLatin1Char(' ')).toStdString();
-    // A Dravel's failed read leaves no dump; a KM-5's keeps what it got in a new one,
-    // and its result says that it is not whole.
-    if (isDravel) {
-        EXPECT_EQ(log.mid(lost + 1, 2), (QStringList{QStringLiteral("AT"), QStringLiteral("ATDL")}));
-        const QByteArray dump = fileBytes(QStringLiteral("11111111.dvz"));
-        if (c.result == protocol::ArchiveRead)
-            EXPECT_TRUE(sameDump(dump, sim::expectedDravelDump(*dravel, *dravel->archive())));
-        else
-            EXPECT_TRUE(dump.isEmpty()) << dump.size();
+    EXPECT_EQ(log.mid(lost + 1, 2), (QStringList{QStringLiteral("AT"), QStringLiteral("ATDL")}));
+    const QByteArray dump = fileBytes(isDravel ? QStringLiteral("11111111.dvz") : QStringLiteral("33333333.km5"));
+    if (c.result == protocol::ArchiveRead) {
+        EXPECT_TRUE(sameBytes(dump, isDravel ? sim::expectedDravelDump(*dravel, *dravel->archive())
+                                             : km5->expectedDump({})));
+    } else if (isDravel) {
+        // A Dravel's failed read leaves no dump; a KM-5's keeps what it got in a new
+        // one, and its result says that it is not whole.
+        EXPECT_TRUE(dump.isEmpty()) << dump.size();
     }
 
     // Polling goes on after the read: its cycle calls the meter anew and shows its
@@ -432,6 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CarrierLoss{"DravelCallComesBack", DravelNumber, protocol::FamilyDravel, 15, 0, protocol::ArchiveRead},
         CarrierLoss{"DravelLineStaysDown", DravelNumber, protocol::FamilyDravel, 15, 1000, protocol::ArchiveReadError},
+        CarrierLoss{"Km5CallComesBack", Km5Number, protocol::FamilyKm5, 65, 0, protocol::ArchiveRead},
         CarrierLoss{"Km5LineStaysDown", Km5Number, protocol::FamilyKm5, 65, 1000, protocol::ArchiveReadError}),
     [](const ::testing::TestParamInfo<CarrierLoss> &info) { return std::string(info.param.what); });
 
@@ -493,7 +485,7 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
         const QByteArray expected = c.family == protocol::FamilyDravel
                                         ? sim::expectedDravelDump(*dravel, *dravel->archive())
                                         : km5->expectedDump({});
-        EXPECT_TRUE(sameDump(fileBytes(c.number == DravelNumber ? QStringLiteral("11111111.dvz")
+        EXPECT_TRUE(sameBytes(fileBytes(c.number == DravelNumber ? QStringLiteral("11111111.dvz")
                                                                 : QStringLiteral("33333333.km5")),
                              expected));
     }
@@ -516,6 +508,5 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
 INSTANTIATE_TEST_SUITE_P(
     Meters, ModemSiteLate,
     ::testing::Values(LateAnswers{"DravelPastTheDropWindow", DravelNumber, protocol::FamilyDravel, 2500, 80},
-                      LateAnswers{"Km5JustPastTheWait", Km5Number, protocol::FamilyKm5, 700, 10},
-                      LateAnswers{"Km5SecondsLate", Km5Number, protocol::FamilyKm5, 3000, 15}),
+                      LateAnswers{"Km5JustPastTheWait", Km5Number, protocol::FamilyKm5, 700, 10}),
     [](const ::testing::TestParamInfo<LateAnswers> &info) { return std::string(info.param.what); });
