@@ -141,8 +141,16 @@ void LinkAndMonitoring::logInstantValues()
     QStringList problems;
     ws::LogInstantValues(ws::resolveModulePath(state_.programDir, state_.settings.names.Mon), state_.meters.shown,
                          currentClock().now(), &problems);
-    for (const QString &p : problems)
-        qWarning("%s", qPrintable(p));
+    // Said where the dispatcher looks, once, and again only when the reason changes:
+    // a full disk would otherwise repeat itself every tick for every heat system.
+    const QString problem =
+        problems.isEmpty() ? QString() : QStringLiteral("Мгновенные значения не записаны: ") + problems.first();
+    if (problem == logProblem_)
+        return;
+    logProblem_ = problem;
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
+    window_.showInstantValuesLogProblem(problem);
 }
 
 // ---- what the window shows ----

@@ -546,6 +546,18 @@ void MainWindow::buildStatusBar()
         statusBar()->addWidget(panel, i == 2 ? 1 : 0);
         statusPanels_ << panel;
     }
+    // Its own place: the link panel's texts follow every pass and would hide it.
+    logState_ = new QLabel(statusBar());
+    logState_->setObjectName(QStringLiteral("InstantValuesLogState"));
+    logState_->hide();
+    statusBar()->addPermanentWidget(logState_);
+}
+
+void MainWindow::showInstantValuesLogProblem(const QString &text)
+{
+    logState_->setText(text);
+    logState_->setToolTip(text);
+    logState_->setVisible(!text.isEmpty());
 }
 
 void MainWindow::applyToggleHints()

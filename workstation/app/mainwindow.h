@@ -79,6 +79,9 @@ public:
     void showMonitoringOn(bool on);
     // The same line for the exchange program: gone, or its polling switched off.
     void showWhetherValuesAreFresh();
+    // The status bar's word on the instantaneous-values log that cannot be written;
+    // empty hides it.
+    void showInstantValuesLogProblem(const QString &text);
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const;
 
@@ -201,6 +204,7 @@ private:
     QTableWidget *valves_ = nullptr;         // StringGrid5
     QList<QLabel *> statusPanels_;
     QProgressBar *progressGauge_ = nullptr;
+    QLabel *logState_ = nullptr;   // the instantaneous-values log cannot be written
     QToolButton *heatSystemsButton_ = nullptr;   // ToolButton12
     QToolButton *monitoringButton_ = nullptr;    // ToolButton14
     QLabel *monitoringOff_ = nullptr;            // over the object list while values stand still
