@@ -85,8 +85,6 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     // Handlers run from the event loop, not inside the bus's own reading.
     connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
-    connect(&window_, &MainWindow::windowMessageHeld, this,
-            [this](const winmsg::Message &m) { messageMap_->showHeld(m); });
     connect(&exchange, &ws::ExchangeControl::exchangeProgramGone, this, [&archives] { archives.exchangeProgramGone(); });
     connect(&exchange, &ws::ExchangeControl::pollingShownChanged, this, [this] { window_.showWhetherValuesAreFresh(); });
     // A pass taken over follows the object list: the line names the objects as they are

@@ -113,9 +113,6 @@ Q_SIGNALS:
     // Every other window message for this window, for the message map of the
     // exchange-program link.
     void windowMessage(const winmsg::Message &message);
-    // A message held back while the close's questions wait; windowMessage follows it
-    // when they are answered No.
-    void windowMessageHeld(const winmsg::Message &message);
     // Each text put on a status panel, also those a later one replaces before a repaint.
     void statusTextSet(int panel, const QString &text);
 
