@@ -140,6 +140,39 @@ qint64 SectionInterval(int section);
 // with its date and time bytes).
 SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules);
 
+// ---- Rules a table's rows apply record by record, to the readings as the rows hold
+// them (the last good reading before the record): the section's decision says which
+// readings are off their chain and where a count started again; these say what a row
+// makes of that.
+
+// Whether the integrators of a heat system of scheme `schemeCode` step back (the flow
+// meter of kDamageRules.schemeThatStepsBack, "Расходомер"): a lower reading is its
+// negative growth, never damage.
+bool IntegratorsStepBack(int schemeCode);
+
+// Whether an integrator's reading `current` is damage its row shows no growth for,
+// after the last good reading `last`: it lies below it (a drop the decision did not
+// take for a restart), or above it and off its column's chain (`offTheChain`).
+bool IntegratorReadingIsDamage(double current, double last, bool offTheChain, int schemeCode);
+
+// Whether an operating time `current` is damage (its row counts no hours, and marks no
+// power cut): off its chain and above the last good one, or off its chain after one
+// (`known`).
+bool OperatingTimeIsDamage(double current, double last, bool offTheChain, bool known);
+
+// Whether a count below its last reading started again from 0 (an operating time, the
+// meter's own M1'-M2' register): its growth counts from 0. A negative value is none.
+bool CountStartedAgainFromZero(double current, double last);
+
+// Whether an integrator below its last reading at the year's first record started
+// again with the year: its growth counts from 0.
+bool CountStartedAgainWithTheYear(double current, double last);
+
+// Whether a reading of the meter's own register (hourly M1'-M2', M2'-M1') below the last
+// one is the spoiled record's and not the register started again: the next record
+// (`hasNext`, `next`) returns to the last one or above.
+bool RegisterReadingIsSpoiled(double current, double last, bool hasNext, double next);
+
 // Whether an integrator of a dump's header (`bits`: its float32; the meter's reading
 // when the dump was read) can anchor the readings of tables of interval amounts, judged
 // as any reading: not a number, the 7FFF mark or negative is none; nor is one whose

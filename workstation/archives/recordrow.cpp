@@ -65,7 +65,6 @@ public:
         // could be any of RowState's bytes, so each use would read it again. Rows of
         // interval amounts judge no readings.
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
-        onChain_ = decided && r_.damage.undamaged;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
         index_ = r_.damage.recordIndex;
     }
@@ -84,15 +83,14 @@ private:
 
     void yearChange();
     void integrator(int col);
-    bool outOfLine(int col, double current, double last) const;
     // Both columns have an increment of this row, over the same rows.
     bool comparable(int a, int b) const
     {
         return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
-    bool spikes(int col, double current, double last) const;
-    // The section's decision: the record's reading of col is damaged.
-    bool readingDamaged(int col) const
+    // The section's decision: the record's reading of col lies off its column's chain
+    // (a section decided undamaged has every reading on it).
+    bool offTheChain(int col) const
     {
         const int slot = CountingSlot(col);
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
@@ -175,7 +173,6 @@ private:
     RowState &r_;
     const CellNumbers &n_;
     const RecordRowSettings &s_;
-    bool onChain_ = false;                    // decided undamaged: every reading on its chain
     const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
     qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
@@ -194,10 +191,10 @@ void RowBuilder::yearChange()
     for (int col = Q; col < RecordColumns; ++col) {
         if (col <= V3) {
             // A damaged reading tells nothing of a restart with the year.
-            if (readingDamaged(col))
+            if (offTheChain(col))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (r_.readings.current[col] < r_.readings.previous[col]) {
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.readings.previous[col])) {
                 // The count restarted with the year, also after a reading judged damaged
                 // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
@@ -205,7 +202,7 @@ void RowBuilder::yearChange()
             }
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
-            if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.skipped.readingsBefore[col]))
                 r_.skipped.readingsBefore[col] = 0.0;
         } else if (col == Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
                    && rounded(col) >= r_.readings.previous[col]) {
@@ -241,7 +238,7 @@ void RowBuilder::integrator(int col)
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
-    if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
+    if (!r_.readings.known[col] && !restart && offTheChain(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
         PutNoValuePair(out_);
@@ -256,7 +253,7 @@ void RowBuilder::integrator(int col)
     }
     // After skipped records the growth counts from the reading before them.
     const double last = r_.skipped.count > 0 ? r_.skipped.readingsBefore[col] : r_.readings.previous[col];
-    if (r_.table.schemeCode != 59 && outOfLine(col, current, last)) {
+    if (protocol::IntegratorReadingIsDamage(current, last, offTheChain(col), r_.table.schemeCode)) {
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
@@ -293,25 +290,6 @@ void RowBuilder::integrator(int col)
     r_.readings.previous[col] = current;
 }
 
-// A reading below the last good one, or above it off its column's chain, belongs to a
-// damaged record.
-inline bool RowBuilder::outOfLine(int col, double current, double last) const
-{
-    if (current < last)
-        return true;
-    // A section decided undamaged has every counting reading on its chain.
-    if (onChain_ && CountingSlot(col) >= 0)
-        return false;
-    return spikes(col, current, last);
-}
-
-// A reading above the last good one that the section's decision put off its column's
-// chain of readings (a spike, two in a row, one on the newest record alike).
-bool RowBuilder::spikes(int col, double current, double last) const
-{
-    const int slot = CountingSlot(col);
-    return slot >= 0 && current > last && damaged_ && damaged_->readingDamaged(slot, index_);
-}
 
 // The next record's reading of column col, rounded as the column is.
 bool RowBuilder::nextReading(int col, double &next) const
@@ -481,7 +459,8 @@ inline void RowBuilder::difference(int col)
         r_.readings.known[col] = true;
         double next = 0.0;
         const double last = r_.readings.previous[col];
-        if (known && v < last && nextReading(col, next) && next >= last) {
+        const bool hasNext = known && v < last && nextReading(col, next);
+        if (known && protocol::RegisterReadingIsSpoiled(v, last, hasNext, next)) {
             // A reading below the last one that the next record returns above is the
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
@@ -492,7 +471,7 @@ inline void RowBuilder::difference(int col)
         }
         if (r_.walk.rowBroken || !known)
             r_.readings.previous[col] = v;
-        if (v < r_.readings.previous[col] && v >= 0.0)
+        if (protocol::CountStartedAgainFromZero(v, r_.readings.previous[col]))
             r_.readings.previous[col] = 0.0;
         const double d = v - r_.readings.previous[col];
         if (r_.walk.rowBroken || !known)
@@ -619,7 +598,8 @@ void RowBuilder::operatingTime()
     if (!absent(col))
         current = rounded(col);
     // A damaged reading (a spike, 0, the 7FFF mark) is no operating time, never a power cut.
-    const bool damaged = !r_.walk.rowBroken && (spikes(col, current, last) || (r_.readings.known[col] && readingDamaged(col)));
+    const bool damaged = !r_.walk.rowBroken
+        && protocol::OperatingTimeIsDamage(current, last, offTheChain(col), r_.readings.known[col]);
     if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
@@ -636,7 +616,7 @@ void RowBuilder::operatingTime()
     if (r_.walk.rowBroken || startsCount)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
-    if (current < r_.readings.previous[col] && current >= 0.0)
+    if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];
     if (d < 0.0)
