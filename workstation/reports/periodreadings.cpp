@@ -288,8 +288,10 @@ public:
         for (; anchor >= from_; --anchor) {
             if (IsSummaryRow(grid, anchor))
                 continue;
+            // Only a row that counts holds a reading of the sum: one without growth may
+            // show another count (an hourly row's, the hours of its day).
             v = CellValueAt(grid, Cell{anchor, column});
-            if (v.hasReading)
+            if (v.isNumber() && v.hasReading)
                 break;
         }
         if (anchor < from_)
@@ -373,6 +375,17 @@ bool ReadingsBlock::startsAgain(const CountChange &c, const std::array<bool, kCo
 
 namespace {
 
+// Whether the rows first..last count nothing in `column`.
+bool countsNothing(const GridCells &grid, int first, int last, int column)
+{
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        const CellValue v = CellValueAt(grid, Cell{row, column});
+        if (!IsSummaryRow(grid, row) && v.isNumber() && v.amount != 0.0)
+            return false;
+    }
+    return true;
+}
+
 ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int totalsRow, const CountRules &rules,
                            const std::vector<RunningReadings> &running)
 {
@@ -442,6 +455,12 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
             ColumnWalk(grid, columns[i], rules, newYears).fill(block);
         }
     }
+    // A column the meter keeps no count of (no reading, nothing counted) reads 0.
+    for (size_t i = 0; i < kCounts; ++i)
+        if (!block.start[i].known && !block.end[i].known && countsNothing(grid, first, last, kCountColumns[i])) {
+            block.start[i].known = block.end[i].known = true;
+            block.start[i].value = block.end[i].value = 0.0;
+        }
     // The operating time of a first row that counts from before the period (a damaged
     // record just before it) starts at its reading less its hours inside the period.
     const size_t tp = size_t(CountIndex(col::Tp));
