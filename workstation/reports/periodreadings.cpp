@@ -297,7 +297,19 @@ public:
         if (anchor < from_)
             return;
         decimals_ = std::max(0, v.readingDecimals);
-        long long units = std::llround(v.reading * kUnits);
+        const long long anchorUnits = std::llround(v.reading * kUnits);
+        // The rows after it (the newest ones, their readings damaged) add what they print.
+        long long units = anchorUnits;
+        for (int row = anchor + 1; row < grid.rowCount(); ++row) {
+            if (IsSummaryRow(grid, row))
+                continue;
+            start_[size_t(row - from_)] = units;
+            const CellValue r = CellValueAt(grid, Cell{row, column});
+            if (r.isNumber())
+                units += std::llround(r.amount * kUnits);
+            end_[size_t(row - from_)] = units;
+        }
+        units = anchorUnits;
         for (int row = anchor; row >= from_; --row) {
             if (IsSummaryRow(grid, row))
                 continue;
@@ -375,7 +387,7 @@ bool ReadingsBlock::startsAgain(const CountChange &c, const std::array<bool, kCo
 
 namespace {
 
-// Whether the rows first..last count nothing in `column`.
+// Whether the data rows first..last count nothing in `column`.
 bool countsNothing(const GridCells &grid, int first, int last, int column)
 {
     for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
@@ -455,9 +467,11 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
             ColumnWalk(grid, columns[i], rules, newYears).fill(block);
         }
     }
-    // A column the meter keeps no count of (no reading, nothing counted) reads 0.
+    // A column the meter keeps no count of (no reading, nothing counted in the whole
+    // table) reads 0; one whose readings are unknown only here stays unknown.
     for (size_t i = 0; i < kCounts; ++i)
-        if (!block.start[i].known && !block.end[i].known && countsNothing(grid, first, last, kCountColumns[i])) {
+        if (!block.start[i].known && !block.end[i].known
+            && countsNothing(grid, kFirstDataRow, grid.rowCount() - 1, kCountColumns[i])) {
             block.start[i].known = block.end[i].known = true;
             block.start[i].value = block.end[i].value = 0.0;
         }

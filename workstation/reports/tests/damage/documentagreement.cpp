@@ -240,11 +240,22 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const std::vector<Readi
     const ReportGrid &g = w.grid(GridId::Report);
     const std::vector<int> totals = tableTotalRows(w, kind);
     ASSERT_EQ(blocks.size(), totals.size()) << "readings blocks and table totals";
+    std::vector<QString> dayBeforeEnds;
     for (size_t b = 0; b < blocks.size(); ++b) {
         const ReadingsBlock &block = blocks[b];
         ASSERT_GE(block.rows.size(), 3U) << "readings block " << b;
         const std::vector<QString> &total = block.rows.back();
         const BlockReadings readings = readingsOf(block);
+        // An hourly day starts where the day before it ended, to the digit (the meter's
+        // operating time of a Dravel or SA-94 hourly day is the day's own count, from 0).
+        for (size_t i = 0; i < dayBeforeEnds.size() && !readings.rows.empty(); ++i) {
+            if (block.shown[i] && (i != kTpCount || w.dumpFacts().amountRows)) {
+                EXPECT_EQ(readings.rows.back()[i].toStdString(), dayBeforeEnds[i].toStdString())
+                    << kCounted[i].caption << " block " << b << " starts where the day before ended";
+            }
+        }
+        if (!readings.rows.empty())
+            dayBeforeEnds = readings.rows.front();
         const int blockFirst = kind == ReportKind::Hourly && b > 0 ? totals[b - 1] + 1 : w.period().begin;
         const int blockLast = kind == ReportKind::Hourly ? totals[b] - 1 : w.period().end;
         std::set<int> starts;
@@ -286,7 +297,11 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const std::vector<Readi
                 texts.push_back(readings.rows[r][i]);
                 texts.push_back(readings.rows[r + 1][i]);
             }
-            EXPECT_TRUE(readable) << name << " readings" << shownRows;
+            // A count whose readings no row of the table tells prints them all unknown
+            // (" ----"), never some of them.
+            const bool noneKnown = std::none_of(readings.rows.begin(), readings.rows.end(),
+                                                [i](const std::vector<QString> &row) { return numberOf(row[i]).has_value(); });
+            EXPECT_TRUE(readable || noneKnown) << name << " readings" << shownRows;
             if (readable)
                 expectAgree(growth, *blockTotal, texts, name + " end less start against Итого" + shownRows);
         }

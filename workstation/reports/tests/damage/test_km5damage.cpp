@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "workstation/archives/recordlayout.h"
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <cmath>
@@ -218,6 +219,27 @@ TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
                 EXPECT_LE(f.hours, base.hours);
             }
         }
+    }
+}
+
+// An hourly day whose 24:00 record is lost (its date damaged: its amounts go to the next
+// day's first row) has no 24:00 row: its readings block still runs from the day before's
+// end to its own last row's, the operating time included (never its hours alone, 23,00,
+// under a start of 41274,00), and the next day starts there; every block's end less
+// start is its "Итого", the sum of its printed rows, in their decimals.
+TEST_F(Km5DamagedStatements, AnHourlyDayWithoutIts2400RecordChainsItsReadings)
+{
+    for (const Damage &damage : {damages()[0], damages()[1]}) {
+        SCOPED_TRACE(damage.name);
+        DumpEditor d{demoKm5Dump()};
+        const int at = d.find(0, 30, 12, 25, 24);
+        ASSERT_GE(at, 0);
+        damage.apply(d, at);
+        decode(d.bytes, kKm5Name, ReportKind::Hourly);
+        ASSERT_EQ(statement(QStringLiteral("29.12.25"), QStringLiteral("31.12.25")), 0);
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
+        EXPECT_GE(checks.readings, 3 * 6);
+        EXPECT_GE(checks.sums, 3 * 6);
     }
 }
 

@@ -85,6 +85,7 @@ struct CaseDraw;
 class RandomDamage : public StatementFixture {
 protected:
     void runRandomCases(const CaseDraw &draw);
+    void expectNeighboursChain(ReportKind kind, const DocumentChecks &period, bool dayCounts);
     bool decode(const QByteArray &dump, ReportKind kind)
     {
         if (!tableDir_->isValid())
@@ -219,12 +220,24 @@ QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
 }
 
 // Which period a case prints: the usual one, one that starts on the first of a month,
-// or one that starts on 1 January.
-enum class PeriodStart { Usual, FirstOfAMonth, FirstOfJanuary };
+// one that starts on 1 January, or the table's first or last.
+enum class PeriodStart { Usual, FirstOfAMonth, FirstOfJanuary, ArchiveFirst, ArchiveLast };
 
 const char *periodStartName(PeriodStart p)
 {
-    return p == PeriodStart::Usual ? "usual period" : p == PeriodStart::FirstOfAMonth ? "from a month's first" : "from 1 January";
+    switch (p) {
+    case PeriodStart::Usual:
+        return "usual period";
+    case PeriodStart::FirstOfAMonth:
+        return "from a month's first";
+    case PeriodStart::FirstOfJanuary:
+        return "from 1 January";
+    case PeriodStart::ArchiveFirst:
+        return "the table's first period";
+    case PeriodStart::ArchiveLast:
+        return "the table's last period";
+    }
+    return "";
 }
 
 // The period a family's table of `kind` is printed for. Usual: across the year's end
@@ -244,6 +257,12 @@ std::pair<QString, QString> periodOf(ReportKind kind, const QStringList &boxItem
     const int n = int(dates.size());
     if (n < 3)
         return {};
+    // A day of hours, two weeks of days, three months from the table's first or to its last.
+    const int span = kind == ReportKind::Hourly ? 1 : kind == ReportKind::Daily ? 14 : 3;
+    if (begin == PeriodStart::ArchiveFirst)
+        return {text(dates.front()), text(dates[size_t(std::min(n, span) - 1)])};
+    if (begin == PeriodStart::ArchiveLast)
+        return {text(dates[size_t(std::max(0, n - span))]), text(dates.back())};
     if (begin != PeriodStart::Usual) {
         for (auto d = dates.rbegin(); d != dates.rend(); ++d) {
             if (d->day() != 1 || (begin == PeriodStart::FirstOfJanuary && d->month() != 1))
@@ -594,6 +613,12 @@ struct CaseDraw {
     // A reading made lower or 0 anywhere may be taken as the meter's (a section of a
     // few records cannot tell); otherwise only on the section's two oldest records.
     bool lowerReadingsMayFit = false;
+    // The periods just before and after each case's are printed too: each starts where
+    // the one before it ended.
+    bool neighbours = false;
+    // Only the documents are checked (their agreement, and with their neighbours), not
+    // what the period totals by the rule nor its hours.
+    bool documentsOnly = false;
 };
 
 std::vector<MutantKind> kindsUpTo(MutantKind last)
@@ -615,6 +640,36 @@ std::vector<std::pair<ReportKind, PeriodStart>> kindsAndPeriods(const CaseDraw &
 }
 
 } // namespace
+
+// The periods just before and just after the one printed (a day of hours, a week of
+// days), from the same tables: each starts where the one before it ended, to the digit,
+// and its documents agree. A neighbour the table has no rows for is none.
+void RandomDamage::expectNeighboursChain(ReportKind kind, const DocumentChecks &period, bool dayCounts)
+{
+    if (kind != ReportKind::Daily && kind != ReportKind::Hourly)
+        return;
+    const QDate from = parseDay(w.periodFromText()), to = parseDay(w.periodToText());
+    const int days = kind == ReportKind::Hourly ? 1 : 7;
+    const auto statementOf = [&](const QDate &first, const QDate &last, DocumentChecks &checks) {
+        SCOPED_TRACE("the neighbour " + first.toString(QStringLiteral("dd.MM.yy")).toStdString() + " - "
+                     + last.toString(QStringLiteral("dd.MM.yy")).toStdString());
+        // The documents of the period read other tables into the workspace.
+        w.setKind(kind);
+        w.loadReportKind();
+        showColumns({0, 2, 3, 4, 8, 9, 22, 23});
+        w.selectPeriodDate(BoxId::PeriodFrom, 1, first);
+        w.selectPeriodDate(BoxId::PeriodTo, -1, last);
+        if (parseDay(w.periodFromText()) != first || parseDay(w.periodToText()) != last || w.runReport() != 0)
+            return false;
+        checks = ExpectDocumentsAgree(w, service, kind);
+        return true;
+    };
+    DocumentChecks before, after;
+    if (statementOf(from.addDays(-days), from.addDays(-1), before))
+        ExpectStartsWhereTheLastEnded(before, period, kind, dayCounts);
+    if (statementOf(to.addDays(1), to.addDays(days), after))
+        ExpectStartsWhereTheLastEnded(period, after, kind, dayCounts);
+}
 
 // Random cases: each is the damaged dump's tables decoded, the kind of table, the
 // period printed and the description of the damage; each is asserted against the rule
@@ -787,8 +842,10 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 // A record of amounts of a few-record section whose damaged date the
                 // chain keeps, dated the 1st, holds the month before.
                 const qint64 earlier = amountRecords && tooShortToTell && !c.touched.empty() ? 31 * 86400000LL : 0;
-                EXPECT_GE(start, healthyStart - earlier);
-                EXPECT_LE(end, healthyEnd);
+                if (!draw.documentsOnly) {
+                    EXPECT_GE(start, healthyStart - earlier);
+                    EXPECT_LE(end, healthyEnd);
+                }
                 const ReportGrid &g = w.grid(GridId::Report);
                 // No row outside the period, and rows in time order.
                 QDate last;
@@ -816,7 +873,9 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                             texts.push_back(g.cell(Cell{r, col}).section(QLatin1Char('/'), 0, 0));
                             table[col] += cellNumber(texts.back());
                         }
-                        EXPECT_LE(cellNumber(g.cell(Cell{r, kTp})), 24.0) << "a day's hours at row " << r;
+                        if (!draw.documentsOnly) {
+                            EXPECT_LE(cellNumber(g.cell(Cell{r, kTp})), 24.0) << "a day's hours at row " << r;
+                        }
                         tableTexts.push_back(texts);
                     }
                 } else {
@@ -831,9 +890,11 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     ADD_FAILURE() << "no day total inside the period";
                     continue;
                 }
-                EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
-                for (double hours : balanceHours())
+                for (double hours : draw.documentsOnly ? std::vector<double>() : balanceHours())
                     EXPECT_LE(hours, double(end - start) / 3600000.0 + 1e-6) << "Тотч.";
+                if (!draw.documentsOnly) {
+                    EXPECT_LE(table[kTp], double(end - start) / 3600000.0 + 1e-6);
+                }
                 // The readings blocks total what the table totals (the hourly one per day).
                 if (kind != ReportKind::Monthly) {
                     const std::vector<std::vector<QString>> blocks = readingsTotals();
@@ -919,10 +980,12 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         ++spoiledOfColumn[col];
                 const bool halfSpoiled = std::any_of(spoiledOfColumn.begin(), spoiledOfColumn.end(),
                                                      [n](const auto &e) { return 2 * e.second >= n; });
-                EXPECT_TRUE(matched || halfSpoiled) << closest << " period " << w.periodFromText().toStdString() << " - "
+                EXPECT_TRUE(matched || halfSpoiled || draw.documentsOnly) << closest << " period " << w.periodFromText().toStdString() << " - "
                                                     << w.periodToText().toStdString() << " rows " << w.period().begin
                                                     << ".." << w.period().end;
-                ExpectDocumentsAgree(w, service, kind);
+                const DocumentChecks checks = ExpectDocumentsAgree(w, service, kind);
+                if (draw.neighbours)
+                    expectNeighboursChain(kind, checks, !amountRecords);
                 if (failures() > before)
                     ++failing[where];
             }
@@ -955,7 +1018,24 @@ TEST_F(RandomDamage, RunsOfDamageRestartsAndClockChanges)
     runRandomCases({kindsUpTo(MutantKind::ClockThenSpike),
                     {PeriodStart::Usual, PeriodStart::FirstOfAMonth, PeriodStart::FirstOfJanuary},
                     100,
-                    20261216});
+                    20261216,
+                    false,
+                    true});
+}
+
+
+// Periods at the table's ends (its first days, its newest ones): their documents agree
+// with one another and with the periods beside them, each starting where the one before
+// it ended.
+TEST_F(RandomDamage, PeriodsAtTheTablesEndsChainWithTheirNeighbours)
+{
+    runRandomCases({kindsUpTo(MutantKind::ClockThenSpike),
+                    {PeriodStart::ArchiveFirst, PeriodStart::ArchiveLast},
+                    30,
+                    20261217,
+                    false,
+                    true,
+                    true});
 }
 
 
