@@ -45,12 +45,16 @@ void ExchangeEngine::runPollingCycle()
     if (flags_.StopRequested || closing())
         return;
     const LinkWorkScope linkWork(linkWork_, LinkWork::PollingCycle);
+    // The cycle's own stop: a read the workstation asks for ends it early, polling goes on.
+    const RunStop::Scope run(flags_.StopRequested);
+    cycleRun_.store(run.run());
     pollTimer_.setInterval(settings_.Period * 1000);
     writes_.startCycle();
     requeryTables();
     checkObjectCache();
     pollingPasses();
     cycleEnd();
+    cycleRun_.store(0);
 }
 
 void ExchangeEngine::pollingPasses()
@@ -164,6 +168,7 @@ void ExchangeEngine::runExportTick()
     if (!export_ || closing())
         return;
     const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
+    const RunStop::Scope run(flags_.StopRequested);
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();

@@ -58,7 +58,7 @@ TEST_F(ArchiveTest, LeftoversGoAndTheResumeFilesAreStillTakenUp)
 {
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);

@@ -214,7 +214,7 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
 {
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -256,7 +256,7 @@ TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
     qint64 stopAt = -1;
     ctx.link_.stopRequested = [&] {
         if (stopAt >= 0 && clock.tickMs() >= stopAt)
-            ctx.flags_.StopRequested = true;   // the operator's click, at that moment
+            ctx.flags_.StopRequested.stopRunning();   // the operator's click, at that moment
         return bool(ctx.flags_.StopRequested);
     };
     ctx.onStatus = [&](int, const QString &text) {
@@ -289,7 +289,7 @@ TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
         if ((stops == 0 && text.contains(QStringLiteral("Чтение часового архива 20/")))
             || (stops == 1 && text.contains(QStringLiteral("Чтение суточного архива 30/")))) {
             ++stops;
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
         }
     };
     readFromWorkstation();
@@ -371,7 +371,7 @@ TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
 
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation(int(ArchiveRequestBits::Append));
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -413,7 +413,7 @@ TEST_F(ArchiveTest, ResumeBesideADumpThatAppearedJoinsThemByRecords)
     ctx.folder = here;
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -447,7 +447,7 @@ TEST_F(ArchiveTest, APartOfAnotherReadingIsSetAsideNeverSpliced)
     ctx.flags_.ArchiveOptions.events = false;
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
