@@ -51,10 +51,19 @@ void ExchangeEngine::runPollingCycle()
     pollTimer_.setInterval(settings_.Period * 1000);
     writes_.startCycle();
     requeryTables();
+    forgetWritesOfObjectsGone();
     checkObjectCache();
     pollingPasses();
     cycleEnd();
     cycleRun_.store(0);
+}
+
+void ExchangeEngine::forgetWritesOfObjectsGone()
+{
+    QSet<int> listed;
+    for (const ObjectRow &row : table_.rows())
+        listed.insert(row.code);
+    writes_.forgetHeatSystemsNotIn(listed);
 }
 
 void ExchangeEngine::pollingPasses()
@@ -172,6 +181,7 @@ void ExchangeEngine::runExportTick()
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();
+    forgetWritesOfObjectsGone();
     checkObjectCache();
     const HeldPollTimer held = holdPollTimerBack();
     const QString status = statusText(2);
