@@ -2,6 +2,7 @@
 // hourly tables close each day with a total row. The section's damage is decided over
 // all its records before the walk (docs/damaged-records.md): a record whose date is
 // damaged makes no row, a damaged reading shows the last good one.
+#include "protocol/damagerules.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
@@ -88,10 +89,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     for (int offset : Sa94DamageOffsets(settings_))
         rules.columns.push_back({offset});
-    // An operating time reading grows by at most an hour an hour, with a tenth's room
-    // for records dated a few days off their month's end.
+    // An operating time reading grows by at most an hour an hour.
     if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = 1.1;
+        rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -101,7 +101,8 @@ void Sa94Table::decideDamage(SectionRecords &section)
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
         hours.interval = rules.interval;
-        hours.columns.push_back({kOperatingTimeAt});
+        // An hour holds at most an hour of operating time, whatever the others hold.
+        hours.columns.push_back({kOperatingTimeAt, protocol::kDamageRules.operatingHoursPerHour});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;
