@@ -136,9 +136,8 @@ void MainBranchTable::decideDamage()
 }
 
 // A damaged record, with a time or without, stands for an interval near its stored
-// place that
-// the chain lacks (one of two swapped records, spoiled, leaves the other's hour
-// empty): the filler row of that interval gives no hours either, as at a damaged
+// place that the chain lacks (one of two swapped records, spoiled, leaves the other's
+// hour empty): the filler row of that interval gives no hours either, as at a damaged
 // record's own time, and the next good row counts them. Its interval: the one its
 // place after the chain's record before it gives, else the nearest empty one.
 void MainBranchTable::placeTimelessRecords(std::vector<qint64> &times) const
