@@ -230,15 +230,19 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
     const FieldNames &n = names();
     FieldValues out;
     out.reserve(64);
-    if (m.stateFlags)
-        out.emplace_back(&n.stateFlags, longValue(d.StateFlagsWord));
-    if (m.instantValues) {
+    // A heat system the meter does not have gets no measurements: its flag words,
+    // values and integrators are emptied, whatever an earlier poll left.
+    const bool absent = d.HeatSystemAbsent;
+    const auto measured = [absent](QVariant value) { return absent ? cleared() : value; };
+    if (m.stateFlags || absent)
+        out.emplace_back(&n.stateFlags, measured(longValue(d.StateFlagsWord)));
+    if (m.instantValues || absent) {
         for (size_t k = 0; k < size_t(InstantValueCount); ++k)
-            out.emplace_back(&n.instant[k], double(d.Instant[k]));
+            out.emplace_back(&n.instant[k], measured(double(d.Instant[k])));
     }
-    if (m.ibFlags) {
+    if (m.ibFlags || absent) {
         const quint32 word = d.SchemeFlag ? d.IbErrorWord & ~7u : d.IbErrorWord;
-        out.emplace_back(&n.ibErrors, longValue(word));
+        out.emplace_back(&n.ibErrors, measured(longValue(word)));
     }
     for (size_t g = 0; g < 3; ++g) {
         if (!(m.limitGroups & (1u << g)))
@@ -255,8 +259,8 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
         out.emplace_back(&n.t4dn, double(d.T4Dn));
     }
     for (size_t j = 0; j < size_t(IntegratorCount); ++j) {
-        if (m.integrators & (1u << j))
-            out.emplace_back(&n.integrators[j], double(d.Integrators[j]));
+        if ((m.integrators & (1u << j)) || absent)
+            out.emplace_back(&n.integrators[j], measured(double(d.Integrators[j])));
     }
     out.emplace_back(&n.noAnswer, false);
     return out;

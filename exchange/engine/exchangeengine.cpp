@@ -179,6 +179,9 @@ void ExchangeEngine::start()
                 traceFile_.close();
         }
     }
+    // A second [ComPorts] appended by hand is not read: the log says so.
+    if (const QString repeated = repeatedSectionsText(IniFile(config_.iniPath)); !repeated.isEmpty())
+        logLine(repeated);
     archiveFolder_ = startArchiveFolder(config_.startFolder);
     protocol::removeAllStaleDumpTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);

@@ -4,6 +4,7 @@
 // damaged makes no row, a damaged reading shows the last good one.
 #include "protocol/damagerules.h"
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -42,6 +43,8 @@ struct Sa94Walk {
     // Hourly: the time of the last row's record, and the hours its day's rows cover.
     qint64 lastTime = -1;
     double dayHours = 0;
+    // Daily and coarser: the end of the last row, to the hour.
+    qint64 lastRowEnd = -1;
 
     // The date of the last row, worked out only when a total row needs it.
     QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
@@ -101,7 +104,8 @@ void Sa94Table::decideDamage(SectionRecords &section)
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
         hours.interval = rules.interval;
-        // An hour holds at most an hour of operating time, whatever the others hold.
+        // An hour's operating time is at most the hour, with a tenth's room for a clock
+        // set a little off: more is no hour's (a running count, a spike).
         hours.columns.push_back({kOperatingTimeAt, protocol::kDamageRules.operatingHoursPerHour});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
@@ -164,8 +168,15 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         row.walk.rowDate = walk.rowDate();
         rows.AddItogRecSa94(row.walk.rowDate);
     }
-    if (settings_.kind == 0)
+    if (settings_.kind == 0) {
         settings_.hourLeft = hourLeft(walk, record);
+    } else {
+        // A month's row stands for the month's hours (a month not over yet, or one after
+        // the row before it ended, for fewer).
+        const qint64 end = RecordEndMsecs(record.data()) - qint64(record[4]) * 60000;
+        settings_.periodHours = RecordRowHours(settings_.kind, end, walk.lastRowEnd);
+        walk.lastRowEnd = end;
+    }
     settings_.record = i;
     Sa94RecordRow(writer_.text(), record, row, settings_);
     writer_.endRow();

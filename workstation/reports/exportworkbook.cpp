@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -335,12 +337,14 @@ lxw_error setRowHeights(lxw_worksheet *ws, const ExcelSheetData &sheet)
 // libxlsxwriter writes a number with 16 or 17 significant digits, so 93.68 is stored as
 // 93.68000000000001. The sheets' values are written again with the fewest digits that
 // give the same number, as the statement printed it. The shortened workbook `written`
-// goes to `target` through the one writer.
+// goes to `target` through the one writer; `written` is the library's package.
 bool shortenStoredNumbers(const QString &written, const QString &target, QString *error)
 {
     QList<zip::Entry> entries;
-    if (!zip::readAll(written, entries, error))
+    if (!zip::readAll(written, entries)) {
+        *error = platform::fileWriteFailedText(target, QStringLiteral("книга не составлена"));
         return false;
+    }
     static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>"));
     for (zip::Entry &e : entries) {
         if (!e.name.startsWith(QLatin1String("xl/worksheets/sheet")))
@@ -432,35 +436,77 @@ bool isStatementNumber(const QString &text)
     return i == text.size();
 }
 
-bool ExcelBook::saveXlsx(const QString &path, QString *error) const
+namespace {
+
+// Why the workbook library could not make its package: a file step that failed (its
+// own working files, the memory file) in the system's words turned Russian, anything
+// else the library's own text in parentheses.
+QString libraryFailure(lxw_error e, int systemError)
 {
-    const QString temporary = partialPath(path);
-    lxw_workbook *book = workbook_new(QFile::encodeName(temporary).constData());
-    bool ok = book != nullptr;
+    switch (systemError) {
+    case ENOSPC: case EDQUOT: case EFBIG: case EIO: case EACCES: case EPERM: case EROFS: case EMFILE: case ENFILE:
+        return platform::fileErrorReason(systemError);
+    default:
+        return QStringLiteral("книга не составлена (%1)").arg(QString::fromUtf8(lxw_strerror(e)));
+    }
+}
+
+// The sheets into `book`; false at the first failure.
+bool addSheets(lxw_workbook *book, const std::vector<ExcelSheetData> &sheets, CellFormats &formats,
+               const WorkbookPrintData &print)
+{
     QSet<QString> used;
-    CellFormats formats(book, Print);
-    for (size_t i = 0; ok && i < sheets_.size(); ++i) {
-        QString name = workbookSheetName(sheets_[i].Name);
+    bool ok = true;
+    for (size_t i = 0; ok && i < sheets.size(); ++i) {
+        QString name = workbookSheetName(sheets[i].Name);
         if (name.isEmpty() || used.contains(name.toLower()))
             name = QStringLiteral("Лист%1").arg(i + 1);
         used.insert(name.toLower());
         lxw_worksheet *ws = workbook_add_worksheet(book, name.toUtf8().constData());
         ok = ws != nullptr;
-        ok = ok && mergeRanges(ws, formats, sheets_[i]) == LXW_NO_ERROR;
-        for (const QPair<int, int> &at : writtenCells(sheets_[i]))
-            ok = ok && writeCell(ws, formats, sheets_[i], at) == LXW_NO_ERROR;
-        ok = ok && setColumnWidths(ws, sheets_[i], Print) == LXW_NO_ERROR;
-        ok = ok && setPrinting(ws, sheets_[i].Print, Print) == LXW_NO_ERROR;
-        ok = ok && setRowHeights(ws, sheets_[i]) == LXW_NO_ERROR;
+        ok = ok && mergeRanges(ws, formats, sheets[i]) == LXW_NO_ERROR;
+        for (const QPair<int, int> &at : writtenCells(sheets[i]))
+            ok = ok && writeCell(ws, formats, sheets[i], at) == LXW_NO_ERROR;
+        ok = ok && setColumnWidths(ws, sheets[i], print) == LXW_NO_ERROR;
+        ok = ok && setPrinting(ws, sheets[i].Print, print) == LXW_NO_ERROR;
+        ok = ok && setRowHeights(ws, sheets[i]) == LXW_NO_ERROR;
     }
-    if (book)
-        ok = closeQuietly(book) == LXW_NO_ERROR && ok;
-    QString why;
-    ok = ok && shortenStoredNumbers(temporary, path, &why);
-    QFile::remove(temporary);
-    if (!ok && error)
-        *error = QStringLiteral("Не удалось записать книгу:\n") + (why.isEmpty() ? path : why);
     return ok;
+}
+
+} // namespace
+
+bool ExcelBook::saveXlsx(const QString &path, QString *error) const
+{
+    // The library writes its package into a file in memory, never beside the target: the
+    // one writer alone puts the workbook on disk, and says why when it cannot.
+    QString why;
+    const int memory = ::memfd_create("workbook", MFD_CLOEXEC);
+    if (memory < 0) {
+        why = platform::fileWriteFailedText(path, platform::fileErrorReason(errno));
+    } else {
+        const QString package = QStringLiteral("/proc/self/fd/%1").arg(memory);
+        lxw_workbook *book = workbook_new(QFile::encodeName(package).constData());
+        lxw_error failure = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        int systemError = book ? 0 : errno;
+        if (book) {
+            CellFormats formats(book, Print);
+            const bool added = addSheets(book, sheets_, formats, Print);
+            errno = 0;
+            failure = closeQuietly(book);
+            systemError = errno;
+            if (failure == LXW_NO_ERROR && !added)
+                failure = LXW_ERROR_PARAMETER_VALIDATION;
+        }
+        if (failure != LXW_NO_ERROR)
+            why = platform::fileWriteFailedText(path, libraryFailure(failure, systemError));
+        else
+            shortenStoredNumbers(package, path, &why);
+        ::close(memory);
+    }
+    if (!why.isEmpty() && error)
+        *error = QStringLiteral("Не удалось записать книгу:\n") + why;
+    return why.isEmpty();
 }
 
 QString workbookSheetName(const QString &name)
@@ -470,12 +516,6 @@ QString workbookSheetName(const QString &name)
         if (QStringLiteral("[]:*?/\\").contains(c))
             c = QLatin1Char('_');
     return out.left(31);
-}
-
-QString partialPath(const QString &path)
-{
-    // The one writer's name for a working file: a killed export is removed at the next start.
-    return platform::freshWorkingPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString withOfficeExtension(const QString &name, const QString &extension)

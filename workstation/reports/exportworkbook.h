@@ -90,8 +90,9 @@ public:
 
     WorkbookPrintData Print;
 
-    // Writes every sheet as .xlsx (a temporary name renamed over `path`). False with
-    // `error` set on failure.
+    // Writes every sheet as .xlsx through the one writer (platform/replacingfile.h): the
+    // file is replaced whole or stays as it was. False with `error` set (Russian, with
+    // the reason) on failure.
     bool saveXlsx(const QString &path, QString *error = nullptr) const;
 
 private:
@@ -108,10 +109,6 @@ bool isStatementTerm(const QString &text, QString *number = nullptr, QString *si
 
 // A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
 QString workbookSheetName(const QString &name);
-// The name the workbook library writes its draft of `path` under, beside it and named
-// as the one writer's working files, so a draft a killed export left is removed at the
-// next start.
-QString partialPath(const QString &path);
 // `name` with `extension` (".xlsx", ".docx") appended unless it already ends so, in any case.
 QString withOfficeExtension(const QString &name, const QString &extension);
 

@@ -147,14 +147,48 @@ TEST_F(DumptoolStatement, StatementGoesToWorkbookAndDocument)
     EXPECT_TRUE(f.read(2) == "PK");
 }
 
-TEST_F(DumptoolStatement, AWorkbookThatCannotBeWrittenIsSaidInOneLineOfOurOwn)
+// Each document that cannot be written is said in one line of our own, its file and
+// the reason: libxlsxwriter's own "[ERROR] ..." line does not come before the workbook's.
+TEST_F(DumptoolStatement, ADocumentThatCannotBeWrittenIsSaidInOneLineWithItsReason)
 {
-    const ToolRun r = statement(QStringLiteral("hourly"), QStringLiteral("03.03.21"), QStringLiteral("05.03.21"),
-                                {QStringLiteral("--xlsx"), tmp.filePath(QStringLiteral("missing/rep.xlsx"))});
+    const QString missing = tmp.filePath(QStringLiteral("missing/rep"));
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"),
+                                   missing + QStringLiteral(".pdf"), QStringLiteral("--xlsx"), missing + QStringLiteral(".xlsx"),
+                                   QStringLiteral("--docx"), missing + QStringLiteral(".docx")});
     EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
-    // libxlsxwriter's own "[ERROR] ..." line does not come before it.
-    EXPECT_EQ(r.err, QStringLiteral("dumptool: Не удалось записать книгу: ") + tmp.filePath(QStringLiteral("missing/rep.xlsx"))
-                         + QLatin1Char('\n'));
+    QString expected;
+    for (const auto &[what, extension] : {std::pair<const char *, const char *>{"ведомость PDF", ".pdf"},
+                                          {"книгу", ".xlsx"},
+                                          {"документ", ".docx"}})
+        expected += QStringLiteral("dumptool: Не удалось записать %1: Ошибка записи файла %2%3: папка не найдена\n")
+                        .arg(QString::fromUtf8(what), missing, QLatin1String(extension));
+    EXPECT_EQ(r.err, expected);
+}
+
+// A killed run left its documents' working files beside them; the next run that writes
+// those documents removes them, and leaves the working file of another name alone.
+TEST_F(DumptoolStatement, TheWorkingFilesOfAKilledRunAreRemovedAtTheNextStart)
+{
+    const QString out = tmp.filePath(QStringLiteral("out/"));
+    for (const char *name : {"rep.pdf.1a.tmp", "rep.xlsx.2b3.tmp", "rep.docx.c4d5e6.tmp", "другая.pdf.7f.tmp"}) {
+        QFile f(out + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left by a killed run");
+    }
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("03.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"),
+                                   out + QStringLiteral("rep.pdf"), QStringLiteral("--xlsx"), out + QStringLiteral("rep"),
+                                   QStringLiteral("--docx"), out + QStringLiteral("rep.docx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList expected = {QStringLiteral("другая.pdf.7f.tmp"), QStringLiteral("rep.docx"), QStringLiteral("rep.pdf"),
+                            QStringLiteral("rep.xlsx")};
+    QStringList left = outFolder();
+    std::sort(expected.begin(), expected.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(DumptoolStatement, WorksInAFolderOfItsOwnAndLeavesTheInstallationsTempAlone)
