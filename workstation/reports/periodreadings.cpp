@@ -100,12 +100,19 @@ enum class StartsAt { None, RowEnd, RowStart };
 
 // Whether column c's count starts again at `row`: the row shows no growth and, in full,
 // a reading below the level of the count before (the meter restarted it: the restart's
-// own interval counts nothing), the new count's first reading at the row's end.
+// own interval counts nothing), the new count's first reading at the row's end; or the
+// row ends below the level and grows from below it (the earlier of two records of its
+// hour started the count again), the new count starting from what the row grew from.
 StartsAt startsAgainAt(const CellValue &v, const ShownReading &level, const ColumnRules &c, ShownReading &start)
 {
-    if (c.amountRows || !level.known || v.isNumber() || !holdsReading(v, c))
+    if (c.amountRows || !level.known || !holdsReading(v, c))
         return StartsAt::None;
     start = readingOf(v, c);
+    if (!fallsBelow(start, level))
+        return StartsAt::None;
+    if (!v.isNumber())
+        return StartsAt::RowEnd;
+    start.value = v.readingBefore();
     return fallsBelow(start, level) ? StartsAt::RowEnd : StartsAt::None;
 }
 

@@ -28,16 +28,16 @@ namespace {
 
 namespace col = archives::tablecolumn;
 
-// The counts every document prints: Q, M1, M2, V1, V2 and the operating time.
+// The counts every document prints: Q, M1, M2, M3, V1, V2, V3 and the operating time.
 struct Counted {
     int column;
     const char *caption;     // in the readings block
     int totalsKey;           // in the HTML protocol's totals (TotalsColumns)
 };
-constexpr Counted kCounted[kCheckedCounts] = {{col::Q, "Q, Гкал", 1},  {col::M1, "M1, Тонн", 2},
-                                              {col::M2, "M2, Тонн", 3}, {col::V1, "V1, м3", 5},
-                                              {col::V2, "V2, м3", 6},   {col::Tp, "Тр, час", 8}};
-constexpr size_t kTpCount = 5;
+constexpr Counted kCounted[kCheckedCounts] = {{col::Q, "Q, Гкал", 1},  {col::M1, "M1, Тонн", 2}, {col::M2, "M2, Тонн", 3},
+                                              {col::M3, "M3, Тонн", 4}, {col::V1, "V1, м3", 5},   {col::V2, "V2, м3", 6},
+                                              {col::V3, "V3, м3", 7},   {col::Tp, "Тр, час", 8}};
+constexpr size_t kTpCount = 7;
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -201,8 +201,11 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
             rows.insert(r);
         if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
-        const bool drop = good && v.kind == CellValue::Kind::NoGrowth
-            && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
+        // A row that ends below the last good reading and grows from below it started
+        // its count again within its interval.
+        const double unit = std::pow(10.0, -std::max(0, v.readingDecimals));
+        const bool drop = good && (v.kind == CellValue::Kind::NoGrowth || v.isNumber()) && v.reading < *good - unit
+            && (!v.isNumber() || v.readingBefore() < *good - unit);
         if (drop && r >= first)
             rows.insert(r);
         if (v.isNumber() || drop)
@@ -410,13 +413,14 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     EXPECT_EQ(int(page.count(QStringLiteral("счет начат заново"))), notes) << "the page's notes";
 }
 
-// The reference workbook of heat system 1 over the statement's period: its readings are
-// the readings block's, its consumption the table's "Итого", and a note beside the block
-// where its heat or volume count starts again in the period.
+// The reference workbook of the statement's heat system over the statement's period:
+// its readings are the readings block's, its consumption the table's "Итого", and a note
+// beside the block where its heat or volume count starts again in the period.
 void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals,
                                    const ReadingsBlock &block, DocumentChecks &checks)
 {
-    const QString code = w.heatSystemCaption(0);
+    const int system = w.checkedHeatSystem();
+    const QString code = w.heatSystemCaption(system == kNoCheckedHeatSystem ? 0 : system);
     if (code.isEmpty())
         return;
     ExcelBook book(1);

@@ -18,8 +18,8 @@ class StatementService;
 
 namespace reports::testing {
 
-// The counts the documents print, in this order: Q, M1, M2, V1, V2, Tp.
-constexpr int kCheckedCounts = 6;
+// The counts the documents print, in this order: Q, M1, M2, M3, V1, V2, V3, Tp.
+constexpr int kCheckedCounts = 8;
 
 // How many figures of each document were compared, and the readings the period's first
 // block starts at and its last block ends at (empty where the statement shows none).
