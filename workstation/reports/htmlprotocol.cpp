@@ -139,12 +139,12 @@ QString xmlText(const QString &text)
     return out;
 }
 
-bool isSingleFlowScheme(const QString &scheme)
+} // namespace
+
+bool IsSingleFlowProtocol(const QString &scheme)
 {
     return scheme == schemecode::M1 || scheme == schemecode::M1o || scheme == schemecode::M1z;
 }
-
-} // namespace
 
 QString ProtocolTypeName(int protocolType)
 {
@@ -194,7 +194,7 @@ HtmlProtocolWriter::HtmlProtocolWriter(const QString &salt) : salt_(salt) {}
 void HtmlProtocolWriter::SetHeader(const QMap<int, QString> &header)
 {
     header_ = header;
-    singleFlow_ = isSingleFlowScheme(header.value(17));
+    singleFlow_ = IsSingleFlowProtocol(header.value(17));
 }
 
 void HtmlProtocolWriter::AddVendorSoft(const QString &text)

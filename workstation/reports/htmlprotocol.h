@@ -19,6 +19,10 @@ struct FlowRange {
 
 using ProtocolRow = QMap<int, QString>;   // report column 0..23 -> text
 
+// Whether a protocol of the heat system's scheme `scheme` (header field 17) prints one
+// flow: its second flow's and make-up water's columns and totals stay empty.
+bool IsSingleFlowProtocol(const QString &scheme);
+
 // "ЦО", "ГВС", "ТЭ" for 0..2, else empty.
 QString ProtocolTypeName(int protocolType);
 

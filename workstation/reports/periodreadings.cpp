@@ -405,6 +405,19 @@ bool countsNothing(const GridCells &grid, int first, int last, int column)
     return true;
 }
 
+// The hours the rows first..last print (an hourly day's own count of its operating time),
+// summed exactly in their hundredths.
+double dayHours(const GridCells &grid, int first, int last)
+{
+    long long hundredths = 0;
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        const CellValue v = CellValueAt(grid, Cell{row, col::Tp});
+        if (!IsSummaryRow(grid, row) && v.isNumber())
+            hundredths += std::llround(v.amount * 100.0);
+    }
+    return double(hundredths) / 100.0;
+}
+
 ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int totalsRow, const CountRules &rules,
                            const std::vector<RunningReadings> &running)
 {
@@ -458,12 +471,15 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
         ++firstData;
     for (size_t i = 0; i < kCounts; ++i) {
         if (daysOwnHours && kCountColumns[i] == col::Tp) {
-            // The day's count runs through the places where another count starts again.
+            // The day's own count: the hours its rows print, from 0; it runs through the
+            // places where another count starts again.
             block.start[i] = ShownReading{true, 0.0, std::max(0, columns[i].columnDecimals), true};
-            block.end[i] = readingAtEnd(grid, lastData, columns[i]);
-            for (CountChange &change : block.changes)
-                change.oldEnd[i] = change.newStart[i] =
-                    change.row > firstData ? readingAtEnd(grid, dataRowBefore(grid, change.row), columns[i]) : block.start[i];
+            block.end[i] = block.start[i];
+            block.end[i].value = dayHours(grid, firstData, lastData);
+            for (CountChange &change : block.changes) {
+                change.oldEnd[i] = change.newStart[i] = block.start[i];
+                change.oldEnd[i].value = change.newStart[i].value = dayHours(grid, firstData, change.row - 1);
+            }
         } else if (rules.amountRows && i < running.size()) {
             // Running sums never start again: a change (a new year) has them run through.
             block.start[i] = running[i].atStart(firstData);

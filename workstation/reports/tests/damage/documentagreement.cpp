@@ -37,7 +37,16 @@ struct Counted {
 constexpr Counted kCounted[kCheckedCounts] = {{col::Q, "Q, Гкал", 1},  {col::M1, "M1, Тонн", 2}, {col::M2, "M2, Тонн", 3},
                                               {col::M3, "M3, Тонн", 4}, {col::V1, "V1, м3", 5},   {col::V2, "V2, м3", 6},
                                               {col::V3, "V3, м3", 7},   {col::Tp, "Тр, час", 8}};
-constexpr size_t kTpCount = 7;
+
+// The place of `column` in kCounted.
+constexpr size_t countOf(int column)
+{
+    size_t i = 0;
+    while (i + 1 < std::size(kCounted) && kCounted[i].column != column)
+        ++i;
+    return i;
+}
+constexpr size_t kTpCount = countOf(col::Tp);
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -394,6 +403,7 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     writer.SetTotalsStart(data.Records.TotalsStart);
     writer.SetTotalsEnd(data.Records.TotalsEnd);
     writer.SetTotalsChanges(data.Records.TotalsChanges);
+    const bool singleFlow = IsSingleFlowProtocol(data.ReportHeaderMap.value(17));
     QString page = codepage::fromCp1251(writer.render());
     page = page.mid(page.indexOf(QStringLiteral("<BODY")));
     QString lastTotal = page.mid(page.lastIndexOf(QStringLiteral("Итого:")));
@@ -402,14 +412,22 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     lastTotal.replace(QRegularExpression(QStringLiteral("\\|+")), QStringLiteral("|"));
     for (size_t i = 0; i < kCheckedCounts; ++i) {
         const QString text = sum.value(kCounted[i].column);
-        if (block.shown[i] && !text.isEmpty()) {
+        // The make-up water's M3 and V3 are columns of the heat-energy protocol (type 2)
+        // only; a single-flow protocol leaves its second flow's and make-up's empty.
+        const int column = kCounted[i].column;
+        const bool makeUp = column == col::M3 || column == col::V3;
+        const bool secondFlow = makeUp || column == col::M2 || column == col::V2;
+        if (block.shown[i] && !text.isEmpty() && (!makeUp || data.ProtocolType == 2)
+            && !(secondFlow && singleFlow)) {
             EXPECT_TRUE(lastTotal.contains(QLatin1Char('|') + text + QLatin1Char('|')))
                 << kCounted[i].caption << " the page's Итого: " << lastTotal.toStdString();
         }
     }
+    // A note a count that starts again, but for the counts a single-flow protocol leaves out.
     int notes = 0;
     for (const TotalsChange &t : data.Records.TotalsChanges)
-        notes += int(t.readings.size());
+        for (auto r = t.readings.begin(); r != t.readings.end(); ++r)
+            notes += singleFlow && (r.key() == 3 || r.key() == 4 || r.key() == 6 || r.key() == 7) ? 0 : 1;
     EXPECT_EQ(int(page.count(QStringLiteral("счет начат заново"))), notes) << "the page's notes";
 }
 
@@ -443,7 +461,7 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
     const struct {
         int row, column;
         size_t count;
-    } cells[] = {{2, col::Q, 0}, {3, col::V1, 3}};
+    } cells[] = {{2, col::Q, countOf(col::Q)}, {3, col::V1, countOf(col::V1)}};
     for (const auto &c : cells) {
         const std::string name = "reference workbook column " + std::to_string(c.column);
         const std::optional<double> s = numberOf(book.fromExcelCell(Cell{c.row, 3})),
