@@ -579,6 +579,20 @@ bool closedByPeer(QLocalSocket &socket)
     return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+// A sender that has written `bytes` in full and stays connected; null when it could not.
+std::unique_ptr<QLocalSocket> stalledSender(const QString &path, const QByteArray &bytes)
+{
+    auto s = std::make_unique<QLocalSocket>();
+    s->connectToServer(path);
+    if (!s->waitForConnected(5000))
+        return nullptr;
+    s->write(bytes);
+    while (s->bytesToWrite() > 0)
+        if (!s->waitForBytesWritten(5000))
+            return nullptr;
+    return s;
+}
+
 } // namespace
 
 // Senders that stop halfway through a large frame and stay connected: the endpoint
@@ -599,13 +613,8 @@ TEST_F(MessageBusTest, HalfSentFramesAreCappedOldestFirstAndWholeOnesStillArrive
     const QByteArray half = handFrame(3, 1, WM_COPYDATA, 0, 0, 1, MaxCopyDataSize) + QByteArray(MaxCopyDataSize / 2, 'h');
     std::vector<std::unique_ptr<QLocalSocket>> senders;
     for (int i = 0; i < Stalled; ++i) {
-        senders.push_back(std::make_unique<QLocalSocket>());
-        QLocalSocket &s = *senders.back();
-        s.connectToServer(socketPath(Exchange));
-        ASSERT_TRUE(s.waitForConnected(5000)) << i;
-        s.write(half);
-        while (s.bytesToWrite() > 0)
-            ASSERT_TRUE(s.waitForBytesWritten(5000)) << i;
+        senders.push_back(stalledSender(socketPath(Exchange), half));
+        ASSERT_NE(senders.back(), nullptr) << i;
     }
     // The endpoint reads what the earlier connections hold before it takes a new one.
     qint64 result = 0;
@@ -642,12 +651,8 @@ TEST_F(MessageBusTest, ManyStalledHeadersAreCappedOldestFirst)
     const QByteArray start = handFrame(1, 1, 1124, 0, 1, 1, 0).left(10);
     std::vector<std::unique_ptr<QLocalSocket>> senders;
     for (int i = 0; i < Stalled; ++i) {
-        senders.push_back(std::make_unique<QLocalSocket>());
-        QLocalSocket &s = *senders.back();
-        s.connectToServer(socketPath(Exchange));
-        ASSERT_TRUE(s.waitForConnected(5000)) << i;
-        s.write(start);
-        ASSERT_TRUE(s.waitForBytesWritten(5000)) << i;
+        senders.push_back(stalledSender(socketPath(Exchange), start));
+        ASSERT_NE(senders.back(), nullptr) << i;
     }
     qint64 result = 0;
     ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
