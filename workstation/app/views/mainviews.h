@@ -88,6 +88,10 @@ public:
     void showTableView() override;
     void showMapView() override;
     void showSchemesView() override;
+    // The list beside the map or the schemes `wanted` wide (0: closed, "Во весь экран"),
+    // as far as the window leaves it beside the page's least width; the width it gets
+    // is the one kept.
+    void placeListBesidePage(int wanted);
     void RefreshObjectListTexts() override;
     void RefreshObjectListValues() override;
     void RefreshGroupsAndErrors() override;
@@ -147,6 +151,9 @@ private:
     void leaveTableView();
     void followSplitter();
     void windowResized();
+    // The least width of the page beside the list: a scheme drawing's, or the
+    // schemes' of the selected meter side by side.
+    int leastPageWidth() const;
 
     void setUpObjectList();
     void buildObjectMenu();
