@@ -396,10 +396,17 @@ TEST_F(SchemesBesideTheList, AWideTableListLeavesTheMapAndTheSchemesOnTheScreen)
         EXPECT_EQ(s.settings.splitters.WdthP1, list->width());
         EXPECT_LE(list->width(), w.width() - least);
     };
+    // Under Xvfb the screen as the dispatcher sees it, to be looked at.
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    const auto shoot = [&](const char *file) {
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(QString::fromUtf8(file)));
+    };
     QTest::mouseClick(w.findChild<QToolButton *>("ToolButton2"), Qt::LeftButton);   // "Карта"
     ASSERT_TRUE(w.commands().mapView->isChecked());
     QTest::qWait(100);
     onTheScreen("map", w.findChild<QWidget *>("PageMap"), 360);
+    shoot("map-after-a-wide-table.png");
 
     QTest::mouseClick(w.findChild<QToolButton *>("ToolButton3"), Qt::LeftButton);   // "Схема"
     ASSERT_TRUE(w.commands().schemeView->isChecked());
@@ -412,8 +419,6 @@ TEST_F(SchemesBesideTheList, AWideTableListLeavesTheMapAndTheSchemesOnTheScreen)
         EXPECT_TRUE(w.rect().contains(shown)) << name << " " << shown.x() << "+" << shown.width();
         EXPECT_EQ(drawing->visibleRegion(), QRegion(drawing->rect())) << name;
     }
-    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
-    if (!shots.isEmpty() && QDir().mkpath(shots))
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath("schemes-after-a-wide-table.png"));
+    shoot("schemes-after-a-wide-table.png");
     w.close();
 }
