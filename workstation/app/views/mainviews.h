@@ -142,6 +142,9 @@ private:
 
     // ObjectListHost
     void selectCell(Cell at) override;
+    // The grid's current cell set without its signals (the list has its own selection).
+    void setCurrentCellQuietly(Cell at);
+    void keepCurrentCell();
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };
