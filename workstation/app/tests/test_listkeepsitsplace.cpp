@@ -7,6 +7,7 @@
 #include "editorinstallation.h"
 #include "operatormouse.h"
 #include "platform/testing/namedcontrol.h"
+#include "platform/testing/scopedenv.h"
 
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -14,15 +15,13 @@
 namespace {
 
 struct ListKeepsItsPlaceTest : ObjectEditorWindowTest {
+    // The backup copy goes to the user's cache: a folder of this test's own.
     QTemporaryDir cache;
-    QByteArray cacheBefore;
+    ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.path().toLocal8Bit()};
 
     void SetUp() override
     {
         ObjectEditorWindowTest::SetUp();
-        // The backup copy goes to the user's cache: a folder of this test's own.
-        cacheBefore = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
         ASSERT_TRUE(dispatcherdb::open(inst.dbPath(), "fill").ok);
         {
             QSqlDatabase db = QSqlDatabase::database("fill", false);
@@ -41,14 +40,6 @@ struct ListKeepsItsPlaceTest : ObjectEditorWindowTest {
         }
         dispatcherdb::close("fill");
         inst.writeIni("[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nTSist=0\r\nGrpShow=1\r\n[Table]\r\nView=1\r\n");
-    }
-    void TearDown() override
-    {
-        if (cacheBefore.isEmpty())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", cacheBefore);
-        ObjectEditorWindowTest::TearDown();
     }
 
     static int rowWhere(const ws::ObjectList &list, const std::function<bool(int)> &match)
