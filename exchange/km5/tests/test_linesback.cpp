@@ -7,6 +7,7 @@
 
 #include "exchange/testsupport/enginesetup.h"
 #include "exchange/testsupport/testdatabase.h"
+#include "exchange/testsupport/watchedclock.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
@@ -79,18 +80,7 @@ private:
     QByteArray heard_;
 };
 
-// A clock that looks at the test's watch in every step of every wait.
-struct WatchedClock : ManualClock {
-    bool sleepMs(int ms, const std::function<bool()> &until) override
-    {
-        return ManualClock::sleepMs(ms, [&] {
-            if (watch)
-                watch();
-            return until && until();
-        });
-    }
-    std::function<void()> watch;
-};
+using testsupport::WatchedClock;
 
 // The frames on a line, cut at the frame size from the start (every request of both
 // families is one frame), each as its meter number.
