@@ -490,8 +490,9 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;"))) << daily[1].toStdString();
         EXPECT_EQ(cells(daily[1]), QString::fromUtf8(c.secondRow));
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
-        if (c.secondLeak)
+        if (c.secondLeak) {
             EXPECT_EQ(daily[1].section(QLatin1Char(';'), 6, 6), QString::fromUtf8(c.secondLeak));
+        }
     }
 }
 

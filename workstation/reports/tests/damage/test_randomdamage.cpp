@@ -7,6 +7,7 @@
 // give by the rule of docs/damaged-records.md ("What a period totals").
 #include "platform/numformat.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
@@ -98,6 +99,7 @@ protected:
         // The statements know the decoded dump's family, as the workstation's do; the
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
+        w.keepDecodedDump(tables_.ArchiveTablePaths, decoded_.rows());
         w.setKind(kind);
         openOnce();
         showColumns({0, 2, 3, 4, 8, 9, 22, 23});
@@ -113,8 +115,8 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // As the workstation decodes: the documents print from the values the decoder wrote.
-        context.handOverTypedRows = true;
+        // As the workstation decodes: the documents print from the rows the decoder wrote.
+        context.decoded = &decoded_;
         return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
@@ -127,6 +129,7 @@ protected:
     }
     int decodings_ = 0;
     archives::ArchiveDecodeState decodeState_;
+    archives::DecodedTables decoded_;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
     std::unique_ptr<QTemporaryDir> tableDir_ = [] {
