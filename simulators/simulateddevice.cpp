@@ -48,6 +48,8 @@ bool parseFault(const QString &item, Faults &f)
         return parseInt(arg, f.noiseBytes) && f.noiseBytes > 0;
     if (name == QLatin1String("delay"))
         return parseInt(arg, f.delayMs);
+    if (name == QLatin1String("every"))
+        return parseInt(arg, f.every) && f.every > 0;
     if (name == QLatin1String("split")) {
         return parseInt(arg.section(QLatin1Char('/'), 0, 0), f.splitPieces) && f.splitPieces > 1
                && parseInt(arg.section(QLatin1Char('/'), 1), f.splitPauseMs);
@@ -61,7 +63,7 @@ bool Faults::operator==(const Faults &o) const
 {
     return silence == o.silence && badCheck == o.badCheck && otherCommand == o.otherCommand
            && noiseBytes == o.noiseBytes && splitPieces == o.splitPieces
-           && splitPauseMs == o.splitPauseMs && delayMs == o.delayMs;
+           && splitPauseMs == o.splitPauseMs && delayMs == o.delayMs && every == o.every;
 }
 
 bool parseFaults(const QString &text, Faults &out, QString *error)
@@ -142,13 +144,21 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
     const QByteArray plain = answer(request);
     if (plain.isEmpty())
         return std::nullopt;
-    const Faults faults = queuedFaults_.isEmpty() ? faults_ : queuedFaults_.takeFirst();
+    const Faults faults = queuedFaults_.isEmpty() ? everyAnswersFaults() : queuedFaults_.takeFirst();
     if (faults.silence)
         return std::nullopt;
     ++answersSent_;
     Reply reply = shapeReply(plain, faults);
     reply.lineSpeedAfter = speedAfterReply_;
     return reply;
+}
+
+Faults SimulatedDevice::everyAnswersFaults()
+{
+    ++answersForFaults_;
+    if (faults_.every > 1 && answersForFaults_ % faults_.every != 0)
+        return Faults();
+    return faults_;
 }
 
 void SimulatedDevice::setRequestObserver(std::function<void(const QByteArray &)> observer)
@@ -161,6 +171,7 @@ void SimulatedDevice::setFaults(const Faults &faults)
 {
     QMutexLocker lock(&mutex_);
     faults_ = faults;
+    answersForFaults_ = 0;
 }
 
 void SimulatedDevice::queueFaults(const Faults &faults)

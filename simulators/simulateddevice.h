@@ -23,13 +23,14 @@ struct Faults {
     int splitPieces = 0;        // more than 1: the answer is sent in this many pieces
     int splitPauseMs = 0;       // pause between the pieces
     int delayMs = 0;            // pause before anything is sent
+    int every = 0;              // above 1: set for every answer, they spoil only every n-th
 
     bool operator==(const Faults &o) const;
     bool operator!=(const Faults &o) const { return !(*this == o); }
 };
 
 // "silence", "badcheck", "othercommand", "noise:N", "split:N/MS", "delay:MS",
-// separated by commas or blanks; "" or "none" = no faults.
+// "every:N", separated by commas or blanks; "" or "none" = no faults.
 bool parseFaults(const QString &text, Faults &out, QString *error);
 
 // What a front sends back for one request: chunks one after another (each a separate
@@ -90,6 +91,8 @@ protected:
     QMutex &mutex() const { return mutex_; }
 
 private:
+    Faults everyAnswersFaults();   // with the device locked
+
     const uint32_t number_;
     mutable QMutex mutex_;
     Faults faults_;
@@ -97,6 +100,7 @@ private:
     QList<QByteArray> requests_;
     std::function<void(const QByteArray &)> observer_;
     int answersSent_ = 0;
+    int answersForFaults_ = 0;   // answers the faults for every answer were asked about
     int speedAfterReply_ = 0;
 };
 

@@ -12,15 +12,19 @@ namespace archives {
 
 namespace {
 
+using namespace tablecolumn;
+
+// The slot of the operating time among the counting columns (`integrators`).
+constexpr size_t kTpSlot = size_t(CountingSlot(Tp));
+
 bool isSummedIntegrator(int col)
 {
-    return col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1 || col == tablecolumn::V2;
+    return col == M1 || col == M2 || col == V1 || col == V2;
 }
 
 bool keepsPresence(int col)
 {
-    return col == tablecolumn::Q || col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1
-           || col == tablecolumn::V2;
+    return col == Q || col == M1 || col == M2 || col == V1 || col == V2;
 }
 
 // t1 and t2 as the difference of the record rows takes them: two decimals, halves up.
@@ -39,7 +43,6 @@ public:
         // could be any of RowState's bytes, so each use would read it again. Rows of
         // interval amounts judge no readings.
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
-        onChain_ = decided && r_.damage.undamaged;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
         index_ = r_.damage.recordIndex;
     }
@@ -53,15 +56,14 @@ private:
 
     void yearChange();
     void integrator(int col);
-    bool outOfLine(int col, double current, double last) const;
     // Both columns have an increment of this row, over the same rows.
     bool comparable(int a, int b) const
     {
         return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
-    bool spikes(int col, double current, double last) const;
-    // The section's decision: the record's reading of col is damaged.
-    bool readingDamaged(int col) const
+    // The section's decision: the record's reading of col lies off its column's chain
+    // (a section decided undamaged has every reading on it).
+    bool offTheChain(int col) const
     {
         const int slot = CountingSlot(col);
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
@@ -111,7 +113,6 @@ private:
     RowState &r_;
     const RowForms &f_;
     const RecordRowSettings &s_;
-    bool onChain_ = false;                    // decided undamaged: every reading on its chain
     const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
     qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
@@ -124,16 +125,16 @@ void RowBuilder::yearChange()
 {
     if (s_.intervalAmounts) {
         // No previous reading enters these rows; only the day's operating time restarts.
-        r_.day.totals[22] = 0.0;
+        r_.day.totals[Tp] = 0.0;
         return;
     }
-    for (int col = 2; col < RecordColumns; ++col) {
-        if (col <= 10) {
+    for (int col = Q; col < RecordColumns; ++col) {
+        if (col <= V3) {
             // A damaged reading tells nothing of a restart with the year.
-            if (readingDamaged(col))
+            if (offTheChain(col))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (r_.readings.current[col] < r_.readings.previous[col]) {
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.readings.previous[col])) {
                 // The count restarted with the year, also after a reading judged damaged
                 // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
@@ -141,9 +142,9 @@ void RowBuilder::yearChange()
             }
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
-            if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.skipped.readingsBefore[col]))
                 r_.skipped.readingsBefore[col] = 0.0;
-        } else if (col == tablecolumn::Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
+        } else if (col == Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
                    && rounded(col) >= r_.readings.previous[col]) {
             // After records missing across the year's end the row may count the hours of
             // every interval since: the operating time the meter went on counting tells
@@ -153,7 +154,7 @@ void RowBuilder::yearChange()
             r_.readings.previous[col] = 0.0;
         }
     }
-    r_.day.totals[22] = 0.0;
+    r_.day.totals[Tp] = 0.0;
 }
 
 void RowBuilder::integrator(int col)
@@ -174,7 +175,7 @@ void RowBuilder::integrator(int col)
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
-    if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
+    if (!r_.readings.known[col] && !restart && offTheChain(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
         noReading(col);
@@ -190,7 +191,7 @@ void RowBuilder::integrator(int col)
     }
     // After skipped records the growth counts from the reading before them.
     const double last = r_.skipped.count > 0 ? r_.skipped.readingsBefore[col] : r_.readings.previous[col];
-    if (r_.table.schemeCode != 59 && outOfLine(col, current, last)) {
+    if (protocol::IntegratorReadingIsDamage(current, last, offTheChain(col), r_.table.schemeCode)) {
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
@@ -223,25 +224,6 @@ void RowBuilder::integrator(int col)
     r_.readings.previous[col] = current;
 }
 
-// A reading below the last good one, or above it off its column's chain, belongs to a
-// damaged record.
-inline bool RowBuilder::outOfLine(int col, double current, double last) const
-{
-    if (current < last)
-        return true;
-    // A section decided undamaged has every counting reading on its chain.
-    if (onChain_ && CountingSlot(col) >= 0)
-        return false;
-    return spikes(col, current, last);
-}
-
-// A reading above the last good one that the section's decision put off its column's
-// chain of readings (a spike, two in a row, one on the newest record alike).
-bool RowBuilder::spikes(int col, double current, double last) const
-{
-    const int slot = CountingSlot(col);
-    return slot >= 0 && current > last && damaged_ && damaged_->readingDamaged(slot, index_);
-}
 
 // The next record's reading of column col, rounded as the column is.
 bool RowBuilder::nextReading(int col, double &next) const
@@ -317,9 +299,9 @@ void RowBuilder::amount(int col, int slot)
 // masses (none when either is invalid), the others from the increments.
 void RowBuilder::amountDifference(int col)
 {
-    const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
+    const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
     if (r_.table.kind >= 2) {
-        if (r_.walk.rowBroken || !r_.readings.present[3] || !r_.readings.present[4]) {
+        if (r_.walk.rowBroken || !r_.readings.present[M1] || !r_.readings.present[M2]) {
             none(col);
             return;
         }
@@ -328,7 +310,7 @@ void RowBuilder::amountDifference(int col)
         r_.day.totals[col] += d;
         return;
     }
-    if (absent(tablecolumn::M1) || absent(tablecolumn::M2)) {
+    if (absent(M1) || absent(M2)) {
         none(col);
         return;
     }
@@ -339,22 +321,22 @@ void RowBuilder::amountDifference(int col)
 
 void RowBuilder::amountT1MinusT2()
 {
-    if (r_.walk.rowBroken || absent(13) || absent(14)) {
-        none(17);
+    if (r_.walk.rowBroken || absent(T1) || absent(T2)) {
+        none(T1MinusT2);
         return;
     }
-    const double d = double(value(13)) - double(value(14));
-    number(17, d);
-    r_.day.totals[17] += d;
+    const double d = double(value(T1)) - double(value(T2));
+    number(T1MinusT2, d);
+    r_.day.totals[T1MinusT2] += d;
 }
 
 void RowBuilder::amountOperatingTime()
 {
-    const int col = tablecolumn::Tp;
+    const int col = Tp;
     if (absent(col)) {
         // No operating time: none at the reading the row before left (the 7FFF mark
         // and 0 are masked as damaged before the row is made).
-        typed::noGrowth(cells_[col], f_.decimals2, (*s_.integrators)[7]);
+        typed::noGrowth(cells_[col], f_.decimals2, (*s_.integrators)[kTpSlot]);
         tp_ = r_.balance.lastTp;
         tpAbsent_ = true;
         // The row's other values count in the day's means only when no row of the day worked.
@@ -365,12 +347,12 @@ void RowBuilder::amountOperatingTime()
     }
     float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
     if (s_.carriedAmounts && !r_.walk.rowBroken)
-        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[7], 0.0f), s_.carriedHoursLimit);
+        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[kTpSlot], 0.0f), s_.carriedHoursLimit);
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;
     r_.day.totals[col] += v;
-    double &integrator = (*s_.integrators)[7];
+    double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
         brokenCell(col, r_.day.totals[col]);
     } else {
@@ -386,8 +368,8 @@ void RowBuilder::amountOperatingTime()
 inline void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
-        const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.walk.rowBroken || !comparable(3, 4)) {
+        const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
+        if (r_.walk.rowBroken || !comparable(M1, M2)) {
             none(col);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
@@ -403,7 +385,8 @@ inline void RowBuilder::difference(int col)
         r_.readings.known[col] = true;
         double next = 0.0;
         const double last = r_.readings.previous[col];
-        if (known && v < last && nextReading(col, next) && next >= last) {
+        const bool hasNext = known && v < last && nextReading(col, next);
+        if (known && protocol::RegisterReadingIsSpoiled(v, last, hasNext, next)) {
             // A reading below the last one that the next record returns above is the
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
@@ -414,7 +397,7 @@ inline void RowBuilder::difference(int col)
         }
         if (r_.walk.rowBroken || !known)
             r_.readings.previous[col] = v;
-        if (v < r_.readings.previous[col] && v >= 0.0)
+        if (protocol::CountStartedAgainFromZero(v, r_.readings.previous[col]))
             r_.readings.previous[col] = 0.0;
         const double d = v - r_.readings.previous[col];
         if (r_.walk.rowBroken || !known)
@@ -433,8 +416,8 @@ inline void RowBuilder::difference(int col)
 
 inline void RowBuilder::volumeDifference(int col)
 {
-    const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.walk.rowBroken || !comparable(8, 9)) {
+    const int a = col == V1MinusV2 ? V1 : V2, b = col == V1MinusV2 ? V2 : V1;
+    if (r_.walk.rowBroken || !comparable(V1, V2)) {
         none(col);
         return;
     }
@@ -450,8 +433,8 @@ void RowBuilder::mean(int col)
         return;
     }
     double v = value(col);
-    if (col >= 13 && col <= 16 && r_.newYear.set)
-        v = r_.newYear.means[col - 13];
+    if (col >= T1 && col <= T4 && r_.newYear.set)
+        v = r_.newYear.means[col - T1];
     number(col, v);
     addMean(col, v);
 }
@@ -462,12 +445,12 @@ inline void RowBuilder::addMean(int col, double v)
     r_.readings.current[col] = v;
     r_.day.totals[col] += v;
     r_.day.rowMeans.addMean(col, v);
-    if (col == 13 && r_.readings.present[3]) {
-        r_.day.weighted[0] += std::fabs(r_.readings.increment[3]) * v;
-        r_.day.rowMeans.addWeighted(0, r_.readings.increment[3], v);
+    if (col == T1 && r_.readings.present[M1]) {
+        r_.day.weighted[0] += std::fabs(r_.readings.increment[M1]) * v;
+        r_.day.rowMeans.addWeighted(0, r_.readings.increment[M1], v);
     }
-    if (col == 14) {
-        const int m = r_.table.schemeFlowCount == 1 ? 3 : 4;
+    if (col == T2) {
+        const int m = r_.table.schemeFlowCount == 1 ? M1 : M2;
         if (r_.readings.present[m]) {
             r_.day.weighted[1] += std::fabs(r_.readings.increment[m]) * v;
             r_.day.rowMeans.addWeighted(1, r_.readings.increment[m], v);
@@ -475,42 +458,43 @@ inline void RowBuilder::addMean(int col, double v)
     }
 }
 
-// Columns 13..21: the means and t1 - t2.
+// Columns t1..P3: the means and t1 - t2.
 void RowBuilder::means()
 {
-    for (int col = 13; col <= 16; ++col)
+    for (int col = T1; col <= T4; ++col)
         mean(col);
     if (s_.intervalAmounts)
         amountT1MinusT2();
     else
         t1MinusT2();
-    for (int col = 18; col <= 21; ++col)
+    for (int col = TAtm; col <= P3; ++col)
         mean(col);
 }
 
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
-    const bool missing = !r_.newYear.set && (absent(13) || absent(14));
+    const bool missing = !r_.newYear.set && (absent(T1) || absent(T2));
     if (r_.walk.rowBroken || missing) {
-        none(17);
+        none(T1MinusT2);
         return;
     }
-    const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
-    const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(14));
-    number(17, a - b);
-    r_.day.totals[17] += a - b;
+    const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(T1));
+    const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(T2));
+    number(T1MinusT2, a - b);
+    r_.day.totals[T1MinusT2] += a - b;
 }
 
 void RowBuilder::operatingTime()
 {
-    const int col = 22;
+    const int col = Tp;
     double &current = r_.readings.current[col];
     const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
     // A damaged reading (a spike, 0, the 7FFF mark) is no operating time, never a power cut.
-    const bool damaged = !r_.walk.rowBroken && (spikes(col, current, last) || (r_.readings.known[col] && readingDamaged(col)));
+    const bool damaged = !r_.walk.rowBroken
+        && protocol::OperatingTimeIsDamage(current, last, offTheChain(col), r_.readings.known[col]);
     if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
@@ -527,7 +511,7 @@ void RowBuilder::operatingTime()
     if (r_.walk.rowBroken || startsCount)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
-    if (current < r_.readings.previous[col] && current >= 0.0)
+    if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];
     if (d < 0.0)
@@ -657,11 +641,11 @@ void RowBuilder::balance()
     }
     typed::text(cells_[tablecolumn::Faults], TextForm::Marks, marks);
     for (int i = 0; i < CounterCount; ++i) {
-        r_.day.totals[24 + i] += delta[i];
-        typed::number(cells_[24 + i], f_.decimals4, delta[i]);
+        r_.day.totals[FirstCounter + i] += delta[i];
+        typed::number(cells_[FirstCounter + i], f_.decimals4, delta[i]);
     }
-    r_.day.totals[29] += hours;
-    typed::number(cells_[29], f_.decimals4, hours);
+    r_.day.totals[Tpt] += hours;
+    typed::number(cells_[Tpt], f_.decimals4, hours);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken
@@ -724,20 +708,20 @@ float RowBuilder::counterValue(int i)
 
 inline void RowBuilder::leakAndMixing(double share)
 {
-    const int column = share < 0.015 ? 30 : 32;
-    if (r_.walk.rowBroken || !comparable(3, 4)) {
+    const int column = share < 0.015 ? Leak1 : Leak2;
+    if (r_.walk.rowBroken || !comparable(M1, M2)) {
         none(column);
         none(column + 1);
         return;
     }
-    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
+    const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
     double leak = m1 - m2, mixing = m2 - m1;
     if (share * m1 > leak)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    number(column, 6, leak);
-    number(column + 1, 7, mixing);
+    number(column, M1MinusM2, leak);
+    number(column + 1, M2MinusM1, mixing);
     r_.day.totals[column] += leak;
     r_.day.totals[column + 1] += mixing;
 }
@@ -745,20 +729,20 @@ inline void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.table.schemeCode, r_);
-    number(34, 2, q);
-    r_.day.totals[34] += q;
+    number(SchemeHeat, Q, q);
+    r_.day.totals[SchemeHeat] += q;
 }
 
 inline void RowBuilder::m2AsM1(double share)
 {
-    const int column = share < 0.015 ? 35 : 36;
-    if (r_.walk.rowBroken || !comparable(3, 4)) {
+    const int column = share < 0.015 ? M2Within1 : M2Within2;
+    if (r_.walk.rowBroken || !comparable(M1, M2)) {
         none(column);
         return;
     }
-    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
+    const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    number(column, 4, m);
+    number(column, M2, m);
     r_.day.totals[column] += m;
 }
 
@@ -766,28 +750,28 @@ void RowBuilder::build()
 {
     if (r_.walk.yearChanged)
         yearChange();
-    typed::text(cells_[tablecolumn::Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
-    typed::text(cells_[tablecolumn::Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
-    // Columns 2..21 in their order, written out: a loop would ask each column's kind
+    typed::text(cells_[Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
+    typed::text(cells_[Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
+    // Columns Q..P3 in their order, written out: a loop would ask each column's kind
     // again for every row.
     if (s_.intervalAmounts) {
-        for (int col = 2; col <= 5; ++col)
-            amount(col, col - 2);
-        amountDifference(6);
-        amountDifference(7);
-        for (int col = 8; col <= 10; ++col)
-            amount(col, col - 4);
+        for (int col = Q; col <= M3; ++col)
+            amount(col, CountingSlot(col));
+        amountDifference(M1MinusM2);
+        amountDifference(M2MinusM1);
+        for (int col = V1; col <= V3; ++col)
+            amount(col, CountingSlot(col));
     } else {
-        for (int col = 2; col <= 5; ++col)
+        for (int col = Q; col <= M3; ++col)
             integrator(col);
-        difference(6);
-        difference(7);
-        for (int col = 8; col <= 10; ++col)
+        difference(M1MinusM2);
+        difference(M2MinusM1);
+        for (int col = V1; col <= V3; ++col)
             integrator(col);
     }
     endSkippedRun();
-    volumeDifference(11);
-    volumeDifference(12);
+    volumeDifference(V1MinusV2);
+    volumeDifference(V2MinusV1);
     means();
     if (s_.intervalAmounts)
         amountOperatingTime();

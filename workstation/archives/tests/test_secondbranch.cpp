@@ -226,9 +226,9 @@ TEST(SecondBranch, MonthlyAndYearlyRecordsGetARowEach)
 
 // The collector reader's KM-5 header takes Q and M1 from the sector bytes that hold the
 // collector's date, configuration and time: tiny numbers, far below what the records
-// add up to, so no readings. Those columns count from 0 at the oldest record; M2, whose
-// header total holds the records' amounts, runs up to it.
-TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
+// add up to, so no readings. Those columns' readings are unknown, never counted from 0;
+// M2, whose header total holds the records' amounts, runs up to it.
+TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsLeaveTheReadingsUnknown)
 {
     DecodeFixture fx;
     TestDump d = km5Dump();
@@ -240,9 +240,9 @@ TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
     ASSERT_TRUE(fx.decode(d).ok());
     const QStringList hourly = rows(fx, 0);
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;1:00")).section(QLatin1Char(';'), 2, 4),
-              QStringLiteral("0,2500/0,2500;2,0000/2,0000;1,5000/798,5000"));
+              QStringLiteral("0,2500/ ----;2,0000/ ----;1,5000/798,5000"));
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;2:00")).section(QLatin1Char(';'), 2, 4),
-              QStringLiteral("0,2500/0,5000;2,0000/4,0000;1,5000/800,0000"));
+              QStringLiteral("0,2500/ ----;2,0000/ ----;1,5000/800,0000"));
 }
 
 TEST(SecondBranch, TheLastDayEndingAt17)
