@@ -77,9 +77,13 @@ int yearOf(const QStringList &fields)
     return ok ? year : -1;
 }
 
+// The no-reading mark " ----/0,00" (not " ----/ ----", an unknown reading).
 bool isMark(const CellValue &v, const QString &text)
 {
-    return v.kind == CellValue::Kind::NoGrowth && !v.hasReading && text.contains(QLatin1Char('/'));
+    if (v.kind != CellValue::Kind::NoGrowth || v.hasReading)
+        return false;
+    const int slash = int(text.indexOf(QLatin1Char('/')));
+    return slash >= 0 && QStringView(text).mid(slash + 1).trimmed() == QLatin1String("0,00");
 }
 
 // The rules a cell needs the rows around it for, row by row (CountRules in the decoder's
@@ -196,10 +200,9 @@ void TableRules::apply()
             continue;
         }
         if (kinds_[r] == 2) {
+            // A filler row's readings are no meter's: its marks stay no reading.
             for (int c = 0; c < t_.columns; ++c)
                 at(r, c).decision = CellDecision::Filler;
-            if (col::Tp < t_.columns && isMark(at(r, col::Tp), rows_[r].value(col::Tp)) && !countShown_)
-                countAtZero(at(r, col::Tp), col::Tp);
             continue;
         }
         recordRow(r);

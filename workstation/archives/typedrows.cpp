@@ -247,7 +247,8 @@ void TypedRowWriter::settle(CellValue &v, const TypedCell &c, int column, const 
     const bool mark = v.kind == CellValue::Kind::NoGrowth && isNoReadingMark(reading.shown);
     // The mark stands for a reading of 0 where it is a restart's, and where the operating
     // time's count stands at 0: no row since it started showed it above 0.
-    const bool countAtZero = mark && (column == tablecolumn::Tp ? !countShown_ : c.has(TypedCell::CountAtZero));
+    const bool countAtZero = mark && c.decision != CellDecision::Filler
+        && (column == tablecolumn::Tp ? !countShown_ : c.has(TypedCell::CountAtZero));
     const bool meterReading = countAtZero
         || (c.has(TypedCell::MeterReading) && reading.shown.kind != ShownNumber::NoValue && !mark);
     if (!meterReading) {
