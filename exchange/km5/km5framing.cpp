@@ -1,5 +1,6 @@
 #include "exchange/km5/km5framing.h"
 
+#include "exchange/link/modem.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
 
@@ -78,6 +79,7 @@ int readAnswer(MeterLink &link, int L)
         line->purge();
         log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")
                                                               : QStringLiteral("No answer"));
+        link.modem().redialIfCarrierLost(link.received(), t);
         return protocol::ExchangeNoAnswer;
     }
     const quint8 *answer = link.received();

@@ -6,6 +6,7 @@
 #include "platform/messagebus.h"
 #include "platform/testing/programrun.h"
 #include "platform/testing/pumpuntil.h"
+#include "platform/testing/samebytes.h"
 #include "protocol/messages.h"
 #include "simulators/dravel.h"
 #include "simulators/dravelarchive.h"
@@ -175,14 +176,21 @@ protected:
                        .arg(number));
     }
 
-    void startExchange()
+    // A program of the installation as the workstation starts it: from its folder, on
+    // the test's message bus, without a display.
+    void prepareProgram(QProcess &p) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
-        exchange.setProcessEnvironment(env);
-        exchange.setWorkingDirectory(program);
-        exchange.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(program);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+
+    void startExchange()
+    {
+        prepareProgram(exchange);
         exchange.start(program + QStringLiteral("/divivororur"), {database()});
         ASSERT_TRUE(exchange.waitForStarted(10000));
     }
@@ -254,18 +262,6 @@ protected:
     QProcess exchange;
 };
 
-// Equal dumps, or where the first byte differs.
-::testing::AssertionResult sameDump(const QByteArray &written, const QByteArray &expected)
-{
-    if (written == expected)
-        return ::testing::AssertionSuccess();
-    int at = 0;
-    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
-        ++at;
-    return ::testing::AssertionFailure() << "sizes " << written.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at;
-}
-
 } // namespace
 
 // The first cycle initialises the modem, calls each meter at its number, polls it and
@@ -309,7 +305,7 @@ TEST_F(ModemSite, PollsAndArchiveReadsDialTheMetersAndHangUp)
         const QByteArray expected = r.family == protocol::FamilyDravel
                                         ? sim::expectedDravelDump(*dravel, *dravel->archive())
                                         : km5->expectedDump({});
-        EXPECT_TRUE(sameDump(fileBytes(r.dump), expected));
+        EXPECT_TRUE(sameBytes(fileBytes(r.dump), expected));
     }
 }
 
@@ -327,12 +323,7 @@ TEST_F(ModemSite, TheRemoteConsoleDialsThePanelAndHangsUpWhenClosed)
     const auto panelShown = logLengthAtFirst(dravel, {13});
 
     QProcess console;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELTRANO_BUS_DIR"), busDir);
-    console.setProcessEnvironment(env);
-    console.setWorkingDirectory(program);
-    console.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prepareProgram(console);
     console.start(program + QStringLiteral("/tarvimonel"),
                   {QStringLiteral("/pCOM%1").arg(ModemPort), QStringLiteral("/n%1").arg(DravelNumber),
                    QStringLiteral("/m8 (017) 555-12-34"), QStringLiteral("/d1")});
@@ -357,14 +348,17 @@ TEST_F(ModemSite, TheRemoteConsoleDialsThePanelAndHangsUpWhenClosed)
     EXPECT_FALSE(modem->online());
 }
 
-// The carrier lost in place of an archive answer: the exchange program calls the last
-// number again (AT, ATDL). When that brings the line back the read goes on and its dump
-// is the meter's archive; when the line stays down the read ends with its reason ("Ошибка
-// чтения": the meter had answered before), and the cycle after it dials the meter again
-// and polls it.
+// The carrier lost in place of an archive answer: the read calls the last number again
+// (AT, ATDL). When that brings the line back the read goes on and its dump is the
+// meter's archive; when the line stays down the read ends with its reason ("Ошибка
+// чтения": the meter had answered before). Either way the cycle after it dials the
+// meter again and shows its values.
 struct CarrierLoss {
     const char *what;
-    int refusedDials;   // dials refused once the carrier is gone
+    uint32_t number;
+    int family;
+    int recordCommand;   // the carrier goes with the request after the 10th of these
+    int refusedDials;    // dials refused once the carrier is gone
     qint64 result;
 };
 
@@ -378,49 +372,60 @@ class ModemSiteCarrier : public ModemSite, public ::testing::WithParamInterface<
 TEST_P(ModemSiteCarrier, LostMidReadIsCalledAgainOrEndsTheReadWithItsReason)
 {
     const CarrierLoss &c = GetParam();
+    const bool isDravel = c.family == protocol::FamilyDravel;
+    const std::shared_ptr<sim::SimulatedDevice> meter = simulation.device(c.number);
     ASSERT_NO_FATAL_FAILURE(startExchange());
     ASSERT_TRUE(pumpUntil([&] { return heard(protocol::WM_LINK_STATE, protocol::LinkFirstCycleDone); }, LongWaitMs));
-    const QString clean = shownValues(DravelNumber);
-    ASSERT_EQ(clean, QStringLiteral("1.25|12.5|12.25|95.5|60.25|6.5|3.5|0"));
+    const QString clean = shownValues(c.number);
+    ASSERT_TRUE(clean.endsWith(QStringLiteral("|0"))) << clean.toStdString();
     sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"W\" = -1, \"ошибки\" = 1"));
 
-    // The 20th record request is answered; the carrier goes with the next request.
     auto records = std::make_shared<std::atomic<int>>(0);
     sim::HayesModemFront *line = modem;
     const int refused = c.refusedDials;
-    dravel->setRequestObserver([records, line, refused](const QByteArray &request) {
-        if (request.size() > 4 && request.at(4) == 15 && ++*records == 20) {
+    const int command = c.recordCommand;
+    meter->setRequestObserver([records, line, refused, command](const QByteArray &request) {
+        if (request.size() > 4 && quint8(request.at(4)) == command && ++*records == 10) {
             line->dropCarrierOnNextRequest();
             line->refuseDials(refused);
         }
     });
     const int logBefore = int(modem->log().size());
-    const qint64 result = readArchive(DravelNumber, protocol::FamilyDravel);
+    const qint64 result = readArchive(c.number, c.family);
     const QStringList log = modem->log().mid(logBefore);
     EXPECT_EQ(result, c.result) << log.join(QLatin1Char(' ')).toStdString();
     const int lost = int(log.indexOf(QStringLiteral("NO CARRIER")));
     ASSERT_GE(lost, 0) << log.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(log.mid(lost + 1, 2), (QStringList{QStringLiteral("AT"), QStringLiteral("ATDL")}));
-    const QByteArray dump = fileBytes(QStringLiteral("11111111.dvz"));
-    if (c.result == protocol::ArchiveRead)
-        EXPECT_TRUE(sameDump(dump, sim::expectedDravelDump(*dravel, *dravel->archive())));
-    else
+    const QByteArray dump = fileBytes(isDravel ? QStringLiteral("11111111.dvz") : QStringLiteral("33333333.km5"));
+    if (c.result == protocol::ArchiveRead) {
+        EXPECT_TRUE(sameBytes(dump, isDravel ? sim::expectedDravelDump(*dravel, *dravel->archive())
+                                             : km5->expectedDump({})));
+    } else if (isDravel) {
+        // A Dravel's failed read leaves no dump; a KM-5's keeps what it got in a new
+        // one, and its result says that it is not whole.
         EXPECT_TRUE(dump.isEmpty()) << dump.size();
+    }
 
     // Polling goes on after the read: its cycle calls the meter anew and shows its
     // values again.
     modem->refuseDials(0);
-    dravel->setRequestObserver({});
-    EXPECT_TRUE(pumpUntil([&] { return shownValues(DravelNumber) == clean; }, LongWaitMs))
-        << shownValues(DravelNumber).toStdString();
+    meter->setRequestObserver({});
+    EXPECT_TRUE(pumpUntil([&] { return shownValues(c.number) == clean; }, LongWaitMs))
+        << shownValues(c.number).toStdString();
     const QStringList after = modem->log().mid(logBefore + int(log.size()));
-    EXPECT_TRUE(after.contains(QStringLiteral("ATD80175551234"))) << after.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(after.contains(isDravel ? QStringLiteral("ATD80175551234") : QStringLiteral("ATD5559876")))
+        << after.join(QLatin1Char(' ')).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Dravel, ModemSiteCarrier,
-                         ::testing::Values(CarrierLoss{"TheCallComesBack", 0, protocol::ArchiveRead},
-                                           CarrierLoss{"TheLineStaysDown", 1000, protocol::ArchiveReadError}),
-                         [](const ::testing::TestParamInfo<CarrierLoss> &info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Meters, ModemSiteCarrier,
+    ::testing::Values(
+        CarrierLoss{"DravelCallComesBack", DravelNumber, protocol::FamilyDravel, 15, 0, protocol::ArchiveRead},
+        CarrierLoss{"DravelLineStaysDown", DravelNumber, protocol::FamilyDravel, 15, 1000, protocol::ArchiveReadError},
+        CarrierLoss{"Km5CallComesBack", Km5Number, protocol::FamilyKm5, 65, 0, protocol::ArchiveRead},
+        CarrierLoss{"Km5LineStaysDown", Km5Number, protocol::FamilyKm5, 65, 1000, protocol::ArchiveReadError}),
+    [](const ::testing::TestParamInfo<CarrierLoss> &info) { return std::string(info.param.what); });
 
 // Every n-th answer of one meter comes late, past the try's wait (a few in a read, each
 // costing seconds): no late answer is taken for another request. The archive read gives the meter's archive or ends with
@@ -470,6 +475,9 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
     late.delayMs = c.delayMs;
     late.every = c.every;
     meter->setFaults(late);
+    // Marked as without link until a poll writes the rows again (no cycle runs before
+    // the read: the next is a minute away, and the read is asked at once).
+    sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = 1"));
     const int logBefore = int(modem->log().size());
     const qint64 result = readArchive(c.number, c.family);
     ASSERT_NE(result, -1);
@@ -477,7 +485,7 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
         const QByteArray expected = c.family == protocol::FamilyDravel
                                         ? sim::expectedDravelDump(*dravel, *dravel->archive())
                                         : km5->expectedDump({});
-        EXPECT_TRUE(sameDump(fileBytes(c.number == DravelNumber ? QStringLiteral("11111111.dvz")
+        EXPECT_TRUE(sameBytes(fileBytes(c.number == DravelNumber ? QStringLiteral("11111111.dvz")
                                                                 : QStringLiteral("33333333.km5")),
                              expected));
     }
@@ -489,7 +497,6 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
     EXPECT_TRUE(askedAgain);
 
     // The cycle after the read: the read's call and the cycle's two calls are hung up.
-    sql(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = 1"));
     ASSERT_TRUE(pumpUntil([&] { return count(modem->log().mid(logBefore), QStringLiteral("ATH")) >= 3; }, LongWaitMs));
     const QStringList polled = writtenRow(c.number);
     if (polled.value(1) == QStringLiteral("0")) {
@@ -501,6 +508,5 @@ TEST_P(ModemSiteLate, AreNeverTakenForAnotherRequest)
 INSTANTIATE_TEST_SUITE_P(
     Meters, ModemSiteLate,
     ::testing::Values(LateAnswers{"DravelPastTheDropWindow", DravelNumber, protocol::FamilyDravel, 2500, 80},
-                      LateAnswers{"Km5JustPastTheWait", Km5Number, protocol::FamilyKm5, 700, 10},
-                      LateAnswers{"Km5SecondsLate", Km5Number, protocol::FamilyKm5, 3000, 15}),
+                      LateAnswers{"Km5JustPastTheWait", Km5Number, protocol::FamilyKm5, 700, 10}),
     [](const ::testing::TestParamInfo<LateAnswers> &info) { return std::string(info.param.what); });

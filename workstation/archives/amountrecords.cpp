@@ -48,6 +48,23 @@ float CarriedHoursLimit(int kind, const uint8_t *record, qint64 end, qint64 prev
     return limit;
 }
 
+float RecordRowHours(int recordKind, qint64 end, qint64 previousRowEnd)
+{
+    constexpr qint64 hourMs = 3600000;
+    if (recordKind == 0 || end < 0)
+        return recordKind == 0 ? 1.0f : 24.0f;
+    // The row ends an hour after the start of its last hour, `end`; its own interval is
+    // the day, month or year its last instant lies in.
+    const QDate last = QDateTime::fromMSecsSinceEpoch(end + hourMs - 1, Qt::UTC).date();
+    const QDate first = recordKind == 1 ? last
+                      : recordKind == 2 ? QDate(last.year(), last.month(), 1)
+                                        : QDate(last.year(), 1, 1);
+    qint64 start = QDateTime(first, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    if (previousRowEnd >= 0 && previousRowEnd + hourMs > start && previousRowEnd < end)
+        start = previousRowEnd + hourMs;
+    return float(double(end + hourMs - start) / double(hourMs));
+}
+
 AmountRecords::AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
                              const MonthsOfDays *monthsOfDays)
     : records_(records), count_(std::max<qint64>(n, 0)), damage_(damage), kind_(kind), system_(system),

@@ -100,4 +100,12 @@ private:
 // carried to it.
 float CarriedHoursLimit(int kind, const uint8_t *record, qint64 end, qint64 previousRowEnd);
 
+// The hours a row of a record of amounts stands for, which its operating time and fault
+// hours fill: from the start of the record's own interval (`recordKind`: an hour, the
+// day, month or year its end falls in), or from the end of the row before it when that
+// lies later, to the record's end. `end` and `previousRowEnd` are rows' ends as
+// AmountRecords::rowEnd gives them (msecs of the start of the row's last hour; -1 where
+// unknown).
+float RecordRowHours(int recordKind, qint64 end, qint64 previousRowEnd);
+
 } // namespace archives

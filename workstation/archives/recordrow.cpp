@@ -77,7 +77,7 @@ private:
     void amountT1MinusT2();
     void amountOperatingTime();
     float counterValue(int i);
-    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
+    float intervalLength() const { return s_.intervalAmounts ? s_.rowHours : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
     int daysToNextGoodRecord() const;
     __attribute__((always_inline)) void difference(int col);
@@ -628,9 +628,10 @@ void RowBuilder::balance()
         }
     }
 
-    // Monthly and yearly rows span far more than the interval the balance fits a row
-    // into: their counters keep their own increments.
-    if (r_.table.kind <= 1 && !withoutTime_ && !tpAbsent_)
+    // Monthly and yearly rows of readings span far more than the interval the balance
+    // fits a row into: their counters keep their own increments. A record of amounts
+    // holds its own interval's times, which the balance fills whatever its kind.
+    if ((r_.table.kind <= 1 || s_.intervalAmounts) && !withoutTime_ && !tpAbsent_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));

@@ -3,6 +3,7 @@
 // all its records before the walk (docs/damaged-records.md): a record whose date is
 // damaged makes no row, a damaged reading shows the last good one.
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
 constexpr int kOperatingTimeAt = 65;
+// The most operating time an SA-94 counts in an hour.
+constexpr double kMostOperatingHoursAnHour = 1.1;
 
 // The records of section k that lie whole in the file before the next section (0 for
 // one past its end).
@@ -41,6 +44,8 @@ struct Sa94Walk {
     // Hourly: the time of the last row's record, and the hours its day's rows cover.
     qint64 lastTime = -1;
     double dayHours = 0;
+    // Daily and coarser: the end of the last row, to the hour.
+    qint64 lastRowEnd = -1;
 
     // The date of the last row, worked out only when a total row needs it.
     QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
@@ -91,7 +96,7 @@ void Sa94Table::decideDamage(SectionRecords &section)
     // An operating time reading grows by at most an hour an hour, with a tenth's room
     // for records dated a few days off their month's end.
     if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = 1.1;
+        rules.columns.back().maxPerHour = kMostOperatingHoursAnHour;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -101,7 +106,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
         hours.interval = rules.interval;
-        hours.columns.push_back({kOperatingTimeAt});
+        // An hour's operating time is at most the hour, with a tenth's room for a clock
+        // set a little off: more is no hour's (a running count, a spike).
+        hours.columns.push_back({kOperatingTimeAt, kMostOperatingHoursAnHour});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;
@@ -163,8 +170,15 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         row.walk.rowDate = walk.rowDate();
         rows.AddItogRecSa94(row.walk.rowDate);
     }
-    if (settings_.kind == 0)
+    if (settings_.kind == 0) {
         settings_.hourLeft = hourLeft(walk, record);
+    } else {
+        // A month's row stands for the month's hours (a month not over yet, or one after
+        // the row before it ended, for fewer).
+        const qint64 end = RecordEndMsecs(record.data()) - qint64(record[4]) * 60000;
+        settings_.periodHours = RecordRowHours(settings_.kind, end, walk.lastRowEnd);
+        walk.lastRowEnd = end;
+    }
     settings_.record = i;
     Sa94RecordRow(writer_.newRow(), record, row, rows.forms(), settings_);
     writer_.endRow();

@@ -66,6 +66,23 @@ double intervalLength(int kind)
     }
 }
 
+// Whether the section of `kind` is the one before it (a ВИС.Т's daily table sums the
+// hourly records).
+bool SameRecordsAsFiner(const DecodingSession &session, int kind)
+{
+    return kind > 0 && session.state.DumpSectionOffsets[kind] == session.state.DumpSectionOffsets[kind - 1]
+        && session.recordsInFile(kind) == session.recordsInFile(kind - 1);
+}
+
+// The kind of interval the records of `kind`'s section hold: a ВИС.Т's daily table
+// walks its hourly records.
+int RecordKindOf(const DecodingSession &session, int kind)
+{
+    while (kind > 0 && SameRecordsAsFiner(session, kind))
+        --kind;
+    return kind;
+}
+
 // Per heat system and amount slot, the median amount per operating hour of each
 // section (0 where too few records tell), measured before any coarser table is judged
 // by it.
@@ -92,6 +109,7 @@ public:
         settings_.integrators = &integrators_;
         settings_.runningValues = &session.state.ColumnRunningValues2;
         settings_.carriedAmounts = &carried_;
+        recordKind_ = RecordKindOf(session, kind);
     }
 
     void write(std::pair<int, int> flowChannels);
@@ -110,6 +128,7 @@ private:
     const AmountRecords &amounts_;
     const Integrators anchor_;
     qint64 count_;   // the records less those dropped so far
+    int recordKind_ = 0;   // the kind of interval each record holds
     // The last valid operating time of the table (0 before its first): a row without
     // one takes it.
     float lastTp_ = 0.0f;
@@ -204,9 +223,12 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
 
     // Only the section's oldest record may be a first row covering more than its
     // interval: a row after a record whose date was damaged has that record before it.
+    const qint64 end = amounts_.rowEnd(r);
     if (r == section_.count() - 1) {
+        // A month's record holds a month's hours: only more than its interval breaks it.
         const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
-        row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > row_.table.intervalHours();
+        const float most = std::max(row_.table.intervalHours(), RecordRowHours(recordKind_, end, -1));
+        row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > most;
     }
     row_.balance.lastTp = lastTp_;
     // The amounts the record gives its day's row (a column the section holds none of
@@ -215,8 +237,8 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (!amounts_.holds(slot) || !IsInvalidFloat(buf, offsetOf(slot)))
             row_.day.amountSlots |= uint8_t(1U << slot);
-    const qint64 end = amounts_.rowEnd(r);
     settings_.carriedHoursLimit = CarriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
+    settings_.rowHours = RecordRowHours(recordKind_, end, previousRowEnd_);
     settings_.monthOfDaysSlots = 0;
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (!IsInvalidFloat(buf, offsetOf(slot))
@@ -323,14 +345,6 @@ qint64 ReadingTime(const DecodingSession &session)
 {
     const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
     return latest < 0 ? -1 : latest - 24 * 3600000LL;
-}
-
-// Whether the section of `kind` is the one before it (a ВИС.Т's daily table sums the
-// hourly records).
-bool SameRecordsAsFiner(const DecodingSession &session, int kind)
-{
-    return kind > 0 && session.state.DumpSectionOffsets[kind] == session.state.DumpSectionOffsets[kind - 1]
-        && session.recordsInFile(kind) == session.recordsInFile(kind - 1);
 }
 
 // What the tables of a dump are judged and anchored by, decided over every section
