@@ -2,6 +2,7 @@
 // hourly tables close each day with a total row. The section's damage is decided over
 // all its records before the walk (docs/damaged-records.md): a record whose date is
 // damaged makes no row, a damaged reading shows the last good one.
+#include "protocol/damagerules.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
 constexpr int kOperatingTimeAt = 65;
-// The most operating time an SA-94 counts in an hour.
-constexpr double kMostOperatingHoursAnHour = 1.1;
 
 // The records of section k that lie whole in the file before the next section (0 for
 // one past its end).
@@ -93,10 +92,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     for (int offset : Sa94DamageOffsets(settings_))
         rules.columns.push_back({offset});
-    // An operating time reading grows by at most an hour an hour, with a tenth's room
-    // for records dated a few days off their month's end.
+    // An operating time reading grows by at most an hour an hour.
     if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = kMostOperatingHoursAnHour;
+        rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -108,7 +106,7 @@ void Sa94Table::decideDamage(SectionRecords &section)
         hours.interval = rules.interval;
         // An hour's operating time is at most the hour, with a tenth's room for a clock
         // set a little off: more is no hour's (a running count, a spike).
-        hours.columns.push_back({kOperatingTimeAt, kMostOperatingHoursAnHour});
+        hours.columns.push_back({kOperatingTimeAt, protocol::kDamageRules.operatingHoursPerHour});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;

@@ -6,6 +6,7 @@
 #include "exchange/testsupport/enginesetup.h"
 #include "exchange/testsupport/posted.h"
 #include "exchange/testsupport/testdatabase.h"
+#include "exchange/testsupport/watchedclock.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
@@ -365,18 +366,7 @@ TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
-// A clock that looks at the test's watch in every step of every wait.
-struct WatchedClock : ManualClock {
-    bool sleepMs(int ms, const std::function<bool()> &until) override
-    {
-        return ManualClock::sleepMs(ms, [&] {
-            if (watch)
-                watch();
-            return until && until();
-        });
-    }
-    std::function<void()> watch;
-};
+using testsupport::WatchedClock;
 
 // The workstation asks for meter A's archive while the cycle waits on a dead network
 // meter: the read gets under way within that one exchange, not after the dead meter's

@@ -150,6 +150,23 @@ TEST(Sa94Dump, AnHourWithoutOperatingTimeEntersNoDayMean)
     EXPECT_EQ(cellRange(table, 3, 22, 22), QStringLiteral("2,00"));
 }
 
+// An SA-94's hourly record holds its own hour's operating time: 30 hours in one hour
+// is no operating time at all (a spoiled value, however few times the others it is),
+// so the day counts the other three hours.
+TEST(Sa94Dump, AnHoursOperatingTimeBeyondItsHourIsDamaged)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    store(dump, 0,
+          {rec(5, 3, 21, 1, {{M1, 50.0f}, {Tp, 1.0f}}), rec(5, 3, 21, 2, {{M1, 52.0f}, {Tp, 1.0f}}),
+           rec(5, 3, 21, 3, {{M1, 54.0f}, {Tp, 30.0f}}), rec(5, 3, 21, 4, {{M1, 56.0f}, {Tp, 1.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = fx.table(recordTableIndex(0, 0));
+    EXPECT_TRUE(cellRange(table, 2, 22, 22).startsWith(QStringLiteral(" ----/"))) << cellRange(table, 2, 0, 22).toStdString();
+    ASSERT_EQ(cells(table, 4).value(1), QStringLiteral("Итого"));
+    EXPECT_EQ(cellRange(table, 4, 22, 22), QStringLiteral("3,00"));
+}
+
 TEST(Sa94Dump, FramePathsStateAndConfigurationTable)
 {
     Sa94Fixture fx;
