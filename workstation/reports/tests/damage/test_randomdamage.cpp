@@ -13,6 +13,7 @@
 #include "platform/numformat.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
@@ -158,6 +159,7 @@ protected:
         // The statements know the decoded dump's family, as the workstation's do; the
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
+        w.keepDecodedDump(tables_.ArchiveTablePaths, decoded_.rows());
         w.setKind(kind);
         openOnce();
         // The heat system stays selected from one opening to the next.
@@ -176,8 +178,8 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // As the workstation decodes: the documents print from the values the decoder wrote.
-        context.handOverTypedRows = true;
+        // As the workstation decodes: the documents print from the rows the decoder wrote.
+        context.decoded = &decoded_;
         return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
@@ -192,6 +194,7 @@ protected:
     int system_ = 0;     // the heat system (0..3) whose table and statements are read
     int selected_ = 0;   // the one the workspace has selected
     archives::ArchiveDecodeState decodeState_;
+    archives::DecodedTables decoded_;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
     std::unique_ptr<QTemporaryDir> tableDir_ = [] {
