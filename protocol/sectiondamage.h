@@ -18,6 +18,7 @@
 // more than the meter counts in the hours it ran.
 #include <QtGlobal>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,13 @@ public:
         const size_t c = size_t(column);
         return amount >= 0.0 && (c >= amountBound_.size() || amount <= amountBound_[c]);
     }
+    // Interval amounts: the most column `column` counts in an hour (infinite where the
+    // section's records are too few to tell).
+    double amountBoundPerHour(int column) const
+    {
+        return size_t(column) < amountPerHour_.size() ? amountPerHour_[size_t(column)]
+                                                      : std::numeric_limits<double>::infinity();
+    }
     // Interval amounts: the median amount per operating hour of the section's records
     // with good dates and amounts, 0 where fewer than three tell. A coarser section of
     // the same meter takes it as its column's finerRatePerHour.
@@ -103,6 +111,7 @@ private:
     std::vector<std::vector<uint8_t>> restart_;
     std::vector<double> amountBound_;   // per column of interval amounts: the most one interval holds
     std::vector<double> amountRate_;    // per column of interval amounts: its median per operating hour
+    std::vector<double> amountPerHour_; // per column of interval amounts: the most it counts in an hour
 };
 
 struct SectionDamageRules {
@@ -130,6 +139,51 @@ qint64 SectionInterval(int section);
 // Decides the damage of the n records of `size` bytes at `records` (each beginning
 // with its date and time bytes).
 SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, const SectionDamageRules &rules);
+
+// ---- Rules a table's rows apply record by record, to the readings as the rows hold
+// them (the last good reading before the record): the section's decision says which
+// readings are off their chain and where a count started again; these say what a row
+// makes of that.
+
+// Whether the integrators of a heat system of scheme `schemeCode` step back (the flow
+// meter of kDamageRules.schemeThatStepsBack, "Расходомер"): a lower reading is its
+// negative growth, never damage.
+bool IntegratorsStepBack(int schemeCode);
+
+// Whether an integrator's reading `current` is damage its row shows no growth for,
+// after the last good reading `last`: it lies below it (a drop the decision did not
+// take for a restart), or above it and off its column's chain (`offTheChain`).
+bool IntegratorReadingIsDamage(double current, double last, bool offTheChain, int schemeCode);
+
+// Whether an operating time `current` is damage (its row counts no hours, and marks no
+// power cut): off its chain and above the last good one, or off its chain after one
+// (`known`).
+bool OperatingTimeIsDamage(double current, double last, bool offTheChain, bool known);
+
+// Whether a count below its last reading started again from 0 (an operating time, the
+// meter's own M1'-M2' register): its growth counts from 0. A negative value is none.
+bool CountStartedAgainFromZero(double current, double last);
+
+// Whether an integrator below its last reading at the year's first record started
+// again with the year: its growth counts from 0.
+bool CountStartedAgainWithTheYear(double current, double last);
+
+// Whether a reading of the meter's own register (hourly M1'-M2', M2'-M1') below the last
+// one is the spoiled record's and not the register started again: the next record
+// (`hasNext`, `next`) returns to the last one or above.
+bool RegisterReadingIsSpoiled(double current, double last, bool hasNext, double next);
+
+// Whether an integrator of a dump's header (`bits`: its float32; the meter's reading
+// when the dump was read) can anchor the readings of tables of interval amounts, judged
+// as any reading: not a number, the 7FFF mark or negative is none; nor is one whose
+// tables would begin below 0 (`lowestStart`: the least of its tables' readings before
+// their oldest records, worked back from it), nor one beyond what the meter counts at
+// its fastest (`mostPerHour`) in every hour its clock can have run (`hoursRun`: since
+// 01.01.2000, the earliest date a record holds, to the reading).
+bool HeaderReadingAnchors(uint32_t bits, double lowestStart, double mostPerHour, double hoursRun);
+
+// The hours from 01.01.2000 (the earliest date a record holds) to `msecs`.
+double HoursSinceEarliestDate(qint64 msecs);
 
 // The latest time a dump's records can end: a day after the reading time in its header
 // (bytes 24..29: day, month, year - 2000, hour, minute, second); -1 when that time does

@@ -39,6 +39,11 @@ void HayesModemFront::setPhoneNumber(const QString &number)
     phone_ = bareNumber(number);
 }
 
+void HayesModemFront::addDeviceAt(const QString &number, std::shared_ptr<SimulatedDevice> device)
+{
+    numbers_[bareNumber(number)].add(std::move(device));
+}
+
 void HayesModemFront::setErrorCommands(const QStringList &prefixes)
 {
     QMutexLocker lock(&mutex_);
@@ -55,6 +60,12 @@ void HayesModemFront::dropCarrierOnNextRequest()
 {
     QMutexLocker lock(&mutex_);
     dropCarrier_ = true;
+}
+
+void HayesModemFront::dropCarrierEvery(int n)
+{
+    QMutexLocker lock(&mutex_);
+    dropEvery_ = n;
 }
 
 void HayesModemFront::setConnectDelayMs(int ms)
@@ -185,11 +196,14 @@ void HayesModemFront::commandLine(const QByteArray &line)
 
 void HayesModemFront::dial(const QString &number)
 {
+    const QString bare = bareNumber(number);
+    const auto numbered = numbers_.constFind(bare);
     bool refuse;
     int delay;
     {
         QMutexLocker lock(&mutex_);
-        refuse = refuseDials_ > 0 || (!phone_.isEmpty() && bareNumber(number) != phone_);
+        const bool reachable = numbered != numbers_.cend() || (phone_.isEmpty() ? numbers_.isEmpty() : bare == phone_);
+        refuse = refuseDials_ > 0 || !reachable;
         if (refuseDials_ > 0)
             --refuseDials_;
         delay = connectDelayMs_;
@@ -204,6 +218,7 @@ void HayesModemFront::dial(const QString &number)
         QMutexLocker lock(&mutex_);
         online_ = true;
     }
+    called_ = numbered != numbers_.cend() ? &numbered.value() : &bus_;
     linePending_.clear();
     result("CONNECT 9600");
 }
@@ -221,25 +236,28 @@ void HayesModemFront::onLineBytes(const QByteArray &bytes)
         result("OK");
         return;
     }
-    for (const QByteArray &request : bus_.takeRequests(linePending_)) {
-        bool drop;
-        {
-            QMutexLocker lock(&mutex_);
-            drop = dropCarrier_;
-            dropCarrier_ = false;
-            if (drop)
-                online_ = false;
-        }
-        if (drop) {
+    for (const QByteArray &request : called_->takeRequests(linePending_)) {
+        if (carrierLost()) {
             note(QStringLiteral("NO CARRIER"));
             linePending_.clear();
             result("NO CARRIER");
             return;
         }
-        const std::optional<Reply> reply = bus_.dispatch(request);
+        const std::optional<Reply> reply = called_->dispatch(request);
         if (reply)
             deliver(*reply, [this](const QByteArray &chunk) { return writeMaster(chunk); });
     }
+}
+
+bool HayesModemFront::carrierLost()
+{
+    QMutexLocker lock(&mutex_);
+    ++requestsOnLine_;
+    const bool lost = dropCarrier_ || (dropEvery_ > 0 && requestsOnLine_ % dropEvery_ == 0);
+    dropCarrier_ = false;
+    if (lost)
+        online_ = false;
+    return lost;
 }
 
 void HayesModemFront::result(const char *code)

@@ -3,6 +3,7 @@
 #include "simulators/collector.h"
 #include "simulators/sectorcollector.h"
 #include "simulators/dravel.h"
+#include "simulators/hayesmodem.h"
 #include "simulators/km5.h"
 #include "simulators/netadapter.h"
 #include "simulators/netfront.h"
@@ -62,6 +63,16 @@ bool applySetting(DeviceSpec &d, const QString &key, const QString &value, int l
         d.link = value;
     } else if (key == QLatin1String("echo")) {
         d.echo = value == QLatin1String("1") || value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+    } else if (key == QLatin1String("modem")) {
+        d.modem = value;
+    } else if (key == QLatin1String("modem.drop")) {
+        if (!parseUInt(value, 1000000, n))
+            return fail(error, line, QStringLiteral("modem.drop must be 0 ... 1000000"));
+        d.modemDropEvery = int(n);
+    } else if (key == QLatin1String("modem.connect")) {
+        if (!parseUInt(value, 600000, n))
+            return fail(error, line, QStringLiteral("modem.connect must be 0 ... 600000 ms"));
+        d.modemConnectMs = int(n);
     } else if (key == QLatin1String("faults")) {
         QString why;
         if (!parseFaults(value, d.faults, &why))
@@ -80,6 +91,12 @@ bool checkDevice(const DeviceSpec &d, QString *error)
         return fail(error, d.line, QStringLiteral("device without transport"));
     if (!d.link.isEmpty() && d.transport != QLatin1String("pty"))
         return fail(error, d.line, QStringLiteral("link is for pty devices only"));
+    if (!d.modem.isEmpty() && d.transport != QLatin1String("pty"))
+        return fail(error, d.line, QStringLiteral("modem is for pty devices only"));
+    if (!d.modem.isEmpty() && d.echo)
+        return fail(error, d.line, QStringLiteral("a device behind a modem has no echo"));
+    if (d.modem.isEmpty() && (d.modemDropEvery != 0 || d.modemConnectMs != 0))
+        return fail(error, d.line, QStringLiteral("modem.drop and modem.connect need a modem"));
     if (d.transport != QLatin1String("pty")) {
         uint32_t host = 0;
         QString why;
@@ -162,12 +179,26 @@ std::shared_ptr<SimulatedDevice> makeDevice(const DeviceSpec &spec, QString *err
     return device;
 }
 
+namespace {
+
+// The modem's faults are the line's: any device behind it may set them.
+void putBehindModem(HayesModemFront &modem, const DeviceSpec &spec, std::shared_ptr<SimulatedDevice> device)
+{
+    modem.addDeviceAt(spec.modem, std::move(device));
+    if (spec.modemDropEvery != 0)
+        modem.dropCarrierEvery(spec.modemDropEvery);
+    if (spec.modemConnectMs != 0)
+        modem.setConnectDelayMs(spec.modemConnectMs);
+}
+
+} // namespace
+
 Simulation::~Simulation()
 {
     stop();
 }
 
-Front *Simulation::frontFor(const DeviceSpec &spec)
+Front *Simulation::frontFor(const DeviceSpec &spec, QString *error)
 {
     // Devices on one line share a front: a named pty bus, or one address and port.
     QString key;
@@ -175,11 +206,19 @@ Front *Simulation::frontFor(const DeviceSpec &spec)
         key = QStringLiteral("pty/") + spec.bus;
     else if (spec.transport != QLatin1String("pty") && spec.port != 0)
         key = spec.transport + QLatin1Char('/') + spec.address + QLatin1Char(':') + QString::number(spec.port);
-    if (!key.isEmpty() && frontByKey_.contains(key))
-        return frontByKey_.value(key);
+    if (!key.isEmpty() && frontByKey_.contains(key)) {
+        Front *shared = frontByKey_.value(key);
+        if ((shared->transport() == QLatin1String("modem")) != !spec.modem.isEmpty()) {
+            fail(error, spec.line, QStringLiteral("bus %1: either every device on it is behind the modem or none").arg(spec.bus));
+            return nullptr;
+        }
+        return shared;
+    }
 
     std::unique_ptr<Front> front;
-    if (spec.transport == QLatin1String("pty")) {
+    if (!spec.modem.isEmpty()) {
+        front = std::make_unique<HayesModemFront>(spec.speed);
+    } else if (spec.transport == QLatin1String("pty")) {
         auto pty = std::make_unique<PtyFront>(spec.speed);
         pty->setEcho(spec.echo);
         front = std::move(pty);
@@ -204,17 +243,24 @@ bool Simulation::start(const QList<DeviceSpec> &specs, QString *error)
             stop();
             return false;
         }
-        Front *front = frontFor(spec);
-        front->addDevice(device);
+        Front *front = frontFor(spec, error);
+        if (!front) {
+            stop();
+            return false;
+        }
+        if (auto *modem = dynamic_cast<HayesModemFront *>(front))
+            putBehindModem(*modem, spec, device);
+        else
+            front->addDevice(device);
         if (!spec.link.isEmpty())
-            static_cast<PtyFront *>(front)->addLink(spec.link);
+            static_cast<PtyLineFront *>(front)->addLink(spec.link);
         entries_.append({device, front});
     }
     // Network fronts first: an address already in use then stops the start before
     // any pty line has taken over its links from a simulator that runs.
     for (const bool pty : {false, true}) {
         for (const auto &front : fronts_) {
-            if ((front->transport() == QLatin1String("pty")) != pty)
+            if ((dynamic_cast<PtyLineFront *>(front.get()) != nullptr) != pty)
                 continue;
             QString why;
             if (!front->start(&why)) {

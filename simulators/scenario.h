@@ -25,6 +25,9 @@ struct DeviceSpec {
     int speed = 9600;             // pty; 0 = any
     bool echo = false;            // pty: RS-CAN echo
     QString link;                 // pty: symbolic link made to the line's device
+    QString modem;                // pty: telephone number of the device behind a modem
+    int modemDropEvery = 0;       // modem: every n-th request on line loses the carrier
+    int modemConnectMs = 0;       // modem: from the dial to CONNECT
     Faults faults;
     QMap<QString, QString> settings;  // family keys (version, model, ...)
 };
@@ -54,7 +57,8 @@ public:
     Front *frontOf(uint32_t number) const;
 
 private:
-    Front *frontFor(const DeviceSpec &spec);
+    // nullptr with *error when the device cannot join the line its bus names.
+    Front *frontFor(const DeviceSpec &spec, QString *error);
 
     struct Entry {
         std::shared_ptr<SimulatedDevice> device;

@@ -57,6 +57,8 @@ bool parseFault(const QString &item, Faults &f)
         f.answerNumber = number;
         return true;
     }
+    if (name == QLatin1String("every"))
+        return parseInt(arg, f.every) && f.every > 0;
     if (name == QLatin1String("split")) {
         return parseInt(arg.section(QLatin1Char('/'), 0, 0), f.splitPieces) && f.splitPieces > 1
                && parseInt(arg.section(QLatin1Char('/'), 1), f.splitPauseMs);
@@ -71,7 +73,7 @@ bool Faults::operator==(const Faults &o) const
     return silence == o.silence && badCheck == o.badCheck && otherCommand == o.otherCommand
            && noiseBytes == o.noiseBytes && splitPieces == o.splitPieces
            && splitPauseMs == o.splitPauseMs && delayMs == o.delayMs && twiceAfterMs == o.twiceAfterMs
-           && answerNumber == o.answerNumber;
+           && answerNumber == o.answerNumber && every == o.every;
 }
 
 bool parseFaults(const QString &text, Faults &out, QString *error)
@@ -159,13 +161,21 @@ std::optional<Reply> SimulatedDevice::respond(const QByteArray &request)
     const QByteArray plain = answer(request);
     if (plain.isEmpty())
         return std::nullopt;
-    const Faults faults = queuedFaults_.isEmpty() ? faults_ : queuedFaults_.takeFirst();
+    const Faults faults = queuedFaults_.isEmpty() ? everyAnswersFaults() : queuedFaults_.takeFirst();
     if (faults.silence)
         return std::nullopt;
     ++answersSent_;
     Reply reply = shapeReply(plain, faults);
     reply.lineSpeedAfter = speedAfterReply_;
     return reply;
+}
+
+Faults SimulatedDevice::everyAnswersFaults()
+{
+    ++answersForFaults_;
+    if (faults_.every > 1 && answersForFaults_ % faults_.every != 0)
+        return Faults();
+    return faults_;
 }
 
 void SimulatedDevice::setRequestObserver(std::function<void(const QByteArray &)> observer)
@@ -178,6 +188,7 @@ void SimulatedDevice::setFaults(const Faults &faults)
 {
     QMutexLocker lock(&mutex_);
     faults_ = faults;
+    answersForFaults_ = 0;
 }
 
 void SimulatedDevice::queueFaults(const Faults &faults)

@@ -25,13 +25,14 @@ struct Faults {
     int delayMs = 0;            // pause before anything is sent
     int twiceAfterMs = -1;      // 0 or more: the answer goes once more, this long after it
     qint64 answerNumber = -1;   // 0 or more: bytes 0-3 carry this number (BCD), check bytes right
+    int every = 0;              // above 1: set for every answer, they spoil only every n-th
 
     bool operator==(const Faults &o) const;
     bool operator!=(const Faults &o) const { return !(*this == o); }
 };
 
 // "silence", "badcheck", "othercommand", "noise:N", "split:N/MS", "delay:MS",
-// "twice:MS", "number:N", separated by commas or blanks; "" or "none" = no faults.
+// "twice:MS", "number:N", "every:N", separated by commas or blanks; "" or "none" = no faults.
 bool parseFaults(const QString &text, Faults &out, QString *error);
 
 // What a front sends back for one request: chunks one after another (each a separate
@@ -93,6 +94,8 @@ protected:
     QMutex &mutex() const { return mutex_; }
 
 private:
+    Faults everyAnswersFaults();   // with the device locked
+
     const uint32_t number_;
     mutable QMutex mutex_;
     Faults faults_;
@@ -100,6 +103,7 @@ private:
     QList<QByteArray> requests_;
     std::function<void(const QByteArray &)> observer_;
     int answersSent_ = 0;
+    int answersForFaults_ = 0;   // answers the faults for every answer were asked about
     int speedAfterReply_ = 0;
 };
 

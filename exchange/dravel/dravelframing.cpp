@@ -11,8 +11,6 @@ namespace exchange::dravel {
 
 namespace {
 
-constexpr char NoCarrierTail[] = "\r\nNO CARRIER\r\n";
-constexpr int NoCarrierTailSize = 14;
 constexpr int BusyPauseMs = 100;
 constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
@@ -58,9 +56,7 @@ int serialNoAnswer(MeterLink &link, SerialLine &line, int t)
     } else {
         log.logLine(QStringLiteral("No answer %1").arg(t));
     }
-    if (link.settings.modemType != 0 && t >= NoCarrierTailSize
-        && std::memcmp(link.received() + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0)
-        link.modem().redialLast();
+    link.modem().redialIfCarrierLost(link.received(), t);
     return protocol::ExchangeNoAnswer;
 }
 

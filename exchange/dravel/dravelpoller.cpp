@@ -315,6 +315,7 @@ void DravelPoller::takeFormula(quint8 code)
     d.SchemeCode = code;
     if (!isKnownSchemeCode(code)) {
         d.resetScheme();
+        d.HeatSystemAbsent = code >= NoHeatSystemCode;
         return;
     }
     session_.Marks.formula = true;

@@ -9,6 +9,7 @@ void DravelPollData::resetScheme()
     TemperatureCount = 0;
     PressureCount = 0;
     SchemeFlag = false;
+    HeatSystemAbsent = false;
 }
 
 } // namespace exchange::dravel

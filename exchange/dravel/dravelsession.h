@@ -53,6 +53,9 @@ struct DravelPollData {
     int TemperatureCount = 0;
     int PressureCount = 0;
     bool SchemeFlag = false;          // scheme 1, 2, 3, 8 or 21: flow bits of ErrorIB cleared
+    // The formula answer says the meter has no such heat system (ticked in the editor
+    // only): what it answers for it are no measurements.
+    bool HeatSystemAbsent = false;
 
     std::array<quint8, 11> ChannelSources{};
     std::array<qint32, SourceIndexCount> BlockAddress{};

@@ -200,6 +200,8 @@ bool upsert(StatementCache &statements, QSqlDatabase &db, const QString &table, 
     if (changed > 0)
         return true;
 
+    // A heat system deleted from the object list since the cycle began gets no row:
+    // the poll that was under way writes nothing, and that is no failure.
     QStringList columns{quoted(key)};
     QStringList marks{QStringLiteral("?")};
     for (const auto &f : fields) {
@@ -207,11 +209,13 @@ bool upsert(StatementCache &statements, QSqlDatabase &db, const QString &table, 
         marks << QStringLiteral("?");
     }
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE EXISTS (SELECT 1 FROM %4 WHERE %5 = ?)")
+                       .arg(quoted(table), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")),
+                            quoted(dispatcherdb::table::Objects), quoted(QStringLiteral("Код_сч"))));
     insert.addBindValue(code);
     for (const auto &f : fields)
         insert.addBindValue(f.second);
+    insert.addBindValue(code);
     if (!insert.exec()) {
         *error = insert.lastError().text();
         return false;
@@ -226,15 +230,19 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
     const FieldNames &n = names();
     FieldValues out;
     out.reserve(64);
-    if (m.stateFlags)
-        out.emplace_back(&n.stateFlags, longValue(d.StateFlagsWord));
-    if (m.instantValues) {
+    // A heat system the meter does not have gets no measurements: its flag words,
+    // values and integrators are emptied, whatever an earlier poll left.
+    const bool absent = d.HeatSystemAbsent;
+    const auto measured = [absent](QVariant value) { return absent ? cleared() : value; };
+    if (m.stateFlags || absent)
+        out.emplace_back(&n.stateFlags, measured(longValue(d.StateFlagsWord)));
+    if (m.instantValues || absent) {
         for (size_t k = 0; k < size_t(InstantValueCount); ++k)
-            out.emplace_back(&n.instant[k], double(d.Instant[k]));
+            out.emplace_back(&n.instant[k], measured(double(d.Instant[k])));
     }
-    if (m.ibFlags) {
+    if (m.ibFlags || absent) {
         const quint32 word = d.SchemeFlag ? d.IbErrorWord & ~7u : d.IbErrorWord;
-        out.emplace_back(&n.ibErrors, longValue(word));
+        out.emplace_back(&n.ibErrors, measured(longValue(word)));
     }
     for (size_t g = 0; g < 3; ++g) {
         if (!(m.limitGroups & (1u << g)))
@@ -251,8 +259,8 @@ FieldValues stateFieldsOf(const DravelPollData &d, const AnsweredMarks &m)
         out.emplace_back(&n.t4dn, double(d.T4Dn));
     }
     for (size_t j = 0; j < size_t(IntegratorCount); ++j) {
-        if (m.integrators & (1u << j))
-            out.emplace_back(&n.integrators[j], double(d.Integrators[j]));
+        if ((m.integrators & (1u << j)) || absent)
+            out.emplace_back(&n.integrators[j], measured(double(d.Integrators[j])));
     }
     out.emplace_back(&n.noAnswer, false);
     return out;

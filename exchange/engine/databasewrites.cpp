@@ -210,6 +210,17 @@ void DatabaseWrites::noteWritten(const QString &key)
         writable_(true, QString());
 }
 
+void DatabaseWrites::forgetHeatSystemsNotIn(const QSet<int> &listed)
+{
+    for (auto it = failedKeys_.begin(); it != failedKeys_.end();) {
+        const int code = heatSystemOfWriteKey(*it);
+        if (code != 0 && !listed.contains(code))
+            it = failedKeys_.erase(it);
+        else
+            ++it;
+    }
+}
+
 QString pollResultsNotWrittenText(const QString &libraryText)
 {
     return QStringLiteral("Результаты опроса не записаны в базу данных: ") + dispatcherdb::russianErrorText(libraryText);

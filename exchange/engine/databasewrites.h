@@ -60,6 +60,9 @@ public:
 
     // A new polling cycle: its first failed write is logged again.
     void startCycle() { failureLogged_ = false; }
+    // The object list as a cycle found it: the failed writes of heat systems no longer
+    // in it are forgotten, as no later write of theirs will come.
+    void forgetHeatSystemsNotIn(const QSet<int> &listed);
     // Told when writes start failing (with the text to show) and when one succeeds again.
     using WritableListener = std::function<void(bool writable, const QString &text)>;
     void setWritableListener(WritableListener listener) { writable_ = std::move(listener); }

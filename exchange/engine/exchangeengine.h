@@ -151,6 +151,8 @@ public:
     void reloadComPorts();
     // Rebuilds the cache and tree when the object list changed.
     void checkObjectCache();
+    // Failed writes of heat systems no longer in the object list are forgotten.
+    void forgetWritesOfObjectsGone();
     // Sets the link settings and the port, modem call or network peer up for one row.
     enum class LinkSetup { Ready, PortFailed, DialFailed };
     LinkSetup setUpRowLink(const ObjectRow &row);

@@ -48,9 +48,18 @@ void ExchangeEngine::runPollingCycle()
     pollTimer_.setInterval(settings_.Period * 1000);
     writes_.startCycle();
     requeryTables();
+    forgetWritesOfObjectsGone();
     checkObjectCache();
     pollingPasses();
     cycleEnd();
+}
+
+void ExchangeEngine::forgetWritesOfObjectsGone()
+{
+    QSet<int> listed;
+    for (const ObjectRow &row : table_.rows())
+        listed.insert(row.code);
+    writes_.forgetHeatSystemsNotIn(listed);
 }
 
 void ExchangeEngine::pollingPasses()
@@ -167,6 +176,7 @@ void ExchangeEngine::runExportTick()
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();
+    forgetWritesOfObjectsGone();
     checkObjectCache();
     const HeldPollTimer held = holdPollTimerBack();
     const QString status = statusText(2);

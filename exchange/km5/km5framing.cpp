@@ -1,5 +1,6 @@
 #include "exchange/km5/km5framing.h"
 
+#include "exchange/link/modem.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
@@ -77,6 +78,7 @@ int readAnswerOnce(MeterLink &link, int L)
         line->purge();
         log.logLine(read == MeterLink::WholeAnswer::LineError ? QStringLiteral("Error: Read_PageKM()")
                                                               : QStringLiteral("No answer"));
+        link.modem().redialIfCarrierLost(link.received(), t);
         return protocol::ExchangeNoAnswer;
     }
     const quint8 *answer = link.received();

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace exchange {
 
@@ -19,6 +20,9 @@ constexpr int InitTries = 3;
 constexpr int DialTries = 3;
 constexpr int SettlePauseMs = 3000;
 constexpr int GsmPauseMs = 100;
+
+constexpr char NoCarrierTail[] = "\r\nNO CARRIER\r\n";
+constexpr int NoCarrierTailSize = int(sizeof NoCarrierTail) - 1;
 
 const QString NoAnswerReply = QStringLiteral("modem no answer");
 const QString Ok = QStringLiteral("OK");
@@ -315,6 +319,13 @@ void ModemDialogue::redialLast()
         if (protocol::isConnectReply(reply))
             break;
     }
+}
+
+void ModemDialogue::redialIfCarrierLost(const quint8 *received, int t)
+{
+    if (link_.settings.modemType != 0 && t >= NoCarrierTailSize
+        && std::memcmp(received + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0)
+        redialLast();
 }
 
 } // namespace exchange

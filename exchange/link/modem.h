@@ -8,6 +8,7 @@
 // it comes, the hang-up's excepted: the step that waited gives up, logs and sends
 // nothing more, and MeterLink::waitCancelled() holds.
 #include <QString>
+#include <QtGlobal>
 
 namespace exchange {
 
@@ -31,6 +32,10 @@ public:
     bool dial(const QString &phone);    // true when connected
     void hangUp();
     void redialLast();                  // redials the last number (ATDL)
+    // The t bytes a try brought end in the modem's "NO CARRIER" where an answer was
+    // awaited: the call is gone, and the last number is called again at once, whatever
+    // the meter's family. Nothing happens on a line without a modem.
+    void redialIfCarrierLost(const quint8 *received, int t);
 
     // Hangs up when a call is up (callState not 0).
     void hangUpIfCalling();

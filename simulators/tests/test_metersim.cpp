@@ -1,5 +1,6 @@
 // Scenario files and the metersim program run as the demo and the program tests run it.
 #include "simulators/dravel.h"
+#include "simulators/hayesmodem.h"
 #include "simulators/scenario.h"
 
 #include "platform/serialline.h"
@@ -76,6 +77,15 @@ TEST(Scenario, MistakesNameTheirLine)
         {"[device]\nkind = dravel\ntransport = pty\nfaults = loud\n", "line 4: unknown fault \"loud\""},
         {"[device]\nkind = dravel\ntransport = pty\njunk\n", "line 4: expected [device] or key = value"},
         {"[device]\nkind = dravel\ntransport = udp\nlink = COM7\n", "line 1: link is for pty devices only"},
+        {"[device]\nkind = dravel\ntransport = udp\nmodem = 5551234\n", "line 1: modem is for pty devices only"},
+        {"[device]\nkind = dravel\ntransport = pty\nmodem = 5551234\necho = yes\n",
+         "line 1: a device behind a modem has no echo"},
+        {"[device]\nkind = dravel\ntransport = pty\nmodem.drop = 5\n",
+         "line 1: modem.drop and modem.connect need a modem"},
+        {"[device]\nkind = dravel\ntransport = pty\nmodem = 5551234\nmodem.drop = often\n",
+         "line 5: modem.drop must be 0 ... 1000000"},
+        {"[device]\nkind = dravel\ntransport = pty\nmodem = 5551234\nmodem.connect = -1\n",
+         "line 5: modem.connect must be 0 ... 600000 ms"},
     };
     for (const auto &c : cases) {
         QList<sim::DeviceSpec> specs;
@@ -165,6 +175,131 @@ TEST(Scenario, ASecondSimulationOfTheSameAddressIsRefusedAndTakesNoLink)
     EXPECT_EQ(error.toStdString(),
               QStringLiteral("udp 127.0.0.7:%1 is already in use by another simulator or program").arg(port).toStdString());
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), line);
+}
+
+// A modem line as the exchange program works it: AT commands with their result codes,
+// a dial, the meter's request frames passed on line, "+++" and ATH.
+class ModemLineTalk {
+public:
+    bool open(const QString &path)
+    {
+        return line_.open(path) && line_.setSpeed(9600);
+    }
+    // A command line and the modem's result code ("OK", "CONNECT 9600", "NO CARRIER").
+    QString command(const QByteArray &text)
+    {
+        line_.write(text);
+        return resultCode();
+    }
+    QString resultCode()
+    {
+        QByteArray got;
+        line_.setTimeouts({0, 0, 200});
+        for (int turn = 0; turn < 50 && got.count("\r\n") < 2; ++turn)
+            got += line_.read(64);
+        return QString::fromLatin1(got).trimmed();
+    }
+    // The answer to one request frame: `length` bytes, or what came within 5 s.
+    QByteArray exchange(const QByteArray &request, int length)
+    {
+        line_.write(request);
+        line_.setTimeouts({0, 0, 5000});
+        QByteArray got;
+        while (got.size() < length) {
+            const QByteArray more = line_.read(length - int(got.size()));
+            if (more.isEmpty())
+                break;
+            got += more;
+        }
+        return got;
+    }
+
+private:
+    SerialLine line_;
+};
+
+// Devices on one bus behind a modem, each at its own number: a call reaches the devices
+// of the number dialled alone, a number nobody has gets NO CARRIER, and "+++" with ATH
+// ends a call so that another number can be dialled.
+TEST(Scenario, AModemLineReachesTheMetersOfTheNumberDialled)
+{
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11111111\ntransport=pty\nbus=c3\n"
+                                                  "modem=8 (017) 555-12-34\n"
+                                                  "[device]\nkind=km5\nnumber=33333333\ntransport=pty\nbus=c3\n"
+                                                  "modem=5559876\n"),
+                                   specs, &error))
+        << qPrintable(error);
+    sim::Simulation simulation;
+    ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+    const QString where = simulation.frontOf(11111111)->where();
+    EXPECT_EQ(simulation.startedLines(),
+              (QStringList{QStringLiteral("modem 11111111 ") + where, QStringLiteral("modem 33333333 ") + where}));
+    const auto dravel = simulation.device(11111111);
+    const auto km5 = simulation.device(33333333);
+
+    ModemLineTalk talk;
+    ASSERT_TRUE(talk.open(where));
+    EXPECT_EQ(talk.command("ATE0\r"), QStringLiteral("OK"));
+    EXPECT_EQ(talk.command("ATD5550000\r"), QStringLiteral("NO CARRIER"));
+    EXPECT_EQ(talk.command("ATDP 8-017-555-12-34\r"), QStringLiteral("CONNECT 9600"));
+    // The KM-5's request finds nobody at this number; the Dravel's version is answered
+    // with its number, command 0 and version 06.54.
+    talk.exchange(protocol::makeRequest(33333333, 9), 0);
+    const QByteArray version = talk.exchange(protocol::makeRequest(11111111, 0), 16);
+    EXPECT_EQ(version.left(10).toHex(), QByteArray::fromHex("11111111 00 30362E3534").toHex());
+    EXPECT_TRUE(km5->requests().isEmpty());
+    EXPECT_EQ(dravel->requests().size(), 2);   // both frames reached the Dravel's line
+
+    EXPECT_EQ(talk.command("+++"), QStringLiteral("OK"));
+    EXPECT_EQ(talk.command("ATH\r"), QStringLiteral("OK"));
+    EXPECT_EQ(talk.command("ATD5559876\r"), QStringLiteral("CONNECT 9600"));
+    const QByteArray km5Version = talk.exchange(protocol::makeRequest(33333333, 9), 32);
+    EXPECT_EQ(km5Version.left(5).toHex(), QByteArray::fromHex("33333333 09").toHex());
+    EXPECT_EQ(km5->requests().size(), 1);
+    EXPECT_EQ(dravel->requests().size(), 2);
+}
+
+// modem.drop = 2: every second frame on line loses the carrier in place of its answer;
+// the modem is back in command mode, and ATDL calls the same number again.
+TEST(Scenario, AModemLineLosesItsCarrierAtEveryNthRequest)
+{
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11111111\ntransport=pty\n"
+                                                  "modem=5551234\nmodem.drop=2\n"),
+                                   specs, &error))
+        << qPrintable(error);
+    sim::Simulation simulation;
+    ASSERT_TRUE(simulation.start(specs, &error)) << qPrintable(error);
+    ModemLineTalk talk;
+    ASSERT_TRUE(talk.open(simulation.frontOf(11111111)->where()));
+    EXPECT_EQ(talk.command("ATD5551234\r"), QStringLiteral("CONNECT 9600"));
+    const QByteArray request = protocol::makeRequest(11111111, 0);
+    EXPECT_EQ(talk.exchange(request, 16).size(), 16);
+    EXPECT_EQ(talk.exchange(request, 14), QByteArray("\r\nNO CARRIER\r\n"));
+    EXPECT_EQ(talk.command("AT\r"), QStringLiteral("OK"));
+    EXPECT_EQ(talk.command("ATDL\r"), QStringLiteral("CONNECT 9600"));
+    EXPECT_EQ(talk.exchange(request, 16).size(), 16);
+    EXPECT_EQ(talk.exchange(request, 14), QByteArray("\r\nNO CARRIER\r\n"));
+    EXPECT_EQ(simulation.device(11111111)->answersSent(), 2);
+    EXPECT_EQ(static_cast<sim::HayesModemFront *>(simulation.frontOf(11111111))->log(),
+              (QStringList{"ATD5551234", "NO CARRIER", "AT", "ATDL", "NO CARRIER"}));
+}
+
+// A bus is one line: either the modem's or a plain one.
+TEST(Scenario, ABusMixingModemAndPlainDevicesIsRefused)
+{
+    QList<sim::DeviceSpec> specs;
+    QString error;
+    ASSERT_TRUE(sim::parseScenario(QStringLiteral("[device]\nkind=dravel\nnumber=11\ntransport=pty\nbus=a\nmodem=1\n"
+                                                  "[device]\nkind=dravel\nnumber=22\ntransport=pty\nbus=a\n"),
+                                   specs, &error));
+    sim::Simulation simulation;
+    EXPECT_FALSE(simulation.start(specs, &error));
+    EXPECT_EQ(error, QStringLiteral("line 7: bus a: either every device on it is behind the modem or none"));
+    EXPECT_TRUE(simulation.startedLines().isEmpty());
 }
 
 // --- the program ---------------------------------------------------------------------------

@@ -138,6 +138,34 @@ TEST(DeviceFaults, QueuedFaultsServeTheNextAnswersThenTheStandingOnesReturn)
     EXPECT_EQ(meter.answersSent(), 0);
 }
 
+// "every:N" spoils only every n-th answer the standing faults serve, counted from when
+// they were set; a queued fault is served as it stands and not counted.
+TEST(DeviceFaults, EveryNthAnswerOnlyIsSpoiled)
+{
+    DravelMeter meter(12345678);
+    Faults f;
+    ASSERT_TRUE(sim::parseFaults(QStringLiteral("delay:1500, every:3"), f, nullptr));
+    EXPECT_EQ(f.every, 3);
+    meter.setFaults(f);
+    Faults quiet;
+    quiet.silence = true;
+    const QByteArray request = hex(VersionRequest12345678);
+    QList<int> delays;
+    for (int i = 0; i < 7; ++i) {
+        if (i == 4)
+            meter.queueFaults(quiet);
+        const std::optional<Reply> reply = meter.respond(request);
+        delays << (reply ? reply->delayMs : -1);
+    }
+    // Answers 1 2 3 4, the queued silence, answers 5 6.
+    EXPECT_EQ(delays, (QList<int>{0, 0, 1500, 0, -1, 0, 1500}));
+
+    meter.setFaults(f);   // counted afresh
+    EXPECT_EQ(meter.respond(request)->delayMs, 0);
+    EXPECT_EQ(meter.respond(request)->delayMs, 0);
+    EXPECT_EQ(meter.respond(request)->delayMs, 1500);
+}
+
 TEST(DeviceFaults, ParseRejectsWhatItDoesNotKnow)
 {
     Faults f;
@@ -147,7 +175,8 @@ TEST(DeviceFaults, ParseRejectsWhatItDoesNotKnow)
     EXPECT_TRUE(sim::parseFaults(QStringLiteral("Silence, BADCHECK"), f, &error));
     EXPECT_TRUE(f.silence && f.badCheck);
     for (const char *bad : {"loud", "noise", "noise:0", "split:1/10", "split:2", "delay:-5",
-                            "badcheck:1", "silence:yes", "twice", "number:100000000", "number:x"}) {
+                            "badcheck:1", "silence:yes", "twice", "number:100000000", "number:x", "every:0",
+                            "every"}) {
         EXPECT_FALSE(sim::parseFaults(QString::fromLatin1(bad), f, &error)) << bad;
         EXPECT_FALSE(error.isEmpty());
     }

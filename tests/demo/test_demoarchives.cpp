@@ -20,6 +20,7 @@
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "simulators/scenario.h"
+#include "workstation/archives/tablecolumns.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -373,14 +375,15 @@ protected:
         return {};
     }
 
-    // A KM-5 dump's daily rows show Q, M1, M2 and V1 readings that never fall below 0
-    // and only grow; its monthly and yearly tables have rows.
-    void checkKm5Readings(const QString &dump)
+    // A KM-5 dump's daily rows show readings of `known` that never fall below 0 and
+    // only grow, and none of `unknown` (" ----" after each amount: a header integrator
+    // that cannot anchor them); its monthly and yearly tables have rows.
+    void checkKm5Readings(const QString &dump, const std::vector<int> &known, const std::vector<int> &unknown)
     {
         SCOPED_TRACE(dump.toStdString());
         const QList<QStringList> daily = decodedRows(dump, QStringLiteral("1Суточная"));
         ASSERT_GT(daily.size(), 100);
-        for (int column : {2, 3, 4, 8}) {
+        for (int column : known) {
             double last = 0;
             for (const QStringList &row : daily) {
                 const QString cell = row.value(column);
@@ -391,6 +394,14 @@ protected:
                 last = reading;
             }
             EXPECT_GT(last, 0.0) << column;
+        }
+        for (int column : unknown) {
+            for (const QStringList &row : daily) {
+                if (row.value(column).contains(QLatin1Char('/'))) {
+                    ASSERT_EQ(row.value(column).section(QLatin1Char('/'), 1), QStringLiteral(" ----"))
+                        << column << " " << row.join(';').toStdString();
+                }
+            }
         }
         EXPECT_FALSE(decodedRows(dump, QStringLiteral("1Месячная")).isEmpty());
         EXPECT_FALSE(decodedRows(dump, QStringLiteral("1Годовая")).isEmpty());
@@ -624,8 +635,10 @@ TEST_F(DemoArchives, EveryMeterReadByTheProgramsGivesADailyStatementAndNamedEven
         checkDailyStatement(dump);
         checkEvents(dump);
     }
-    checkKm5Readings(dumps[2]);
-    checkKm5Readings(dumps[4]);
+    namespace tc = archives::tablecolumn;
+    checkKm5Readings(dumps[2], {tc::Q, tc::M1, tc::M2, tc::V1}, {});
+    // The collector keeps its date and time where the meter's Q and M1 totals would be.
+    checkKm5Readings(dumps[4], {tc::M2, tc::V1}, {tc::Q, tc::M1});
     checkEmptyPipeDay(dumps[0]);
     for (const QString &dravel : {dumps[0], dumps[1], dumps[3]})
         checkOneStory(dravel);

@@ -1,6 +1,8 @@
 #include "decodeenvironment.h"
 
 #include "database/dispatcherdb.h"
+#include "database/errortext.h"
+#include "database/sitecatalogue.h"
 #include "workstation/core/alarms.h"
 #include "workstation/core/controlmask.h"
 #include "workstation/core/meterstatereader.h"
@@ -100,8 +102,11 @@ bool DecodeEnvironment::openSeededCatalogue(QString *error)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
     db.setDatabaseName(QStringLiteral(":memory:"));
     QString why;
-    if (!db.open() || !dispatcherdb::ensureSchemaAndSeed(db, &why)) {
-        *error = QStringLiteral("каталог новой базы данных: ") + (why.isEmpty() ? db.lastError().text() : why);
+    // What create-db gives a new database: its heat-system types, schemes and event names.
+    if (!db.open() || !dispatcherdb::ensureSchemaAndSeed(db, &why)
+        || !dispatcherdb::writeSiteCatalogue(db, dispatcherdb::builtInSiteCatalogue(), &why)) {
+        *error = QStringLiteral("каталог новой базы данных: ")
+                 + dispatcherdb::russianErrorText(why.isEmpty() ? db.lastError().text() : why);
         return false;
     }
     // A new database has no meters: the meter list stays empty.

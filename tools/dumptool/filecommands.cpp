@@ -1,4 +1,5 @@
 #include "filecommands.h"
+#include "toolarguments.h"
 #include "usage.h"
 
 #include "workstation/archives/dumpmerge.h"
@@ -21,6 +22,7 @@ int runRepair(const QStringList &args, QTextStream &out, QTextStream &err)
         err << usageOf(Command::Repair);
         return 2;
     }
+    removeLeftoversOf({args[1]});
     const archives::RepairOutcome r = archives::RepairArchiveDump(args[0], nullptr, args[1]);
     // A cut-off dump is repaired as far as it goes, but never passes as a whole one.
     const bool whole = r.written && r.truncation.isEmpty();
@@ -36,6 +38,7 @@ int runMerge(const QStringList &args, QTextStream &out, QTextStream &err)
         err << usageOf(Command::Merge);
         return 2;
     }
+    removeLeftoversOf({args[0]});
     const ws::MergeOutcome r = ws::MergeArchiveDumps(
         ws::sortedForMerge(args.mid(1)), true, [&out](const QString &text) { out << oneLine(text) << '\n'; }, args[0],
         /*everyFile=*/true);

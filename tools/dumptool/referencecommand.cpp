@@ -15,7 +15,7 @@ namespace dumptool {
 namespace {
 
 struct ReferenceArgs {
-    QString dump, root, database, file;
+    QString dump, root, database, templateFile, file;
     QDate from, to;
 };
 
@@ -23,7 +23,7 @@ bool parse(const QStringList &args, ReferenceArgs &a, QString &why)
 {
     ToolArguments t;
     if (!splitArguments(args, {QStringLiteral("--from"), QStringLiteral("--to"), QStringLiteral("--root"),
-                               QStringLiteral("--db")},
+                               QStringLiteral("--db"), QStringLiteral("--template")},
                         t)
         || t.positional.size() != 2)
         return false;
@@ -31,7 +31,27 @@ bool parse(const QStringList &args, ReferenceArgs &a, QString &why)
     a.file = t.positional[1];
     a.root = t.options.value(QStringLiteral("--root"));
     a.database = t.options.value(QStringLiteral("--db"));
+    a.templateFile = t.options.value(QStringLiteral("--template"));
     return periodArgs(t.options, a.from, a.to, why);
+}
+
+// The template the sheet is filled from: --template, else the installation's
+// Program/Spravka.xlsx. Empty with `why` when there is none to look for or it is missing.
+QString templateOf(const ReferenceArgs &a, QString &why)
+{
+    if (a.templateFile.isEmpty() && a.root.isEmpty()) {
+        why = QStringLiteral("нет шаблона справки: укажите --root ПАПКА_ПРОГРАММЫ (шаблон Program/Spravka.xlsx в ней) "
+                             "или --template ФАЙЛ");
+        return QString();
+    }
+    const QString file = a.templateFile.isEmpty() ? reports::referenceTemplatePath(a.root) : a.templateFile;
+    if (!QFileInfo(file).isFile()) {
+        why = QStringLiteral("нет шаблона справки %1 (книга Excel с подстановками в фигурных скобках, например "
+                             "scripts/demo.d/Spravka.xlsx)")
+                  .arg(QDir::toNativeSeparators(file));
+        return QString();
+    }
+    return file;
 }
 
 } // namespace
@@ -47,20 +67,19 @@ int runReference(const QStringList &args, QTextStream &out, QTextStream &err)
         err << usageOf(Command::Reference);
         return ExitOther;
     }
+    removeLeftoversOf({a.file});
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
-        // The workstation's own words for a missing template name no file; a terminal
-        // user needs to know which one to put in place.
-        const QString templateFile = reports::referenceTemplatePath(d.state.programDir);
-        if (!QFileInfo(templateFile).isFile()) {
-            err << QStringLiteral("dumptool: нет шаблона справки %1 (книга Excel с подстановками в фигурных "
-                                  "скобках, например scripts/demo.d/Spravka.xlsx)\n")
-                       .arg(QDir::toNativeSeparators(templateFile));
+        // A terminal user needs to know which template to put in place, and where.
+        QString why;
+        const QString templateFile = templateOf(a, why);
+        if (templateFile.isEmpty()) {
+            err << "dumptool: " << why << '\n';
             return ExitReport;
         }
         // The reference sheet is made from the daily report; its period picks the days.
         const QString periodNote = selectReport(d.workspace, reports::ReportKind::Daily, 1, a.from, a.to);
         const QString written = reports::ReferenceWorkbookRun(
-            d.workspace, reports::systemCodesOf(d.state.connectionName), nullptr, a.file);
+            d.workspace, reports::systemCodesOf(d.state.connectionName), nullptr, a.file, templateFile);
         if (written.isEmpty())
             return ExitReport;
         err << periodNote;

@@ -85,6 +85,8 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
         err << usageOf(Command::Statement);
         return ExitOther;
     }
+    removeLeftoversOf({a.pdf, a.xlsx.isEmpty() ? QString() : reports::withOfficeExtension(a.xlsx, QStringLiteral(".xlsx")),
+                       a.docx.isEmpty() ? QString() : reports::withOfficeExtension(a.docx, QStringLiteral(".docx")), a.html});
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
         reports::ReportWorkspace &w = d.workspace;
         const QString periodNote = selectReport(w, *a.kind, a.system, a.from, a.to);
@@ -106,7 +108,7 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
         int exitCode = ExitWritten;
         QString failure;
         if (!a.pdf.isEmpty() && !reports::writeStatementPdf(form.doc, a.pdf, &failure)) {
-            err << "dumptool: " << a.pdf << QStringLiteral(": не удалось записать ведомость PDF (") << failure << ")\n";
+            err << QStringLiteral("dumptool: Не удалось записать ведомость PDF: ") << failure << '\n';
             exitCode = ExitNotWritten;
         }
         reports::OfficeExportContext office = reports::officeExportContext(w);

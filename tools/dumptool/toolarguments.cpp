@@ -1,5 +1,7 @@
 #include "toolarguments.h"
 
+#include "platform/replacingfile.h"
+
 namespace dumptool {
 
 bool splitArguments(const QStringList &args, const QStringList &known, ToolArguments &out)
@@ -15,6 +17,13 @@ bool splitArguments(const QStringList &args, const QStringList &known, ToolArgum
         out.options.insert(arg, args[++i]);
     }
     return true;
+}
+
+void removeLeftoversOf(const QStringList &outputs)
+{
+    for (const QString &output : outputs)
+        if (!output.isEmpty())
+            platform::removeLeftoverTempsOf(output);
 }
 
 } // namespace dumptool

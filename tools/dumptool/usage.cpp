@@ -22,7 +22,7 @@ QString callOf(Command command)
                               "для стандартной суточной ведомости)");
     case Command::Reference:
         return QStringLiteral("dumptool reference ДАМП --from ДД.ММ.ГГ --to ДД.ММ.ГГ [--root ПАПКА_ПРОГРАММЫ] [--db БАЗА] "
-                              "ФАЙЛ");
+                              "[--template ШАБЛОН] ФАЙЛ");
     }
     return QString();
 }

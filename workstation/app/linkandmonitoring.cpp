@@ -85,10 +85,16 @@ void LinkAndMonitoring::attach(ws::Monitoring &monitoring, ws::ExchangeControl &
     // Handlers run from the event loop, not inside the bus's own reading.
     connect(&window_, &MainWindow::windowMessage, this, [this](const winmsg::Message &m) { messageMap_->Dispatch(m); },
             Qt::QueuedConnection);
-    connect(&window_, &MainWindow::windowMessageHeld, this,
-            [this](const winmsg::Message &m) { messageMap_->showHeld(m); });
     connect(&exchange, &ws::ExchangeControl::exchangeProgramGone, this, [&archives] { archives.exchangeProgramGone(); });
     connect(&exchange, &ws::ExchangeControl::pollingShownChanged, this, [this] { window_.showWhetherValuesAreFresh(); });
+    // A pass taken over follows the object list: the line names the objects as they are
+    // now, and forgets those deleted.
+    connect(&monitoring, &ws::Monitoring::passFinished, this, [this, &exchange](bool takenOver) {
+        if (!takenOver)
+            return;
+        exchange.forgetObjectsGone();
+        window_.showWhetherValuesAreFresh();
+    });
     hookActions();
 }
 
@@ -133,8 +139,16 @@ void LinkAndMonitoring::logInstantValues()
     QStringList problems;
     ws::LogInstantValues(ws::resolveModulePath(state_.programDir, state_.settings.names.Mon), state_.meters.shown,
                          currentClock().now(), &problems);
-    for (const QString &p : problems)
-        qWarning("%s", qPrintable(p));
+    // Said where the dispatcher looks, once, and again only when the reason changes:
+    // a full disk would otherwise repeat itself every tick for every heat system.
+    const QString problem =
+        problems.isEmpty() ? QString() : QStringLiteral("Мгновенные значения не записаны: ") + problems.first();
+    if (problem == logProblem_)
+        return;
+    logProblem_ = problem;
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
+    window_.showInstantValuesLogProblem(problem);
 }
 
 // ---- what the window shows ----

@@ -47,6 +47,7 @@ public:
     void started();
 
     ws::NoticeScheduler &notices() { return *notices_; }
+    ws::Monitoring &monitoring() { return *monitoring_; }
     ws::MeterSearch &search() { return *search_; }
     ReadingWindow *readingWindow() const { return readingWindow_; }
     ws::ReadingWindowModel &readingModel() { return readingModel_; }
@@ -85,4 +86,5 @@ private:
     ReadingWindow *readingWindow_ = nullptr;
     InstantValuesViewer *instantValues_ = nullptr;
     HelpWindow *help_ = nullptr;
+    QString logProblem_;   // what the status bar says of the log, empty while it is written
 };

@@ -3,6 +3,7 @@
 #include "platform/prompter.h"
 #include "platform/widgets/blockedcloserelay.h"
 #include "platform/widgets/screenplacement.h"
+#include "protocol/messages.h"
 #include "workstation/app/aboutbox.h"
 #include "workstation/app/actionmirror.h"
 #include "workstation/app/alarmlists.h"
@@ -14,6 +15,7 @@
 #include "workstation/app/views/objecteditorwindow.h"
 #include "workstation/app/views/objectlistgrid.h"
 #include "workstation/core/databackup.h"
+#include "workstation/core/exchangecontrol.h"
 #include "workstation/core/modemsetup.h"
 #include "workstation/core/gridcaptions.h"
 #include "workstation/core/objectlistcolumns.h"
@@ -166,11 +168,11 @@ void MainWindow::showAsSaved()
 
 qint64 MainWindow::onWindowMessage(const winmsg::Message &m)
 {
-    if (closeQuestionOpen_) {
-        if (m.msg != winmsg::WM_CLOSE) {   // a close is being asked already
+    // While the close's questions wait, the archive reading goes on (it opens no box
+    // meanwhile); the other messages wait for the answer.
+    if (closeQuestionOpen_ && m.msg != protocol::WM_ARCHIVE_READ) {
+        if (m.msg != winmsg::WM_CLOSE)   // a close is being asked already
             heldMessages_ << m;
-            Q_EMIT windowMessageHeld(m);
-        }
         return 0;
     }
     if (m.msg == winmsg::WM_CLOSE) {
@@ -399,9 +401,8 @@ void MainWindow::showWhetherValuesAreFresh()
         why = QStringLiteral("Программа обмена не работает: значения не обновляются");
     else if (state_->ExchangePollingOff)
         why = QStringLiteral("Опрос приборов в программе обмена отключен: значения не обновляются");
-    else if (!state_->ExchangeNotWrittenKeys.isEmpty())
-        why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются (объектов: %1)")
-                  .arg(state_->ExchangeNotWrittenKeys.size());
+    else
+        why = ws::ExchangeControl::notWrittenText(*state_);
     monitoringOff_->setText(why);
     monitoringOff_->setVisible(!why.isEmpty());
 }
@@ -546,6 +547,18 @@ void MainWindow::buildStatusBar()
         statusBar()->addWidget(panel, i == 2 ? 1 : 0);
         statusPanels_ << panel;
     }
+    // Its own place: the link panel's texts follow every pass and would hide it.
+    logState_ = new QLabel(statusBar());
+    logState_->setObjectName(QStringLiteral("InstantValuesLogState"));
+    logState_->hide();
+    statusBar()->addPermanentWidget(logState_);
+}
+
+void MainWindow::showInstantValuesLogProblem(const QString &text)
+{
+    logState_->setText(text);
+    logState_->setToolTip(text);
+    logState_->setVisible(!text.isEmpty());
 }
 
 void MainWindow::applyToggleHints()
@@ -724,9 +737,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 bool MainWindow::askToClose()
 {
     closeQuestionOpen_ = true;
+    if (archives_)
+        archives_->quitQuestionAsked();
     const bool confirmed = objectEditorLetsClose()
                            && ws::ShutdownSequence(*state_, *this, *views_, *monitoring_).closeQuery();
     closeQuestionOpen_ = false;
+    if (archives_)
+        archives_->quitQuestionAnswered(confirmed);
     // Declined: what came meanwhile is taken in the order it came.
     const QList<winmsg::Message> held = std::exchange(heldMessages_, {});
     if (!confirmed)

@@ -79,6 +79,9 @@ public:
     void showMonitoringOn(bool on);
     // The same line for the exchange program: gone, or its polling switched off.
     void showWhetherValuesAreFresh();
+    // The status bar's word on the instantaneous-values log that cannot be written;
+    // empty hides it.
+    void showInstantValuesLogProblem(const QString &text);
     void setStatusText(int panel, const QString &text) override;
     QString statusText(int panel) const;
 
@@ -110,9 +113,6 @@ Q_SIGNALS:
     // Every other window message for this window, for the message map of the
     // exchange-program link.
     void windowMessage(const winmsg::Message &message);
-    // A message held back while the close's questions wait; windowMessage follows it
-    // when they are answered No.
-    void windowMessageHeld(const winmsg::Message &message);
     // Each text put on a status panel, also those a later one replaces before a repaint.
     void statusTextSet(int panel, const QString &text);
 
@@ -201,6 +201,7 @@ private:
     QTableWidget *valves_ = nullptr;         // StringGrid5
     QList<QLabel *> statusPanels_;
     QProgressBar *progressGauge_ = nullptr;
+    QLabel *logState_ = nullptr;   // the instantaneous-values log cannot be written
     QToolButton *heatSystemsButton_ = nullptr;   // ToolButton12
     QToolButton *monitoringButton_ = nullptr;    // ToolButton14
     QLabel *monitoringOff_ = nullptr;            // over the object list while values stand still

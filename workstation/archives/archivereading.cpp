@@ -50,6 +50,7 @@ QString connectingText(const QString &number)
 
 const QString ArchiveReadingRun::ExchangeGoneText =
     QStringLiteral("Ошибка чтения архива. Программа обмена завершила работу.");
+const QString ArchiveReadingRun::NotReadText = QStringLiteral("Не читался в этом сеансе");
 
 int archiveFamilyOf(const QString &deviceType)
 {
@@ -104,6 +105,42 @@ void ArchiveReadingRun::setRowState(int row, const QString &text)
 bool ArchiveReadingRun::runInProgress() const
 {
     return state_.ArchiveReadAll || state_.AutoDownloadRunning;
+}
+
+void ArchiveReadingRun::clearRowsForRun()
+{
+    for (int r = 1; r < window_.rowCount(); ++r) {
+        auto &row = window_.rows[size_t(r)];
+        if (!row[2].isEmpty())
+            row[6] = row[1] == QLatin1String("R") ? QString() : NotReadText;
+    }
+}
+
+void ArchiveReadingRun::markRowsNotReached()
+{
+    for (int r = 1; r < window_.rowCount(); ++r) {
+        auto &row = window_.rows[size_t(r)];
+        if (!row[2].isEmpty() && row[6].isEmpty())
+            row[6] = NotReadText;
+    }
+}
+
+void ArchiveReadingRun::whenNoQuestionWaits(std::function<void()> step)
+{
+    if (quitQuestionOpen_)
+        afterQuestion_.push_back(std::move(step));
+    else
+        step();
+}
+
+void ArchiveReadingRun::quitQuestionAnswered(bool closing)
+{
+    quitQuestionOpen_ = false;
+    std::vector<std::function<void()>> waiting = std::exchange(afterQuestion_, {});
+    if (closing)
+        return;
+    for (const std::function<void()> &step : waiting)
+        step();
 }
 
 // ---- one meter ----
@@ -286,6 +323,7 @@ bool ArchiveReadingRun::requestRow(QString *refusal)
     if (previous > 0 && previous < window_.rowCount())
         window_.rows[size_t(previous)][0].clear();
     window_.rows[size_t(row)][0] = QStringLiteral(">");
+    window_.rows[size_t(row)][6].clear();   // the result of an earlier run goes
     host_.setReadingCurrentRow(row);
     host_.setStatusText(LinkStatusPanel, connectingText(number));
     const ObmenSection &o = state_.settings.obmen;
@@ -355,27 +393,30 @@ void ArchiveReadingRun::stepAfterResult(QString text)
 
 void ArchiveReadingRun::endRun()
 {
-    const ObmenSection &o = state_.settings.obmen;
+    markRowsNotReached();
     if (state_.ArchiveReadAll) {
         state_.ArchiveReadAll = false;
         listRunEnded_ = true;
         endReadingStatus();
         host_.refreshReadingWindow();
-        say(QStringLiteral("Процесс чтения архива завершен."));
-        resetReadingActions();
-        host_.refreshReadingWindow();
-        if (o.F_ArhClose || state_.ArchiveReadSingle != 0) {
-            state_.ArchiveReadSingle = 2;
-            toggleReadingAllMeters();
-        }
+        whenNoQuestionWaits([this] {
+            say(QStringLiteral("Процесс чтения архива завершен."));
+            resetReadingActions();
+            host_.refreshReadingWindow();
+            if (state_.settings.obmen.F_ArhClose || state_.ArchiveReadSingle != 0) {
+                state_.ArchiveReadSingle = 2;
+                toggleReadingAllMeters();
+            }
+        });
         return;
     }
     resetReadingActions();
     state_.AutoDownloadRunning = false;
     endReadingStatus();
     host_.refreshReadingWindow();
+    const ObmenSection &o = state_.settings.obmen;
     if (o.F_Ddokach && o.F_DdokShow)
-        host_.closeReadingWindowKeepingMinimized();
+        whenNoQuestionWaits([this] { host_.closeReadingWindowKeepingMinimized(); });
 }
 
 void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
@@ -402,30 +443,6 @@ void ArchiveReadingRun::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     // request) is not this workstation's to show.
     if (lParam == 0 && std::exchange(resultAwaited_, false))
         takeResult(resultText(wParam));
-}
-
-void ArchiveReadingRun::showHeldProgress(qint64 wParam, qint64 lParam)
-{
-    const ObmenSection &o = state_.settings.obmen;
-    QString text;
-    bool rowShowsIt = false;   // the reading window's row of the meter tells it too
-    if (lParam >= 1 && lParam <= 5) {
-        text = progressText(lParam, wParam);
-        rowShowsIt = state_.ArchiveReadAll || (o.F_Ddokach && o.F_DdokShow);
-    } else if (lParam == 0) {
-        text = resultText(wParam);
-        rowShowsIt = runInProgress();
-    }
-    if (text.isEmpty())
-        return;
-    host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + QString::number(state_.ArchiveRequestNumber)
-                                             + QStringLiteral(": ") + text);
-    // The window says what the status bar says, while the question stands as after it;
-    // the run itself goes on once the message is taken.
-    if (rowShowsIt) {
-        setRowState(state_.ReadListRow, text);
-        host_.refreshReadingWindow();
-    }
 }
 
 void ArchiveReadingRun::exchangeProgramGone()
@@ -457,12 +474,18 @@ void ArchiveReadingRun::takeResult(const QString &text)
         stepAfterResult(text);
         return;
     }
-    // The status bar no longer tells of a reading while its result is shown.
-    endReadingStatus();
-    if (!state_.QuietArchiveStop)
-        say(QStringLiteral("Счетчик № ") + number + QStringLiteral(":\n") + text);
-    state_.QuietArchiveStop = false;
-    state_.ReadingWindowShown = false;
+    // While the quit question waits the status bar tells the result; its box follows
+    // the answer.
+    if (quitQuestionOpen_)
+        host_.setStatusText(LinkStatusPanel, QStringLiteral("Счетчик № ") + number + QStringLiteral(": ") + text);
+    whenNoQuestionWaits([this, number, text] {
+        // The status bar no longer tells of a reading while its result is shown.
+        endReadingStatus();
+        if (!state_.QuietArchiveStop)
+            say(QStringLiteral("Счетчик № ") + number + QStringLiteral(":\n") + text);
+        state_.QuietArchiveStop = false;
+        state_.ReadingWindowShown = false;
+    });
 }
 
 void ArchiveReadingRun::endReadingStatus()
@@ -484,6 +507,7 @@ void ArchiveReadingRun::StartAutoArchiveRead(int mode)
     FillReadingList(QStringLiteral("Ежедневная автодокачка архивов"));
     if (mode == 2 && state_.settings.obmen.F_DdokShow)
         host_.showReadingWindow();
+    clearRowsForRun();
     state_.ReadListRow = window_.NextMarkedReadRow(0);
     if (state_.ReadListRow != 0) {
         window_.readEnabled = false;
@@ -500,6 +524,7 @@ void ArchiveReadingRun::StartAutoArchiveRead(int mode)
 void ArchiveReadingRun::readArchives()
 {
     state_.ArchiveReadAll = true;
+    clearRowsForRun();
     state_.ReadListRow = window_.NextMarkedReadRow(0);
     if (state_.ReadListRow != 0) {
         window_.readEnabled = false;
@@ -541,6 +566,7 @@ void ArchiveReadingRun::pauseReading(bool nowChecked)
     }
     state_.ArchiveReadAll = false;
     listRunEnded_ = true;
+    markRowsNotReached();
     endReadingStatus();
     host_.refreshReadingWindow();
     say(QStringLiteral("Процесс чтения архива со всех счетчиков завершен."));

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <functional>
+#include <vector>
 
 namespace ws {
 
@@ -61,8 +62,11 @@ public:
     bool RequestNextArchive();
     // WM_ARCHIVE_READ from the exchange program.
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam);
-    // The status bar's line for a WM_ARCHIVE_READ that waits behind a question.
-    void showHeldProgress(qint64 wParam, qint64 lParam);
+    // The quit question waits for the dispatcher: results are taken and a run goes on,
+    // but what a box would say (a single read's result, a run's end) waits until the
+    // question is answered, and is dropped when the program closes.
+    void quitQuestionAsked() { quitQuestionOpen_ = true; }
+    void quitQuestionAnswered(bool closing);
     // The exchange program has gone: the read in progress ends with ExchangeGoneText,
     // and a run records it on its remaining rows without starting another program.
     void exchangeProgramGone();
@@ -80,6 +84,7 @@ public:
     static QString progressText(qint64 section, qint64 percent);   // empty: not a section
     static QString resultText(qint64 result);                      // empty: no text
     static const QString ExchangeGoneText;
+    static const QString NotReadText;   // a row this run does not read
 
 private:
     // The result of the request out, as its text.
@@ -95,6 +100,12 @@ private:
     void post(quint32 msg, qint64 wParam, qint64 lParam);
     void setRowState(int row, const QString &text);
     bool runInProgress() const;
+    // A run starts: marked rows lose the last run's result, the others say they are not
+    // read; a run ends: rows it never reached say so.
+    void clearRowsForRun();
+    void markRowsNotReached();
+    // Now, or once the quit question is answered.
+    void whenNoQuestionWaits(std::function<void()> step);
 
     WorkstationState &state_;
     ReadingWindowModel &window_;
@@ -107,6 +118,8 @@ private:
     // nothing.
     bool listRunEnded_ = false;
     bool resultAwaited_ = false;   // a request was posted and its result has not come
+    bool quitQuestionOpen_ = false;
+    std::vector<std::function<void()>> afterQuestion_;
 };
 
 // The family of a device type for an archive request: "Дравел" and "Верилон-ВК" 0,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 #include <algorithm>
 #include <cerrno>
@@ -45,6 +46,21 @@ void DecodingSession::ensureTableFolder() const
     const QString folder = tableFolder();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw DecodeAbort{DecodeFailed, platform::cannotCreateFolderText(folder)};
+    if (!leftoversRemoved_) {
+        removeLeftoverTables(folder);
+        leftoversRemoved_ = true;
+    }
+}
+
+void DecodingSession::removeLeftoverTables(const QString &folder)
+{
+    // A decoding that was killed left its tables beside their names, written whole
+    // (".part") or not (a working file no one holds any more).
+    static const QRegularExpression anyTable(QStringLiteral(".+"));
+    platform::removeLeftoverTemps(folder, anyTable);
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden))
+        QFile::remove(dir.filePath(name));
 }
 
 void DecodingSession::openTable(ArchiveTableWriter &writer, int index)

@@ -43,7 +43,8 @@ public:
     // start, whichever comes first.
     qint64 recordsInFile(int section) const;
 
-    // Creates the meter's table folder when missing ("Не удалось создать папку …").
+    // Creates the meter's table folder when missing ("Не удалось создать папку …"); the
+    // first time, removes the tables a killed decoding left there unfinished.
     void ensureTableFolder() const;
     // Creates table `index` in the meter's folder and enters its path.
     void openTable(ArchiveTableWriter &writer, int index);
@@ -74,6 +75,9 @@ public:
     void progressHide() const;
 
 private:
+    static void removeLeftoverTables(const QString &folder);
+    mutable bool leftoversRemoved_ = false;
+
     struct StagedTable {
         QString path;
         QString staged;

@@ -172,7 +172,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     // The walk goes down: the record two ahead is on its way while this one is written.
     if (r >= 2) {
         section_.prefetch(r - 2, 0, 28);
-        section_.prefetch(r - 2, fieldOffset(3, row_.table.system), fieldOffset(16, row_.table.system) + 4);
+        section_.prefetch(r - 2, fieldOffset(tablecolumn::M1, row_.table.system),
+                          fieldOffset(tablecolumn::T4, row_.table.system) + 4);
     }
     rows.setRecord(record);
     // The section's decision holds every record's time and tells the records off its
@@ -206,7 +207,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         return;
 
     if (r == count_ - 1) {
-        const int tpAt = fieldOffset(22, row_.table.system);
+        const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
@@ -235,8 +236,8 @@ void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows
     e.date = date;
     e.t1 = float(means.t1);
     e.t2 = float(means.t2);
-    e.t3 = float(rows.perRow(15));
-    e.t4 = float(rows.perRow(16));
+    e.t3 = float(rows.perRow(tablecolumn::T3));
+    e.t4 = float(rows.perRow(tablecolumn::T4));
     e.system = row_.table.system;
     corrections_.push_back(e);
 }
@@ -264,7 +265,7 @@ void MainBranchTable::januaryCorrection(qint64 r, const QDate &date)
         section_.read(at, b);
         n.present = true;
         for (int i = 0; i < 4; ++i)
-            n.t[i] = DecodeRecordFloat(b, fieldOffset(13 + i, row_.table.system));
+            n.t[i] = DecodeRecordFloat(b, fieldOffset(tablecolumn::T1 + i, row_.table.system));
         const bool plausible = older ? (b[1] == 12 && b[0] >= 20) : (b[1] == 1 && b[0] <= 20);
         if (!plausible)
             n.t[0] = n.t[1] = 0.0f;

@@ -12,15 +12,19 @@ namespace archives {
 
 namespace {
 
+using namespace tablecolumn;
+
+// The slot of the operating time among the counting columns (`integrators`).
+constexpr size_t kTpSlot = size_t(CountingSlot(Tp));
+
 bool isSummedIntegrator(int col)
 {
-    return col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1 || col == tablecolumn::V2;
+    return col == M1 || col == M2 || col == V1 || col == V2;
 }
 
 bool keepsPresence(int col)
 {
-    return col == tablecolumn::Q || col == tablecolumn::M1 || col == tablecolumn::M2 || col == tablecolumn::V1
-           || col == tablecolumn::V2;
+    return col == Q || col == M1 || col == M2 || col == V1 || col == V2;
 }
 
 // t1 and t2 as the difference of the record rows takes them: two decimals, halves up.
@@ -61,7 +65,6 @@ public:
         // could be any of RowState's bytes, so each use would read it again. Rows of
         // interval amounts judge no readings.
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
-        onChain_ = decided && r_.damage.undamaged;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
         index_ = r_.damage.recordIndex;
     }
@@ -80,15 +83,14 @@ private:
 
     void yearChange();
     void integrator(int col);
-    bool outOfLine(int col, double current, double last) const;
     // Both columns have an increment of this row, over the same rows.
     bool comparable(int a, int b) const
     {
         return r_.readings.present[a] && r_.readings.present[b] && r_.readings.incrementRows[a] == r_.readings.incrementRows[b];
     }
-    bool spikes(int col, double current, double last) const;
-    // The section's decision: the record's reading of col is damaged.
-    bool readingDamaged(int col) const
+    // The section's decision: the record's reading of col lies off its column's chain
+    // (a section decided undamaged has every reading on it).
+    bool offTheChain(int col) const
     {
         const int slot = CountingSlot(col);
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
@@ -102,7 +104,7 @@ private:
     void amountT1MinusT2();
     void amountOperatingTime();
     float counterValue(int i);
-    float intervalLength() const { return s_.intervalAmounts ? 1.0f : r_.table.intervalHours() * float(intervals_); }
+    float intervalLength() const { return s_.intervalAmounts ? s_.rowHours : r_.table.intervalHours() * float(intervals_); }
     int spannedIntervals() const;
     int daysToNextGoodRecord() const;
     __attribute__((always_inline)) void difference(int col);
@@ -171,7 +173,6 @@ private:
     RowState &r_;
     const CellNumbers &n_;
     const RecordRowSettings &s_;
-    bool onChain_ = false;                    // decided undamaged: every reading on its chain
     const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
     qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
@@ -184,16 +185,16 @@ void RowBuilder::yearChange()
 {
     if (s_.intervalAmounts) {
         // No previous reading enters these rows; only the day's operating time restarts.
-        r_.day.totals[22] = 0.0;
+        r_.day.totals[Tp] = 0.0;
         return;
     }
-    for (int col = 2; col < RecordColumns; ++col) {
-        if (col <= 10) {
+    for (int col = Q; col < RecordColumns; ++col) {
+        if (col <= V3) {
             // A damaged reading tells nothing of a restart with the year.
-            if (readingDamaged(col))
+            if (offTheChain(col))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (r_.readings.current[col] < r_.readings.previous[col]) {
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.readings.previous[col])) {
                 // The count restarted with the year, also after a reading judged damaged
                 // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
@@ -201,9 +202,9 @@ void RowBuilder::yearChange()
             }
             // A meter that restarts its integrators with the year also does so after
             // skipped records: the growth counts from zero, not from before them.
-            if (r_.readings.current[col] < r_.skipped.readingsBefore[col])
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.skipped.readingsBefore[col]))
                 r_.skipped.readingsBefore[col] = 0.0;
-        } else if (col == tablecolumn::Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
+        } else if (col == Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
                    && rounded(col) >= r_.readings.previous[col]) {
             // After records missing across the year's end the row may count the hours of
             // every interval since: the operating time the meter went on counting tells
@@ -213,7 +214,7 @@ void RowBuilder::yearChange()
             r_.readings.previous[col] = 0.0;
         }
     }
-    r_.day.totals[22] = 0.0;
+    r_.day.totals[Tp] = 0.0;
 }
 
 void RowBuilder::integrator(int col)
@@ -237,7 +238,7 @@ void RowBuilder::integrator(int col)
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
-    if (!r_.readings.known[col] && !restart && readingDamaged(col)) {
+    if (!r_.readings.known[col] && !restart && offTheChain(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
         PutNoValuePair(out_);
@@ -252,7 +253,7 @@ void RowBuilder::integrator(int col)
     }
     // After skipped records the growth counts from the reading before them.
     const double last = r_.skipped.count > 0 ? r_.skipped.readingsBefore[col] : r_.readings.previous[col];
-    if (r_.table.schemeCode != 59 && outOfLine(col, current, last)) {
+    if (protocol::IntegratorReadingIsDamage(current, last, offTheChain(col), r_.table.schemeCode)) {
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
@@ -289,25 +290,6 @@ void RowBuilder::integrator(int col)
     r_.readings.previous[col] = current;
 }
 
-// A reading below the last good one, or above it off its column's chain, belongs to a
-// damaged record.
-inline bool RowBuilder::outOfLine(int col, double current, double last) const
-{
-    if (current < last)
-        return true;
-    // A section decided undamaged has every counting reading on its chain.
-    if (onChain_ && CountingSlot(col) >= 0)
-        return false;
-    return spikes(col, current, last);
-}
-
-// A reading above the last good one that the section's decision put off its column's
-// chain of readings (a spike, two in a row, one on the newest record alike).
-bool RowBuilder::spikes(int col, double current, double last) const
-{
-    const int slot = CountingSlot(col);
-    return slot >= 0 && current > last && damaged_ && damaged_->readingDamaged(slot, index_);
-}
 
 // The next record's reading of column col, rounded as the column is.
 bool RowBuilder::nextReading(int col, double &next) const
@@ -387,9 +369,9 @@ void RowBuilder::amount(int col, int slot)
 // masses (none when either is invalid), the others from the increments.
 void RowBuilder::amountDifference(int col)
 {
-    const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
+    const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
     if (r_.table.kind >= 2) {
-        if (r_.walk.rowBroken || !r_.readings.present[3] || !r_.readings.present[4]) {
+        if (r_.walk.rowBroken || !r_.readings.present[M1] || !r_.readings.present[M2]) {
             PutNoValue(out_);
             return;
         }
@@ -398,7 +380,7 @@ void RowBuilder::amountDifference(int col)
         r_.day.totals[col] += d;
         return;
     }
-    if (absent(tablecolumn::M1) || absent(tablecolumn::M2)) {
+    if (absent(M1) || absent(M2)) {
         PutNoValue(out_);
         return;
     }
@@ -409,23 +391,23 @@ void RowBuilder::amountDifference(int col)
 
 void RowBuilder::amountT1MinusT2()
 {
-    if (r_.walk.rowBroken || absent(13) || absent(14)) {
+    if (r_.walk.rowBroken || absent(T1) || absent(T2)) {
         PutNoValue(out_);
         return;
     }
-    const double d = double(value(13)) - double(value(14));
-    cell(17, d);
-    r_.day.totals[17] += d;
+    const double d = double(value(T1)) - double(value(T2));
+    cell(T1MinusT2, d);
+    r_.day.totals[T1MinusT2] += d;
 }
 
 void RowBuilder::amountOperatingTime()
 {
-    const int col = tablecolumn::Tp;
+    const int col = Tp;
     if (absent(col)) {
         // No operating time: none at the reading the row before left (the 7FFF mark
         // and 0 are masked as damaged before the row is made).
         PutNoReading(out_);
-        AppendDecimals(out_, double((*s_.integrators)[7]), 2);
+        AppendDecimals(out_, double((*s_.integrators)[kTpSlot]), 2);
         out_.put(';');
         tp_ = r_.balance.lastTp;
         tpAbsent_ = true;
@@ -437,12 +419,12 @@ void RowBuilder::amountOperatingTime()
     }
     float v = r_.walk.rowBroken ? value(col) : r_.table.operatingTimeAmount(value(col));
     if (s_.carriedAmounts && !r_.walk.rowBroken)
-        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[7], 0.0f), s_.carriedHoursLimit);
+        v = AmountRowOperatingTime(v, std::exchange((*s_.carriedAmounts)[kTpSlot], 0.0f), s_.carriedHoursLimit);
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;
     r_.day.totals[col] += v;
-    double &integrator = (*s_.integrators)[7];
+    double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
         brokenCell(r_.day.totals[col]);
     } else {
@@ -460,8 +442,8 @@ void RowBuilder::amountOperatingTime()
 inline void RowBuilder::difference(int col)
 {
     if (r_.table.kind != 0) {
-        const int a = col == 6 ? 3 : 4, b = col == 6 ? 4 : 3;
-        if (r_.walk.rowBroken || !comparable(3, 4)) {
+        const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
+        if (r_.walk.rowBroken || !comparable(M1, M2)) {
             PutNoValue(out_);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
@@ -477,7 +459,8 @@ inline void RowBuilder::difference(int col)
         r_.readings.known[col] = true;
         double next = 0.0;
         const double last = r_.readings.previous[col];
-        if (known && v < last && nextReading(col, next) && next >= last) {
+        const bool hasNext = known && v < last && nextReading(col, next);
+        if (known && protocol::RegisterReadingIsSpoiled(v, last, hasNext, next)) {
             // A reading below the last one that the next record returns above is the
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
@@ -488,7 +471,7 @@ inline void RowBuilder::difference(int col)
         }
         if (r_.walk.rowBroken || !known)
             r_.readings.previous[col] = v;
-        if (v < r_.readings.previous[col] && v >= 0.0)
+        if (protocol::CountStartedAgainFromZero(v, r_.readings.previous[col]))
             r_.readings.previous[col] = 0.0;
         const double d = v - r_.readings.previous[col];
         if (r_.walk.rowBroken || !known)
@@ -507,8 +490,8 @@ inline void RowBuilder::difference(int col)
 
 inline void RowBuilder::volumeDifference(int col)
 {
-    const int a = col == 11 ? 8 : 9, b = col == 11 ? 9 : 8;
-    if (r_.walk.rowBroken || !comparable(8, 9)) {
+    const int a = col == V1MinusV2 ? V1 : V2, b = col == V1MinusV2 ? V2 : V1;
+    if (r_.walk.rowBroken || !comparable(V1, V2)) {
         PutNoValue(out_);
         return;
     }
@@ -524,8 +507,8 @@ void RowBuilder::mean(int col)
         return;
     }
     double v = value(col);
-    if (col >= 13 && col <= 16 && r_.newYear.set)
-        v = r_.newYear.means[col - 13];
+    if (col >= T1 && col <= T4 && r_.newYear.set)
+        v = r_.newYear.means[col - T1];
     cell(col, v);
     addMean(col, v);
 }
@@ -536,12 +519,12 @@ inline void RowBuilder::addMean(int col, double v)
     r_.readings.current[col] = v;
     r_.day.totals[col] += v;
     r_.day.rowMeans.addMean(col, v);
-    if (col == 13 && r_.readings.present[3]) {
-        r_.day.weighted[0] += std::fabs(r_.readings.increment[3]) * v;
-        r_.day.rowMeans.addWeighted(0, r_.readings.increment[3], v);
+    if (col == T1 && r_.readings.present[M1]) {
+        r_.day.weighted[0] += std::fabs(r_.readings.increment[M1]) * v;
+        r_.day.rowMeans.addWeighted(0, r_.readings.increment[M1], v);
     }
-    if (col == 14) {
-        const int m = r_.table.schemeFlowCount == 1 ? 3 : 4;
+    if (col == T2) {
+        const int m = r_.table.schemeFlowCount == 1 ? M1 : M2;
         if (r_.readings.present[m]) {
             r_.day.weighted[1] += std::fabs(r_.readings.increment[m]) * v;
             r_.day.rowMeans.addWeighted(1, r_.readings.increment[m], v);
@@ -556,12 +539,12 @@ uint32_t RowBuilder::fieldWord(int col) const
     return at >= 0 && at + 4 <= RecordSize ? RecordFloatBits(buf_.data() + at) : 0;
 }
 
-// Columns 13..21: the means and t1 - t2. Their text follows from the record's words
+// Columns t1..P3: the means and t1 - t2. Their text follows from the record's words
 // alone in a row that is neither broken nor corrected for the new year: a row whose
 // words are those of the row before copies the text and only adds the sums.
 void RowBuilder::means()
 {
-    static constexpr int kMeanColumns[RepeatedCells::kWords] = {13, 14, 15, 16, 18, 19, 20, 21};
+    static constexpr int kMeanColumns[RepeatedCells::kWords] = {T1, T2, T3, T4, TAtm, P1, P2, P3};
     const bool plain = !r_.walk.rowBroken && !r_.newYear.set && !out_.deferring();
     RepeatedCells::Words words{};
     if (plain) {
@@ -571,21 +554,21 @@ void RowBuilder::means()
             for (int col : kMeanColumns)
                 if (!absent(col))
                     addMean(col, value(col));
-            if (!absent(13) && !absent(14)) {
-                const double a = value(13), b = value(14);
-                r_.day.totals[17] += s_.intervalAmounts ? a - b : twoDecimals(a) - twoDecimals(b);
+            if (!absent(T1) && !absent(T2)) {
+                const double a = value(T1), b = value(T2);
+                r_.day.totals[T1MinusT2] += s_.intervalAmounts ? a - b : twoDecimals(a) - twoDecimals(b);
             }
             return;
         }
     }
     const size_t start = out_.size();
-    for (int col = 13; col <= 16; ++col)
+    for (int col = T1; col <= T4; ++col)
         mean(col);
     if (s_.intervalAmounts)
         amountT1MinusT2();
     else
         t1MinusT2();
-    for (int col = 18; col <= 21; ++col)
+    for (int col = TAtm; col <= P3; ++col)
         mean(col);
     if (plain)
         r_.shownMeans.keep(out_, start, words);
@@ -596,26 +579,27 @@ void RowBuilder::means()
 void RowBuilder::t1MinusT2()
 {
     // An absent temperature is no -1 in the difference.
-    const bool missing = !r_.newYear.set && (absent(13) || absent(14));
+    const bool missing = !r_.newYear.set && (absent(T1) || absent(T2));
     if (r_.walk.rowBroken || missing) {
         PutNoValue(out_);
         return;
     }
-    const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(13));
-    const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(14));
-    cell(17, a - b);
-    r_.day.totals[17] += a - b;
+    const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(T1));
+    const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(T2));
+    cell(T1MinusT2, a - b);
+    r_.day.totals[T1MinusT2] += a - b;
 }
 
 void RowBuilder::operatingTime()
 {
-    const int col = 22;
+    const int col = Tp;
     double &current = r_.readings.current[col];
     const double last = r_.readings.previous[col];
     if (!absent(col))
         current = rounded(col);
     // A damaged reading (a spike, 0, the 7FFF mark) is no operating time, never a power cut.
-    const bool damaged = !r_.walk.rowBroken && (spikes(col, current, last) || (r_.readings.known[col] && readingDamaged(col)));
+    const bool damaged = !r_.walk.rowBroken
+        && protocol::OperatingTimeIsDamage(current, last, offTheChain(col), r_.readings.known[col]);
     if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
@@ -632,7 +616,7 @@ void RowBuilder::operatingTime()
     if (r_.walk.rowBroken || startsCount)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
-    if (current < r_.readings.previous[col] && current >= 0.0)
+    if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];
     if (d < 0.0)
@@ -756,9 +740,10 @@ void RowBuilder::balance()
     }
     marks.add(";");
 
-    // Monthly and yearly rows span far more than the interval the balance fits a row
-    // into: their counters keep their own increments.
-    if (r_.table.kind <= 1 && !withoutTime_ && !tpAbsent_)
+    // Monthly and yearly rows of readings span far more than the interval the balance
+    // fits a row into: their counters keep their own increments. A record of amounts
+    // holds its own interval's times, which the balance fills whatever its kind.
+    if ((r_.table.kind <= 1 || s_.intervalAmounts) && !withoutTime_ && !tpAbsent_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
@@ -770,11 +755,11 @@ void RowBuilder::balance()
     out_.put(marks.data(), marks.size());
     auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
     for (int i = 0; i < CounterCount; ++i) {
-        r_.day.totals[24 + i] += delta[i];
-        repeatable(24 + i, 0, delta[i], ';', fourDecimals);
+        r_.day.totals[FirstCounter + i] += delta[i];
+        repeatable(FirstCounter + i, 0, delta[i], ';', fourDecimals);
     }
-    r_.day.totals[29] += hours;
-    repeatable(29, 0, hours, ';', fourDecimals);
+    r_.day.totals[Tpt] += hours;
+    repeatable(Tpt, 0, hours, ';', fourDecimals);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken
@@ -838,21 +823,21 @@ float RowBuilder::counterValue(int i)
 
 inline void RowBuilder::leakAndMixing(double share)
 {
-    const int column = share < 0.015 ? 30 : 32;
-    if (r_.walk.rowBroken || !comparable(3, 4)) {
+    const int column = share < 0.015 ? Leak1 : Leak2;
+    if (r_.walk.rowBroken || !comparable(M1, M2)) {
         PutNoValue(out_);
         PutNoValue(out_);
         return;
     }
-    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
+    const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
     double leak = m1 - m2, mixing = m2 - m1;
     if (share * m1 > leak)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
     // The second share's cells often show the first's values.
-    cellLike(column, 30, 6, leak);
-    cellLike(column + 1, 31, 7, mixing);
+    cellLike(column, Leak1, M1MinusM2, leak);
+    cellLike(column + 1, Mixing1, M2MinusM1, mixing);
     r_.day.totals[column] += leak;
     r_.day.totals[column + 1] += mixing;
 }
@@ -860,20 +845,20 @@ inline void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.table.schemeCode, r_);
-    cell(34, 2, q);
-    r_.day.totals[34] += q;
+    cell(SchemeHeat, Q, q);
+    r_.day.totals[SchemeHeat] += q;
 }
 
 inline void RowBuilder::m2AsM1(double share)
 {
-    const int column = share < 0.015 ? 35 : 36;
-    if (r_.walk.rowBroken || !comparable(3, 4)) {
+    const int column = share < 0.015 ? M2Within1 : M2Within2;
+    if (r_.walk.rowBroken || !comparable(M1, M2)) {
         PutNoValue(out_);
         return;
     }
-    const double m1 = r_.readings.increment[3], m2 = r_.readings.increment[4];
+    const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cellLike(column, 35, 4, m);
+    cellLike(column, M2Within1, M2, m);
     r_.day.totals[column] += m;
 }
 
@@ -885,26 +870,26 @@ void RowBuilder::build()
     out_.put(';');
     PutRecordHour(out_, buf_);
     out_.put(';');
-    // Columns 2..21 in their order, written out: a loop would ask each column's kind
+    // Columns Q..P3 in their order, written out: a loop would ask each column's kind
     // again for every row.
     if (s_.intervalAmounts) {
-        for (int col = 2; col <= 5; ++col)
-            amount(col, col - 2);
-        amountDifference(6);
-        amountDifference(7);
-        for (int col = 8; col <= 10; ++col)
-            amount(col, col - 4);
+        for (int col = Q; col <= M3; ++col)
+            amount(col, CountingSlot(col));
+        amountDifference(M1MinusM2);
+        amountDifference(M2MinusM1);
+        for (int col = V1; col <= V3; ++col)
+            amount(col, CountingSlot(col));
     } else {
-        for (int col = 2; col <= 5; ++col)
+        for (int col = Q; col <= M3; ++col)
             integrator(col);
-        difference(6);
-        difference(7);
-        for (int col = 8; col <= 10; ++col)
+        difference(M1MinusM2);
+        difference(M2MinusM1);
+        for (int col = V1; col <= V3; ++col)
             integrator(col);
     }
     endSkippedRun();
-    volumeDifference(11);
-    volumeDifference(12);
+    volumeDifference(V1MinusV2);
+    volumeDifference(V2MinusV1);
     means();
     if (s_.intervalAmounts)
         amountOperatingTime();

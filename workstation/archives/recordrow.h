@@ -35,6 +35,9 @@ struct RecordRowSettings {
     // the days' sum it shows instead of the monthly record's own (monthsofdays.h).
     std::array<double, 7> monthOfDays{};
     uint8_t monthOfDaysSlots = 0;
+    // Rows of amounts: the hours the record stands for (RecordRowHours), which the
+    // balance fills with its operating time and fault hours.
+    float rowHours = 1.0f;
 };
 
 // The operating time of an amount row: the record's own (as the table counts it) and

@@ -51,6 +51,16 @@ const uint8_t *SectionRecords::all()
     return block_[0].data();
 }
 
+void ForEachRecordSection(DecodingSession &session, const std::function<void(int, int, SectionRecords &)> &visit)
+{
+    for (int kind = 0; kind < ArchiveKinds; ++kind) {
+        SectionRecords section(session, session.state.DumpSectionOffsets[kind], session.recordsInFile(kind));
+        for (int s = 0; s < HeatSystems; ++s)
+            if (RecordTableColumnSet(session, s) != 255)
+                visit(kind, s, section);
+    }
+}
+
 void ForEachRecordTable(DecodingSession &session,
                         const std::function<void(int, int, SectionRecords &, std::pair<int, int>)> &write)
 {

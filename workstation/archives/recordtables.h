@@ -72,6 +72,11 @@ private:
     qint64 held_ = 0;
 };
 
+// Calls `visit` for every record table the dump gets, as ForEachRecordTable does,
+// without its flow channels.
+void ForEachRecordSection(DecodingSession &session,
+                          const std::function<void(int kind, int system, SectionRecords &section)> &visit);
+
 // Calls `write` for every record table the dump gets, kind by kind (hourly first)
 // and heat system by heat system: the kind's section (its records that lie in the
 // file; their count), and the heat system's flow channels ("G1=", "G2=" of the

@@ -268,7 +268,7 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
         row_.readings.current[col] = value;
     }
     if (row_.walk.leadingFill) {
-        const int tpAt = fieldOffset(22, row_.table.system);
+        const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
         if (!IsInvalidFloat(*record_, tpAt) && DecodeRecordFloat(*record_, tpAt) <= 1.0f)
             value = 0.0;
     }
@@ -312,7 +312,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         PutNoReading(out);
         // A daily filler row of amount rows shows the operating-time reading.
         const bool tpReading = row_.amountReadings && mode == 1;
-        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[7]) : row_.day.totals[22], 2);
+        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[size_t(CountingSlot(tablecolumn::Tp))])
+                                 : row_.day.totals[tablecolumn::Tp],
+                       2);
         out.put(';');
         out.put(rowtext::Power);
         out.put(';');
@@ -326,7 +328,7 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         row_.day.totalsWritten = false;
         // A daily filler row is a day of its own: its hours stay out of the next row.
         if (mode == 0)
-            row_.day.totals[24] += hours;
+            row_.day.totals[tablecolumn::Tu] += hours;
         if (mode == 0 && q == 24 && hourlyLeft_ > 0)
             AddItogRec(rowDate);
     }
@@ -335,15 +337,15 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 TableRows::DayMeans TableRows::dayMeans() const
 {
     const auto &ct = row_.day.totals;
-    const int m = row_.table.schemeFlowCount == 1 ? 3 : 4;
+    const int m = row_.table.schemeFlowCount == 1 ? tablecolumn::M1 : tablecolumn::M2;
     DayMeans d;
     if (const WorkedMeans &worked = row_.day.workedMeans; worked.rows > 0) {
-        d.t1 = worked.masses[0] != 0.0 ? worked.weighted[0] / worked.masses[0] : worked.mean(13);
-        d.t2 = worked.masses[1] != 0.0 ? worked.weighted[1] / worked.masses[1] : worked.mean(14);
+        d.t1 = worked.masses[0] != 0.0 ? worked.weighted[0] / worked.masses[0] : worked.mean(tablecolumn::T1);
+        d.t2 = worked.masses[1] != 0.0 ? worked.weighted[1] / worked.masses[1] : worked.mean(tablecolumn::T2);
         return d;
     }
-    d.t1 = ct[3] != 0.0 ? row_.day.weighted[0] / ct[3] : perRow(13);
-    d.t2 = ct[m] != 0.0 ? row_.day.weighted[1] / ct[m] : perRow(14);
+    d.t1 = ct[tablecolumn::M1] != 0.0 ? row_.day.weighted[0] / ct[tablecolumn::M1] : perRow(tablecolumn::T1);
+    d.t2 = ct[m] != 0.0 ? row_.day.weighted[1] / ct[m] : perRow(tablecolumn::T2);
     return d;
 }
 
@@ -541,7 +543,7 @@ void TableRows::AddDailyRec(const QDate &date)
         out.put(';');
     }
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
-    const bool tpUnknown = row_.day.tpMissing && ct[22] == 0.0;
+    const bool tpUnknown = row_.day.tpMissing && ct[tablecolumn::Tp] == 0.0;
     if (tpUnknown) {
         PutNoReading(out);
     } else {
@@ -630,15 +632,16 @@ void WriteRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowS
 
 float HeatByScheme(int8_t code, const RowState &row)
 {
-    const float dq = float(row.readings.increment[2]);
+    namespace tc = tablecolumn;
+    const float dq = float(row.readings.increment[tc::Q]);
     if (dq > 0.001f)
         return dq;
     const auto &v = row.readings.current;
-    const float h1 = WaterEnthalpy(float(v[13]), float(v[19]));
-    const float h2 = WaterEnthalpy(float(v[14]), float(v[20]));
-    const float h3 = WaterEnthalpy(float(v[15]), float(v[21]));
-    const float m1 = float(row.readings.increment[3]);
-    const float m2 = float(row.readings.increment[4]);
+    const float h1 = WaterEnthalpy(float(v[tc::T1]), float(v[tc::P1]));
+    const float h2 = WaterEnthalpy(float(v[tc::T2]), float(v[tc::P2]));
+    const float h3 = WaterEnthalpy(float(v[tc::T3]), float(v[tc::P3]));
+    const float m1 = float(row.readings.increment[tc::M1]);
+    const float m2 = float(row.readings.increment[tc::M2]);
     const float m3 = 0.0f;   // no record column gives the M3 increment here
     float q = 0.0f;
     switch (code) {

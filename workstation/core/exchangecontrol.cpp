@@ -235,6 +235,42 @@ void ExchangeControl::noteResultsWritten(int key, bool written)
     Q_EMIT pollingShownChanged();
 }
 
+void ExchangeControl::forgetObjectsGone()
+{
+    QSet<int> &keys = state_.ExchangeNotWrittenKeys;
+    QSet<int> listed;
+    for (const int key : std::as_const(keys))
+        if (state_.meters.indexOfKey(key) >= 0)
+            listed.insert(key);
+    if (listed.size() == keys.size())
+        return;
+    keys = listed;
+    Q_EMIT pollingShownChanged();
+}
+
+QString ExchangeControl::notWrittenText(const WorkstationState &state)
+{
+    const QSet<int> &keys = state.ExchangeNotWrittenKeys;
+    if (keys.isEmpty())
+        return QString();
+    constexpr int kNamed = 3;   // the line stays one line over the list
+    QStringList names;
+    for (const MeterState &m : state.meters.shown) {
+        if (!keys.contains(m.MeterKey) || names.size() == kNamed)
+            continue;
+        QString name = m.Street + QLatin1Char(' ') + m.House;
+        if (!m.SystemTypeName.isEmpty())
+            name += QLatin1Char(' ') + m.SystemTypeName;
+        names << name.trimmed();
+    }
+    // Past the first few, and keys the records do not show yet, are counted.
+    const int unnamed = int(keys.size()) - int(names.size());
+    QString objects = names.join(QStringLiteral(", "));
+    if (unnamed > 0)
+        objects += (objects.isEmpty() ? QStringLiteral("объектов: %1") : QStringLiteral(" и ещё %1")).arg(unnamed);
+    return QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются (%1)").arg(objects);
+}
+
 // ---- messages from the exchange program ----
 
 void ExchangeControl::OnLinkStateMessage(qint64 wParam, qint64 lParam)

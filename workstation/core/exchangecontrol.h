@@ -81,6 +81,13 @@ public:
     static QString idleStatusText(const WorkstationState &state);
     // "Счетчик № " + number + ": ВКЛЮЧЕН БЫСТРЫЙ МОНИТОРИНГ"
     static QString fastMonitoringText(int number);
+    // The line over the list while the exchange program cannot write some heat
+    // systems' results: it names them ("Лесная 5 ГВС, ..."); empty when there are none.
+    static QString notWrittenText(const WorkstationState &state);
+
+    // The records now follow the object list: heat systems deleted from it are no longer
+    // said to be unwritten (nothing will ever write them again).
+    void forgetObjectsGone();
 
 Q_SIGNALS:
     // The exchange program has gone; a read in progress will get no result.

@@ -25,14 +25,14 @@ QString general7(float value)
     return numfmt::floatToStrF(double(value), numfmt::FloatFormat::General, 7, 0);
 }
 
-bool appendTo(const QString &path, const MeterState &record, const QString &line)
+bool appendTo(const QString &path, const MeterState &record, const QString &line, QString *reason)
 {
     QByteArray bytes;
     if (!QFileInfo::exists(path))
         bytes = codepage::toCp1251(instantValuesHead(record));
     bytes += codepage::toCp1251(line);
     // A full disk leaves no half line that the viewer would misread.
-    return platform::appendToFile(path, bytes);
+    return platform::appendToFile(path, bytes, reason);
 }
 
 // Lines as the string-list loader reads them: CR, LF and CR LF end a line, a last
@@ -96,10 +96,11 @@ int LogInstantValues(const QString &monFolder, const std::vector<MeterState> &re
                 *problems << platform::cannotCreateFolderText(p.folder);
             continue;
         }
-        if (appendTo(p.file, r, instantValuesLine(r, now))) {
+        QString reason;
+        if (appendTo(p.file, r, instantValuesLine(r, now), &reason)) {
             ++written;
         } else if (problems) {
-            *problems << QStringLiteral("Не удалось записать ") + p.file;
+            *problems << platform::fileWriteFailedText(p.file, reason);
         }
     }
     return written;

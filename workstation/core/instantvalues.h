@@ -29,8 +29,8 @@ QString instantValuesLine(const MeterState &record, const QDateTime &now);
 
 // LogInstantValues over the shown set. Nothing when the Mon folder does not exist.
 // Heat systems switched off or in "Нет связи" get no line. A folder that cannot be
-// created or a file that cannot be written is reported in `problems` and skipped;
-// the others are logged. Returns the number of lines written.
+// created or a file that cannot be written is reported in `problems` (with the
+// reason) and skipped; the others are logged. Returns the number of lines written.
 int LogInstantValues(const QString &monFolder, const std::vector<MeterState> &records, const QDateTime &now,
                      QStringList *problems = nullptr);
 

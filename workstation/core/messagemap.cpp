@@ -29,10 +29,4 @@ bool WorkstationMessageMap::Dispatch(const winmsg::Message &m)
     }
 }
 
-void WorkstationMessageMap::showHeld(const winmsg::Message &m)
-{
-    if (m.msg == protocol::WM_ARCHIVE_READ)
-        archives_.showHeldArchiveProgress(m.wParam, m.lParam);
-}
-
 } // namespace ws

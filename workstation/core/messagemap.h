@@ -16,9 +16,6 @@ public:
     WorkstationMessageMap(ExchangeControl &exchange, MeterSearch &search, ArchivesSeam &archives, ViewsSeam &views);
     // True when a handler took the message.
     bool Dispatch(const winmsg::Message &m);
-    // A message held back while a question waits: only what it says on the status
-    // bar is shown now; Dispatch takes it when the question has been answered.
-    void showHeld(const winmsg::Message &m);
 
 private:
     ExchangeControl &exchange_;

@@ -290,6 +290,9 @@ void Monitoring::refreshTick()
     if (Timer2Running)
         return;
     Timer2Running = true;
+    // A refresh asked for at once (a switch, a rebuild) shows the views but adds no
+    // line to the log, which keeps one line a refresh period.
+    const bool askedAtOnce = refreshTimer_.interval() == kRefreshAtOnceMs;
     try {
         const WorkstationSettings &s = state_.settings;
         notices_.FillAlarmTable();
@@ -316,7 +319,7 @@ void Monitoring::refreshTick()
             views_.RefreshGroupsAndErrors();
         if (host_.isChecked(MonitoringHost::Toggle::SchemeView))
             views_.UpdateSchemeCaptions();
-        if (s.form.F_SaveMon && instantValuesLog_)
+        if (s.form.F_SaveMon && instantValuesLog_ && !askedAtOnce)
             instantValuesLog_();
         views_.ShowCurrentObject(1, s.table.SlctRow, 0);
     } catch (const std::exception &e) {
@@ -389,7 +392,7 @@ bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
     const bool passed = awaitRunningPass() && state_.MonitorPassDone;
     if (!passed)
         qWarning("Мониторинг: первый проход после паузы не закончился за %d с", waitBoundMs_ / 1000);
-    refreshTimer_.setInterval(1);
+    refreshTimer_.setInterval(kRefreshAtOnceMs);
     refreshTimer_.start();
     if (repaintMap)
         views_.repaintMap();
@@ -404,7 +407,7 @@ void Monitoring::applyTimerSettings()
 
 void Monitoring::refreshSoon()
 {
-    refreshTimer_.setInterval(1);
+    refreshTimer_.setInterval(kRefreshAtOnceMs);
 }
 
 // ---- errors ----

@@ -121,6 +121,8 @@ private:
     bool awaitRunningPass();
     int periodMs() const;
     int configMs() const;
+    // Timer2's interval for a refresh asked for at once.
+    static constexpr int kRefreshAtOnceMs = 1;
 
     WorkstationState &state_;
     MonitoringHost &host_;

@@ -91,15 +91,6 @@ int advanceOf(QChar c)
     return c.isUpper() ? 722 : 600;
 }
 
-// Width of one line of `text` in twips.
-int lineTwips(const QString &text, int fontSize, bool bold)
-{
-    int thousandths = 0;
-    for (const QChar c : text)
-        thousandths += advanceOf(c);
-    // Bold letters run about 6 % wider; a point is 20 twips.
-    return int(std::ceil(thousandths * (bold ? 1.06 : 1.0) * fontSize * 20 / 1000.0));
-}
 
 constexpr int kCellMargin = 40;      // twips left and right of a cell's text
 constexpr int kCellSlack = 40;       // twips that keep a measured text off the border
@@ -116,6 +107,15 @@ int neededTwips(const WordCellData &cell, int fontSize)
 }
 
 } // namespace
+
+int lineTwips(const QString &text, int fontSize, bool bold)
+{
+    int thousandths = 0;
+    for (const QChar c : text)
+        thousandths += advanceOf(c);
+    // Bold letters run about 6 % wider; a point is 20 twips.
+    return int(std::ceil(thousandths * (bold ? 1.06 : 1.0) * fontSize * 20 / 1000.0));
+}
 
 std::vector<int> tableColumnTwips(const WordTableData &t, int fontSize)
 {

@@ -38,6 +38,12 @@ struct WordBlock {
     WordTableData Table;
 };
 
+// Width in twips (a twentieth of a point) of one line of `text` in the report font's
+// metric family (Arial, Liberation Sans) at `fontSize` points: exact for digits and the
+// signs of numbers and dates, generous for letters. Good enough to lay out cells,
+// never used to draw, and the same whatever fonts the machine has.
+int lineTwips(const QString &text, int fontSize, bool bold);
+
 // Widths in twips of a table's grid columns for text of `fontSize` points: each as
 // wide as its widest cell, no number, date or time wrapped.
 std::vector<int> tableColumnTwips(const WordTableData &t, int fontSize);

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -29,6 +31,9 @@ int columnsOf(int width, int unit)
 struct ExcelCursor {
     int sheet = 1, column = 1, row = 1, unit = 1, prevLeft = 0, prevTop = 0;
     int lastWritten = 0;   // the column of the row's last text; 0 before its first
+    int columnWidth = 1;   // pixels of a sheet column
+    int textEnd = 0;       // pixels from the row's start to where its last text ends
+    int tallest = 0;       // pixels of the row's highest label
 };
 
 void startRow(ExcelCursor &at, int rows = 1)
@@ -36,13 +41,32 @@ void startRow(ExcelCursor &at, int rows = 1)
     at.column = 1;
     at.row += rows;
     at.lastWritten = 0;
+    at.textEnd = 0;
+    at.tallest = 0;
+}
+
+// The first column that begins at or right of `pixels` from the row's start: a text
+// there is not cut off by the one before it.
+int columnFrom(const ExcelCursor &at, int pixels)
+{
+    return (pixels + at.columnWidth - 1) / at.columnWidth + 1;
+}
+
+enum class CellKind { Text, Number, Date };
+
+// What a caption is as a cell: a date "dd.mm.yy", a number as the statement prints it
+// (balance terms "744,00 = " included), or text.
+CellKind kindOf(const QString &text)
+{
+    static const QRegularExpression date(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d\\d$"));
+    if (date.match(text).hasMatch())
+        return CellKind::Date;
+    return isStatementNumber(text) || isStatementTerm(text) ? CellKind::Number : CellKind::Text;
 }
 
 // A text into `column` of the current row, or right of the row's last text when
 // that cell is taken: texts the layout maps to one cell each keep a cell of their
 // own, in the order of the page. An empty label holds no text and takes no cell.
-enum class CellKind { Text, Number, Date };
-
 void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, CellKind kind = CellKind::Text)
 {
     at.column = std::max(column, at.lastWritten + 1);
@@ -57,9 +81,86 @@ void putText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, 
     at.lastWritten = at.column;
 }
 
-// The cell drawn as the page draws the label: its frame's sides, bold, centred, and a
-// caption over several columns (a group heading such as "Масса, Тонн") merged over them.
-ExcelCellLook lookOf(const StatementLabel &label, int columns)
+// Pixels `part` of the label's caption takes on one line: the label's measured width
+// (an auto-sized label is as wide as its caption) shared out by the widths of the
+// report font's characters.
+int textPixels(const StatementLabel &label, const QString &part)
+{
+    constexpr int kTwipsPerPixel = 1440 / StatementDocument::PixelsPerInch;   // 15 at 96 per inch
+    const int twips = lineTwips(part, label.Font.Size, label.Font.Bold);
+    const double whole = label.CaptionWidth >= 0 ? label.CaptionWidth : label.AutoSize ? label.Width : -1;
+    if (whole < 0 || part.size() == label.Caption.size())
+        return whole < 0 ? (twips + kTwipsPerPixel - 1) / kTwipsPerPixel : int(std::ceil(whole));
+    const int all = std::max(1, lineTwips(label.Caption, label.Font.Size, label.Font.Bold));
+    return int(std::ceil(whole * twips / all));
+}
+
+// Where a text written in the row's last cell ends, in pixels from the row's start.
+void noteTextEnd(ExcelCursor &at, const StatementLabel &label, const QString &part)
+{
+    at.textEnd = (at.column - 1) * at.columnWidth + textPixels(label, part);
+}
+
+// A text that reads left to right from its cell, right of where the row's last text
+// ends, so that none is cut off by the next. A number or a date keeps to the left of
+// its cell, beside its caption, as the page prints it.
+void putReadingText(ExcelBook &book, ExcelCursor &at, int column, const QString &text, const StatementLabel &label)
+{
+    const CellKind kind = kindOf(text);
+    putText(book, at, std::max(column, columnFrom(at, at.textEnd)), text, kind);
+    if (text.isEmpty())
+        return;
+    ExcelCellLook look;
+    look.Bold = label.Font.Bold;
+    look.LeftAligned = kind != CellKind::Text;
+    book.setExcelCellLook(Cell{at.row, at.column}, look);
+    noteTextEnd(at, label, text);
+}
+
+// A caption of blanks underlined is a line to be signed on: a cell with its bottom
+// edge drawn, over the columns the line is long, right of the row's last text.
+void putLine(ExcelBook &book, ExcelCursor &at, int column, int width)
+{
+    at.column = std::max({column, at.lastWritten + 1, columnFrom(at, at.textEnd)});
+    ExcelCellLook look;
+    look.Borders = ExcelCellLook::Bottom;
+    look.Columns = std::max(1, (width + at.columnWidth / 2) / at.columnWidth);
+    book.setExcelCellLook(Cell{at.row, at.column}, look);
+    at.lastWritten = at.column + look.Columns - 1;
+    at.textEnd = at.lastWritten * at.columnWidth;
+}
+
+bool isSigningLine(const StatementLabel &label)
+{
+    return label.Font.Underline && !label.Caption.isEmpty() && label.Caption.trimmed().isEmpty() && !label.Frame.any();
+}
+
+// A line that gives figures after their captions ("Максимальный часовой расход (т/ч):
+// 9,6379   (м3/ч): 10,0725") in its parts: each number that follows a ':' or '=' on its
+// own, the texts between them trimmed.
+QStringList captionParts(const QString &caption)
+{
+    static const QRegularExpression figure(QStringLiteral("(?<=[:=])\\s+(-?\\d+(?:,\\d+)?)(?=\\s|$)"));
+    QStringList parts;
+    qsizetype from = 0;
+    for (auto it = figure.globalMatch(caption); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        parts << caption.mid(from, m.capturedStart(1) - from).trimmed() << m.captured(1);
+        from = m.capturedEnd(1);
+    }
+    if (parts.isEmpty())
+        return {caption};
+    const QString rest = caption.mid(from).trimmed();
+    if (!rest.isEmpty())
+        parts << rest;
+    parts.removeAll(QString());
+    return parts;
+}
+
+// The cell drawn as the page draws the label: its frame's sides, bold, centred, a
+// heading wrapped and drawn smaller as the page fits it into its cell, and a caption
+// over several columns (a group heading such as "Масса, Тонн") merged over them.
+ExcelCellLook lookOf(const StatementLabel &label, int columns, bool higherThanTheLine)
 {
     ExcelCellLook look;
     look.Borders = quint8((label.Frame.DrawLeft ? ExcelCellLook::Left : 0) | (label.Frame.DrawTop ? ExcelCellLook::Top : 0)
@@ -67,11 +168,13 @@ ExcelCellLook lookOf(const StatementLabel &label, int columns)
                           | (label.Frame.DrawBottom ? ExcelCellLook::Bottom : 0));
     look.Bold = label.Font.Bold;
     look.Centred = label.Alignment == LabelAlignment::Center && label.Frame.any();
+    look.Wrapped = label.Frame.any() && label.WordWrap && higherThanTheLine && kindOf(label.Caption) == CellKind::Text;
+    look.FontScale = label.Frame.any() ? label.FontScale : 1;
     look.Columns = label.Frame.any() ? std::max(1, columns) : 1;
     return look;
 }
 
-void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth, ExcelBook &book, ExcelCursor &at)
+void writeWorkbookHeader(StatementDocument &doc, int headerRows, ExcelBook &book, ExcelCursor &at)
 {
     for (int j = 1; j <= headerRows; ++j) {
         if (!doc.FindLabelPair(j))
@@ -80,12 +183,24 @@ void writeWorkbookHeader(StatementDocument &doc, int headerRows, int columnWidth
         const StatementLabel &v = *doc.ValueLabel();
         if (n.Left < at.prevLeft)
             startRow(at);
-        putText(book, at, n.AutoSize ? n.Left / columnWidth + 1 : at.column, n.Caption);
+        putText(book, at, std::max(n.AutoSize ? n.Left / at.columnWidth + 1 : at.column, columnFrom(at, at.textEnd)),
+                n.Caption);
+        if (!n.Caption.isEmpty())
+            noteTextEnd(at, n, n.Caption);
         at.column += columnsOf(n.Width, at.unit);
-        // A limit ("0,250") is a number a reader can reckon with; another value (a
-        // subscriber's number, a date) stays the text it is.
-        putText(book, at, v.AutoSize ? v.Left / columnWidth + 1 : at.column + 1, v.Caption,
-                v.Caption.contains(QLatin1Char(',')) ? CellKind::Number : CellKind::Text);
+        // The value right of its caption's end.
+        const int valueColumn = v.AutoSize ? v.Left / at.columnWidth + 1 : at.column + 1;
+        if (isSigningLine(v)) {
+            putLine(book, at, valueColumn, v.Width);
+        } else if (v.Caption.contains(QLatin1Char(',')) || kindOf(v.Caption) == CellKind::Date) {
+            // A limit ("0,250") is a number a reader can reckon with, the date a date;
+            // another value (a subscriber's number, a version) stays the text it is.
+            putReadingText(book, at, valueColumn, v.Caption, v);
+        } else {
+            putText(book, at, std::max(valueColumn, columnFrom(at, at.textEnd)), v.Caption);
+            if (!v.Caption.isEmpty())
+                noteTextEnd(at, v, v.Caption);
+        }
         at.prevLeft = v.Left;
         at.column += columnsOf(v.Width, at.unit);
     }
@@ -268,6 +383,10 @@ void setSheetPrinting(ExcelSheetData &sheet, const StatementDocument &doc, int c
         lastRow = std::max(lastRow, it.key().first);
         lastColumn = std::max(lastColumn, it.key().second);
     }
+    for (auto it = sheet.Looks.cbegin(); it != sheet.Looks.cend(); ++it) {
+        lastRow = std::max(lastRow, it.key().first);
+        lastColumn = std::max(lastColumn, it.key().second + it.value().Columns - 1);
+    }
     sheet.Print.ColumnPixels.assign(size_t(lastColumn), columnWidth);
     sheet.Print.LastRow = lastRow;
     sheet.Print.LastColumn = lastColumn;
@@ -315,39 +434,62 @@ ExcelBook statementWorkbook(StatementDocument &doc, int headerRows)
     ExcelBook book(doc.BandCount());
     book.Print = statementPrinting(doc);
     const int columnWidth = std::max(1, doc.ColumnWidth);
+    // A row as high as its highest label, when that is higher than the sheet's line.
+    const int linePixels = int(std::lround(book.Print.RowHeight * StatementDocument::PixelsPerInch / 72.0));
+    const auto keepRowHeight = [&book, linePixels](const ExcelCursor &at) {
+        if (at.tallest > linePixels)
+            book.current().RowHeights[at.row] = at.tallest * 72.0 / StatementDocument::PixelsPerInch;
+    };
     ExcelCursor at;
-    at.unit = columnWidth;
+    at.unit = at.columnWidth = columnWidth;
     HeadingRows heading;
     book.select(1);
     book.current().Name = pageSheetName(1);
     for (const StatementLabel &label : doc.LabelSlots) {
         if (label.Top < at.prevTop) {
+            keepRowHeight(at);
             setSheetPrinting(book.current(), doc, columnWidth, heading);
             heading = HeadingRows{};
-            at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0, 0};
+            at = ExcelCursor{at.sheet + 1, 1, 1, columnWidth, 0, 0, 0, columnWidth, 0, 0};
             book.select(at.sheet);
             book.current().Name = pageSheetName(at.sheet);
         } else if (label.Left < at.prevLeft || (label.Top > at.prevTop && at.lastWritten > 0)) {
             // A line lower on the page is a row of its own, wherever it starts.
+            keepRowHeight(at);
             startRow(at);
         }
         if (at.prevLeft == 0 && at.prevTop == 0)
-            writeWorkbookHeader(doc, headerRows, columnWidth, book, at);
+            writeWorkbookHeader(doc, headerRows, book, at);
         int column = at.column;
         if (label.AutoSize)
             column = label.Alignment == LabelAlignment::Right
                          ? (label.Left + label.Width) / kRightAlignedColumnWidth + 1
                          : label.Left / columnWidth + 1;
-        putText(book, at, column, label.Caption, label.DateOrTime ? CellKind::Date : CellKind::Number);
-        heading.add(label, at.row);
         // A label of width 0 must not bring the unit to 0.
         if (label.Width < at.unit)
             at.unit = std::max(1, label.Width);
-        book.setExcelCellLook(Cell{at.row, at.column}, lookOf(label, label.Width / at.unit));
+        if (isSigningLine(label)) {
+            // Where the page draws it, not where the columns of a table would put it.
+            putLine(book, at, label.Left / columnWidth + 1, label.Width);
+        } else if (!label.Frame.any() && label.Alignment == LabelAlignment::Left) {
+            for (const QString &part : captionParts(label.Caption))
+                putReadingText(book, at, column, part, label);
+        } else {
+            putText(book, at, column, label.Caption, label.DateOrTime || kindOf(label.Caption) == CellKind::Date
+                                                         ? CellKind::Date
+                                                         : CellKind::Number);
+            if (!label.Caption.isEmpty())
+                at.textEnd = at.column * columnWidth;
+            book.setExcelCellLook(Cell{at.row, at.column},
+                                  lookOf(label, label.Width / at.unit, label.Height > linePixels));
+        }
+        heading.add(label, at.row);
+        at.tallest = std::max(at.tallest, label.Height);
         at.prevLeft = label.Left;
         at.prevTop = label.Top;
         at.column += label.Width / at.unit;
     }
+    keepRowHeight(at);
     setSheetPrinting(book.current(), doc, columnWidth, heading);
     return book;
 }

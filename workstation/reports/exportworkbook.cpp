@@ -8,8 +8,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
@@ -18,13 +21,13 @@ namespace reports {
 ExcelBook::ExcelBook(int sheets)
 {
     for (int n = 1; n <= std::max(1, sheets); ++n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(n), {}, {}, {}, {}, {}, {}, {}});
 }
 
 ExcelSheetData &ExcelBook::sheet(int n)
 {
     while (int(sheets_.size()) < n)
-        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}});
+        sheets_.push_back({QStringLiteral("Лист%1").arg(sheets_.size() + 1), {}, {}, {}, {}, {}, {}, {}});
     return sheets_[size_t(n - 1)];
 }
 
@@ -99,20 +102,23 @@ public:
     CellFormats(lxw_workbook *book, const WorkbookPrintData &print) : book_(book), print_(print) {}
     lxw_format *format(Kind kind, const ExcelCellLook &look, int decimals = 0, const QString &sign = QString())
     {
-        const bool plain = look.Borders == 0 && !look.Bold && !look.Centred && look.Columns <= 1;
+        const bool plain = look.Borders == 0 && !look.Bold && !look.Centred && !look.LeftAligned && !look.Wrapped
+                           && look.FontScale == 1 && look.Columns <= 1;
         if (kind == Text && plain && (!print_.Set || print_.FontName.isEmpty()))
             return nullptr;
-        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
                                 .arg(kind)
                                 .arg(decimals)
                                 .arg(sign)
                                 .arg(look.Borders)
                                 .arg(look.Bold)
                                 .arg(look.Centred || look.Columns > 1)
-                                .arg(plain);
+                                .arg(plain)
+                                .arg(QStringLiteral("%1%2").arg(look.LeftAligned).arg(look.Wrapped))
+                                .arg(fontSize(look));
         lxw_format *&f = formats_[key];
         if (!f) {
-            f = withLook(withFont(workbook_add_format(book_)), look);
+            f = withLook(withFont(workbook_add_format(book_), look), look);
             if (kind == Number)
                 format_set_num_format(f, numberCode(decimals, sign).constData());
             else if (kind == Date)
@@ -129,12 +135,21 @@ private:
             code += '"' + sign.toUtf8() + '"';
         return code;
     }
-    lxw_format *withFont(lxw_format *f) const
+    // The sheet's font size, or the smaller one a cell's caption is drawn in to fit (to
+    // the half point); 0: the reader's.
+    double fontSize(const ExcelCellLook &look) const
+    {
+        const int size = print_.Set && print_.FontSize > 0 ? print_.FontSize : 0;
+        if (size == 0 || look.FontScale >= 1)
+            return size;
+        return std::max(1.0, std::floor(size * look.FontScale * 2) / 2);
+    }
+    lxw_format *withFont(lxw_format *f, const ExcelCellLook &look) const
     {
         if (f && print_.Set && !print_.FontName.isEmpty()) {
             format_set_font_name(f, print_.FontName.toUtf8().constData());
-            if (print_.FontSize > 0)
-                format_set_font_size(f, print_.FontSize);
+            if (fontSize(look) > 0)
+                format_set_font_size(f, fontSize(look));
         }
         return f;
     }
@@ -154,6 +169,12 @@ private:
             format_set_bold(f);
         if (look.Centred || look.Columns > 1) {
             format_set_align(f, LXW_ALIGN_CENTER);
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        } else if (look.LeftAligned) {
+            format_set_align(f, LXW_ALIGN_LEFT);
+        }
+        if (look.Wrapped) {
+            format_set_text_wrap(f);
             format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
         }
         return f;
@@ -290,15 +311,40 @@ lxw_error setPrinting(lxw_worksheet *ws, const SheetPrintData &sheet, const Work
     return e;
 }
 
+// Rows higher than the book's line (a heading of two lines) get their height; hidden
+// rows none.
+lxw_error setRowHeights(lxw_worksheet *ws, const ExcelSheetData &sheet)
+{
+    lxw_row_col_options hidden{};
+    hidden.hidden = 1;
+    for (auto it = sheet.RowHeights.cbegin(); it != sheet.RowHeights.cend(); ++it) {
+        if (it.key() < 1 || sheet.HiddenRows.contains(it.key()))
+            continue;
+        const lxw_error e = worksheet_set_row(ws, lxw_row_t(it.key() - 1), it.value(), nullptr);
+        if (e != LXW_NO_ERROR)
+            return e;
+    }
+    for (int r : sheet.HiddenRows) {
+        if (r < 1)
+            continue;
+        const lxw_error e = worksheet_set_row_opt(ws, lxw_row_t(r - 1), 0, nullptr, &hidden);
+        if (e != LXW_NO_ERROR)
+            return e;
+    }
+    return LXW_NO_ERROR;
+}
+
 // libxlsxwriter writes a number with 16 or 17 significant digits, so 93.68 is stored as
 // 93.68000000000001. The sheets' values are written again with the fewest digits that
 // give the same number, as the statement printed it. The shortened workbook `written`
-// goes to `target` through the one writer.
+// goes to `target` through the one writer; `written` is the library's package.
 bool shortenStoredNumbers(const QString &written, const QString &target, QString *error)
 {
     QList<zip::Entry> entries;
-    if (!zip::readAll(written, entries, error))
+    if (!zip::readAll(written, entries)) {
+        *error = platform::fileWriteFailedText(target, QStringLiteral("книга не составлена"));
         return false;
+    }
     static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>"));
     for (zip::Entry &e : entries) {
         if (!e.name.startsWith(QLatin1String("xl/worksheets/sheet")))
@@ -390,39 +436,77 @@ bool isStatementNumber(const QString &text)
     return i == text.size();
 }
 
-bool ExcelBook::saveXlsx(const QString &path, QString *error) const
+namespace {
+
+// Why the workbook library could not make its package: a file step that failed (its
+// own working files, the memory file) in the system's words turned Russian, anything
+// else the library's own text in parentheses.
+QString libraryFailure(lxw_error e, int systemError)
 {
-    const QString temporary = partialPath(path);
-    lxw_workbook *book = workbook_new(QFile::encodeName(temporary).constData());
-    bool ok = book != nullptr;
+    switch (systemError) {
+    case ENOSPC: case EDQUOT: case EFBIG: case EIO: case EACCES: case EPERM: case EROFS: case EMFILE: case ENFILE:
+        return platform::fileErrorReason(systemError);
+    default:
+        return QStringLiteral("книга не составлена (%1)").arg(QString::fromUtf8(lxw_strerror(e)));
+    }
+}
+
+// The sheets into `book`; false at the first failure.
+bool addSheets(lxw_workbook *book, const std::vector<ExcelSheetData> &sheets, CellFormats &formats,
+               const WorkbookPrintData &print)
+{
     QSet<QString> used;
-    CellFormats formats(book, Print);
-    for (size_t i = 0; ok && i < sheets_.size(); ++i) {
-        QString name = workbookSheetName(sheets_[i].Name);
+    bool ok = true;
+    for (size_t i = 0; ok && i < sheets.size(); ++i) {
+        QString name = workbookSheetName(sheets[i].Name);
         if (name.isEmpty() || used.contains(name.toLower()))
             name = QStringLiteral("Лист%1").arg(i + 1);
         used.insert(name.toLower());
         lxw_worksheet *ws = workbook_add_worksheet(book, name.toUtf8().constData());
         ok = ws != nullptr;
-        ok = ok && mergeRanges(ws, formats, sheets_[i]) == LXW_NO_ERROR;
-        for (const QPair<int, int> &at : writtenCells(sheets_[i]))
-            ok = ok && writeCell(ws, formats, sheets_[i], at) == LXW_NO_ERROR;
-        ok = ok && setColumnWidths(ws, sheets_[i], Print) == LXW_NO_ERROR;
-        ok = ok && setPrinting(ws, sheets_[i].Print, Print) == LXW_NO_ERROR;
-        lxw_row_col_options hidden{};
-        hidden.hidden = 1;
-        for (int r : sheets_[i].HiddenRows)
-            if (ok && r >= 1)
-                ok = worksheet_set_row_opt(ws, lxw_row_t(r - 1), 0, nullptr, &hidden) == LXW_NO_ERROR;
+        ok = ok && mergeRanges(ws, formats, sheets[i]) == LXW_NO_ERROR;
+        for (const QPair<int, int> &at : writtenCells(sheets[i]))
+            ok = ok && writeCell(ws, formats, sheets[i], at) == LXW_NO_ERROR;
+        ok = ok && setColumnWidths(ws, sheets[i], print) == LXW_NO_ERROR;
+        ok = ok && setPrinting(ws, sheets[i].Print, print) == LXW_NO_ERROR;
+        ok = ok && setRowHeights(ws, sheets[i]) == LXW_NO_ERROR;
     }
-    if (book)
-        ok = closeQuietly(book) == LXW_NO_ERROR && ok;
-    QString why;
-    ok = ok && shortenStoredNumbers(temporary, path, &why);
-    QFile::remove(temporary);
-    if (!ok && error)
-        *error = QStringLiteral("Не удалось записать книгу:\n") + (why.isEmpty() ? path : why);
     return ok;
+}
+
+} // namespace
+
+bool ExcelBook::saveXlsx(const QString &path, QString *error) const
+{
+    // The library writes its package into a file in memory, never beside the target: the
+    // one writer alone puts the workbook on disk, and says why when it cannot.
+    QString why;
+    const int memory = ::memfd_create("workbook", MFD_CLOEXEC);
+    if (memory < 0) {
+        why = platform::fileWriteFailedText(path, platform::fileErrorReason(errno));
+    } else {
+        const QString package = QStringLiteral("/proc/self/fd/%1").arg(memory);
+        lxw_workbook *book = workbook_new(QFile::encodeName(package).constData());
+        lxw_error failure = LXW_ERROR_MEMORY_MALLOC_FAILED;
+        int systemError = book ? 0 : errno;
+        if (book) {
+            CellFormats formats(book, Print);
+            const bool added = addSheets(book, sheets_, formats, Print);
+            errno = 0;
+            failure = closeQuietly(book);
+            systemError = errno;
+            if (failure == LXW_NO_ERROR && !added)
+                failure = LXW_ERROR_PARAMETER_VALIDATION;
+        }
+        if (failure != LXW_NO_ERROR)
+            why = platform::fileWriteFailedText(path, libraryFailure(failure, systemError));
+        else
+            shortenStoredNumbers(package, path, &why);
+        ::close(memory);
+    }
+    if (!why.isEmpty() && error)
+        *error = QStringLiteral("Не удалось записать книгу:\n") + why;
+    return why.isEmpty();
 }
 
 QString workbookSheetName(const QString &name)
@@ -432,12 +516,6 @@ QString workbookSheetName(const QString &name)
         if (QStringLiteral("[]:*?/\\").contains(c))
             c = QLatin1Char('_');
     return out.left(31);
-}
-
-QString partialPath(const QString &path)
-{
-    // The one writer's name for a working file: a killed export is removed at the next start.
-    return platform::freshWorkingPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString withOfficeExtension(const QString &name, const QString &extension)

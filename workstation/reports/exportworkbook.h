@@ -21,17 +21,23 @@ struct SheetPrintData {
 };
 
 // How a cell looks beyond its text, as the statement's page draws its label: the sides
-// of its frame, bold, centred, and how many columns it stands over (merged with the
-// cells right of it; a range that would cover another cell's text is not merged).
+// of its frame, bold, centred or kept at the left (a number beside its caption),
+// wrapped within its width (a heading of two lines), its font smaller than the
+// sheet's, and how many columns it stands over (merged with the cells right of it; a
+// range that would cover another cell's text is not merged).
 struct ExcelCellLook {
     enum Side : quint8 { Left = 1, Top = 2, Right = 4, Bottom = 8 };
     quint8 Borders = 0;
     bool Bold = false;
     bool Centred = false;
+    bool LeftAligned = false;
+    bool Wrapped = false;
+    double FontScale = 1;
     int Columns = 1;
     bool operator==(const ExcelCellLook &o) const
     {
-        return Borders == o.Borders && Bold == o.Bold && Centred == o.Centred && Columns == o.Columns;
+        return Borders == o.Borders && Bold == o.Bold && Centred == o.Centred && LeftAligned == o.LeftAligned
+            && Wrapped == o.Wrapped && FontScale == o.FontScale && Columns == o.Columns;
     }
 };
 
@@ -43,6 +49,7 @@ struct ExcelSheetData {
     SheetPrintData Print;
     QSet<QPair<int, int>> DateCells;        // cells written as dates (their text is "dd.mm.yy")
     QMap<QPair<int, int>, ExcelCellLook> Looks;   // a cell with a look and no text is written blank
+    QMap<int, double> RowHeights;           // rows higher than the book's line, in points
 };
 
 // How every sheet of a statement's workbook prints: upright A4 one page wide, the
@@ -83,8 +90,9 @@ public:
 
     WorkbookPrintData Print;
 
-    // Writes every sheet as .xlsx (a temporary name renamed over `path`). False with
-    // `error` set on failure.
+    // Writes every sheet as .xlsx through the one writer (platform/replacingfile.h): the
+    // file is replaced whole or stays as it was. False with `error` set (Russian, with
+    // the reason) on failure.
     bool saveXlsx(const QString &path, QString *error = nullptr) const;
 
 private:
@@ -101,10 +109,6 @@ bool isStatementTerm(const QString &text, QString *number = nullptr, QString *si
 
 // A sheet name the workbook format accepts: []:*?/\ become '_', at most 31 characters.
 QString workbookSheetName(const QString &name);
-// The name the workbook library writes its draft of `path` under, beside it and named
-// as the one writer's working files, so a draft a killed export left is removed at the
-// next start.
-QString partialPath(const QString &path);
 // `name` with `extension` (".xlsx", ".docx") appended unless it already ends so, in any case.
 QString withOfficeExtension(const QString &name, const QString &extension);
 

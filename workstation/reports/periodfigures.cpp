@@ -183,7 +183,11 @@ int ShownReading::printedDecimals() const
 
 QString ShownReading::text() const
 {
-    return numfmt::formatFloat(patternOf(printedDecimals()), known ? value : 0.0);
+    // A reading nothing tells (no good one, a header that cannot anchor the amounts) is
+    // unknown, never 0.
+    if (!known)
+        return QStringLiteral(" ----");
+    return numfmt::formatFloat(patternOf(printedDecimals()), value);
 }
 
 int ReadingDecimalsOf(const GridCells &grid, int first, int last, int col)
@@ -295,8 +299,14 @@ CountFigures PeriodCountFigures(const GridCells &grid, int first, int last, int 
         f.end = end.text();
         return f;
     }
-    f.start = CountStartOfPeriod(grid, first, last, col, decimals).text();
+    const ShownReading start = CountStartOfPeriod(grid, first, last, col, decimals);
+    f.start = start.text();
     f.end = end.text();
+    // A column the meter keeps no count of (no reading, nothing counted) reads 0.
+    if (!start.known && !end.known && f.totalValue == 0.0) {
+        f.start = ShownReading{true, 0.0, start.decimals, start.singlePrecision}.text();
+        f.end = ShownReading{true, 0.0, end.decimals, end.singlePrecision}.text();
+    }
     return f;
 }
 

@@ -294,7 +294,8 @@ QString referenceTemplatePath(const QString &programDir)
 }
 
 QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
-                             const std::function<void(const QString &)> &openFile, const QString &resultPath)
+                             const std::function<void(const QString &)> &openFile, const QString &resultPath,
+                             const QString &templatePath)
 {
     w.GetBegEndInd();
     if (w.period().begin == -1 || w.period().end == -1) {
@@ -308,7 +309,7 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
     const QDir program(w.state().programDir);
     ReferenceTemplate workbook;
     QString error;
-    if (!workbook.open(referenceTemplatePath(w.state().programDir), &error)) {
+    if (!workbook.open(templatePath.isEmpty() ? referenceTemplatePath(w.state().programDir) : templatePath, &error)) {
         prompter().message(QStringLiteral("Ошибка"), QStringLiteral("Ошибка открытия книги Microsoft Excel!"),
                            Prompter::Critical);
         return QString();
@@ -335,7 +336,7 @@ QString ReferenceWorkbookRun(ReportWorkspace &w, const QStringList &systemCodes,
             ? resultPath
             : program.filePath(QStringLiteral("Report/") + ws::safePathComponent(title + QStringLiteral(".xlsx")));
     if (!workbook.save(result, &error)) {
-        prompter().message(ws::kApplicationTitle, QStringLiteral("Не удалось записать книгу:\n") + result,
+        prompter().message(ws::kApplicationTitle, QStringLiteral("Не удалось записать книгу:\n") + error,
                            Prompter::Critical);
         return QString();
     }

@@ -42,9 +42,10 @@ QString referenceTemplatePath(const QString &programDir);
 // The whole run of "Справка ЛОРЭН" (makeReferenceWorkbook). Returns the saved file,
 // empty when nothing was saved (each reason said through the prompter: a template
 // without a block for any heat system of the dump saves nothing); `openFile`
-// shows the saved file. A `resultPath` replaces Report/<type><number><MONTH><year>.xlsx.
+// shows the saved file. A `resultPath` replaces Report/<type><number><MONTH><year>.xlsx,
+// a `templatePath` the installation's template.
 QString ReferenceWorkbookRun(ReportWorkspace &workspace, const QStringList &systemCodes,
                              const std::function<void(const QString &)> &openFile = {},
-                             const QString &resultPath = QString());
+                             const QString &resultPath = QString(), const QString &templatePath = QString());
 
 } // namespace reports

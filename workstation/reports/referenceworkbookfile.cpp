@@ -1,5 +1,7 @@
 #include "workstation/reports/referenceworkbookfile.h"
 
+#include "platform/replacingfile.h"
+
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -315,11 +317,11 @@ bool ReferenceTemplate::open(const QString &path, QString *error)
     const QString sheetXml = QString::fromUtf8(entryData(entries_, sheetEntry_));
     if (sheetTag.isEmpty() || sheetXml.isEmpty()) {
         if (error)
-            *error = QStringLiteral("no first sheet in ") + path;
+            *error = QStringLiteral("В книге %1 нет первого листа").arg(path);
         return false;
     }
     const QStringList shared = sharedStrings(entryData(entries_, kSharedStrings));
-    original_ = ExcelSheetData{originalName_, {}, {}, {}, {}, {}, {}};
+    original_ = ExcelSheetData{originalName_, {}, {}, {}, {}, {}, {}, {}};
     for (auto rows = rowPattern().globalMatch(sheetXml); rows.hasNext();) {
         const QString rowXml = rows.next().captured(0);
         if (attribute(startTagOf(rowXml), QStringLiteral("hidden")) == QLatin1String("1"))
@@ -350,7 +352,7 @@ bool ReferenceTemplate::save(const QString &path, QString *error) const
     const int dataEnd = selfClosed ? openEnd + 1 : int(sheetXml.indexOf(QStringLiteral("</sheetData>"), openEnd));
     if (dataStart < 0 || openEnd < 0 || dataEnd < 0) {
         if (error)
-            *error = QStringLiteral("no sheet data in the template");
+            *error = platform::fileWriteFailedText(path, QStringLiteral("в шаблоне нет данных листа"));
         return false;
     }
     const QString data = selfClosed ? QString() : sheetXml.mid(openEnd + 1, dataEnd - openEnd - 1);

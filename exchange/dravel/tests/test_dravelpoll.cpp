@@ -126,6 +126,40 @@ TEST_F(DravelPollTest, AHeatSystemWithoutFormulaAnswerTakesNoChannelsFromTheOneB
     EXPECT_EQ(channel(code, QStringLiteral("тип_G1")).toString(), QStringLiteral("э"));
 }
 
+// A heat system ticked in the editor that the meter does not have: its formula answer
+// carries a code from 63 up. The zeros the meter answers for it are no measurements,
+// so its row holds no values (the workstation then shows none and judges nothing),
+// also where an earlier poll left some; it answers, so it is no "Нет связи". A code
+// below 63 that the table does not know is a heat system that is there: its values stand.
+TEST_F(DravelPollTest, AHeatSystemTheMeterDoesNotHaveGetsNoValues)
+{
+    const struct {
+        int schemeCode;
+        bool there;
+    } cases[] = {{63, false}, {70, false}, {7, true}};
+    const int second = addHeatSystem(Meter, 1);
+    startPty({meter});
+    const QStringList measured = {"W", "G1", "t1", "P1", "Gm1", "сбои_обмена", "ErrorIB", "Q", "M1", "V1"};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.schemeCode);
+        exec(QStringLiteral("DELETE FROM \"Сост_сч\" WHERE \"код_сч\" = ?"), {second});
+        exec(QStringLiteral("INSERT INTO \"Сост_сч\" (\"код_сч\", \"ошибки\", \"W\", \"G1\", \"t1\", \"P1\", \"Gm1\","
+                            " \"сбои_обмена\", \"ErrorIB\", \"Q\", \"M1\", \"V1\") VALUES (?, 1, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5)"),
+             {second});
+        sim::DravelHeatSystem s;
+        s.schemeCode = quint8(c.schemeCode);
+        s.instant[0] = sim::floatBits(c.there ? 0.75f : 0.0f);
+        meter->setHeatSystem(1, s);
+        EXPECT_NE(pollRow(serialRow(second, Meter, 1)), PollNoAnswer);
+        EXPECT_EQ(state(second, QStringLiteral("ошибки")).toInt(), 0);
+        for (const QString &field : measured)
+            EXPECT_EQ(state(second, field).isNull(), !c.there) << qPrintable(field);
+        if (c.there) {
+            EXPECT_DOUBLE_EQ(state(second, QStringLiteral("W")).toDouble(), 0.75);
+        }
+    }
+}
+
 TEST_F(DravelPollTest, UnansweredFlashStatusEndsThePollWithoutWriting)
 {
     meter->setUnanswered({QStringLiteral("flash")});

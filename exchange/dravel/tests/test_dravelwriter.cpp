@@ -42,6 +42,31 @@ TEST_F(DravelWriterTest, FirstWriteOfANewHeatSystemCreatesItsRows)
     EXPECT_EQ(channel(second, QStringLiteral("индекс")).toInt(), 3);
 }
 
+// The workstation deleted the object while the cycle that listed it was under way:
+// its last poll writes nothing, makes no rows of its own and is no failed write, so
+// nothing says the database cannot be written.
+TEST_F(DravelWriterTest, AnObjectDeletedDuringTheCycleGetsNoRowsAndNoFailure)
+{
+    QStringList heard;
+    ctx->writes.setKeyListener([&](const QString &key, bool written) {
+        heard << key + (written ? QStringLiteral(" written") : QStringLiteral(" not written"));
+    });
+    makeRows();
+    exec(QStringLiteral("DELETE FROM \"Список_счетчиков\" WHERE \"Код_сч\" = ?"), {code});
+    m.instantValues = true;
+    d.Instant[0] = 42.0f;
+    m.formula = true;
+    d.SchemeIndex = 3;
+    for (const int mode : {SavePollData, SaveNoAnswer}) {
+        EXPECT_NO_THROW(writer->saveRow(code, mode)) << mode;
+        for (const QString &table : {QStringLiteral("Сост_сч"), QStringLiteral("Счетчики")})
+            EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)).toInt(), 0) << mode;
+    }
+    EXPECT_FALSE(ctx->writes.failing());
+    EXPECT_TRUE(heard.isEmpty()) << qPrintable(heard.join('|'));
+    EXPECT_TRUE(prompts.asked.isEmpty());
+}
+
 TEST_F(DravelWriterTest, OnlyFormulaAndSourcesStillClearTheFailureMark)
 {
     makeRows();

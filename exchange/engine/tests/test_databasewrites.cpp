@@ -134,6 +134,27 @@ TEST_F(DatabaseWritesTest, FailedWritesAreSaidOnceACycleUntilOneSucceeds)
     EXPECT_EQ(keys.size(), 3);
 }
 
+// A heat system deleted from the object list is written no more: its failed write is
+// forgotten at the next cycle, and a later heat system under the same key starts clean.
+TEST_F(DatabaseWritesTest, FailedWritesOfHeatSystemsNoLongerListedAreForgotten)
+{
+    QStringList keys;
+    writes->setKeyListener([&](const QString &key, bool written) {
+        keys << key + (written ? QStringLiteral(" written") : QStringLiteral(" not written"));
+    });
+    auto refused = [](QSqlDatabase &db, QString *error) {
+        return dispatcherdb::execute(db, QStringLiteral("INSERT INTO no_such_table VALUES (1)"), {}, error);
+    };
+    const QString gone = heatSystemWriteKey(1), listed = heatSystemWriteKey(2), head = QStringLiteral("impulse head 3");
+    for (const QString &key : {gone, listed, head})
+        EXPECT_EQ(writes->write(key, refused), WriteOutcome::Failed);
+    keys.clear();
+    writes->forgetHeatSystemsNotIn({2});
+    for (const QString &key : {gone, listed, head})
+        EXPECT_EQ(writes->write(key, setValue(1, 1)), WriteOutcome::Written);
+    EXPECT_EQ(keys, (QStringList{listed + " written", head + " written"}));
+}
+
 TEST(DatabaseWriteKeys, AHeatSystemIsFoundByItsKeyAndNothingElseIs)
 {
     EXPECT_EQ(heatSystemOfWriteKey(heatSystemWriteKey(417)), 417);

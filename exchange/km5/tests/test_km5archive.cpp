@@ -4,6 +4,7 @@
 
 #include "exchange/km5/km5archivereader.h"
 #include "platform/testing/fulldisk.h"
+#include "platform/testing/samebytes.h"
 #include "protocol/dumprecords.h"
 #include "protocol/messages.h"
 #include "simulators/km5.h"
@@ -26,20 +27,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Equal dumps, or where the first byte differs.
-::testing::AssertionResult sameDump(const QByteArray &written, const QByteArray &expected)
-{
-    if (written == expected)
-        return ::testing::AssertionSuccess();
-    int at = 0;
-    while (at < written.size() && at < expected.size() && written.at(at) == expected.at(at))
-        ++at;
-    return ::testing::AssertionFailure()
-        << "sizes " << written.size() << " and " << expected.size() << ", first difference at byte " << at
-        << ": " << written.mid(at, 16).toHex().constData() << " instead of "
-        << expected.mid(at, 16).toHex().constData();
 }
 
 struct Section {
@@ -156,7 +143,7 @@ TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
 
         EXPECT_EQ(read(Replace), protocol::ArchiveRead);
         const QByteArray written = dump();
-        EXPECT_TRUE(sameDump(written, meter->expectedDump({})));
+        EXPECT_TRUE(sameBytes(written, meter->expectedDump({})));
         EXPECT_TRUE(strayFiles().isEmpty()) << strayFiles().join(QLatin1Char(' ')).toStdString();
 
         const QList<int> commands = heardCommands();
@@ -208,7 +195,7 @@ TEST_F(Km5Archive, AppendTakesOnlyTheNewerRecordsAndKeepsTheOldDumpAsBak)
 
     EXPECT_EQ(read(Append), protocol::ArchiveRead);
     const QByteArray second = dump();
-    EXPECT_TRUE(sameDump(second, meter->expectedDump({true, true, first})));
+    EXPECT_TRUE(sameBytes(second, meter->expectedDump({true, true, first})));
     EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("12345678.bak"))), first);
     EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("bd_bak/12345678_%1.km5")
                                          .arg(written.toString(QStringLiteral("ddMMyy"))))),
@@ -224,7 +211,7 @@ TEST_F(Km5Archive, AppendTakesOnlyTheNewerRecordsAndKeepsTheOldDumpAsBak)
     meter->clearLog();
     EXPECT_EQ(read(Append), protocol::ArchiveRead);
     const QByteArray third = dump();
-    EXPECT_TRUE(sameDump(third, meter->expectedDump({true, true, second})));
+    EXPECT_TRUE(sameBytes(third, meter->expectedDump({true, true, second})));
     for (int h = 0; h < 5; ++h)
         EXPECT_EQ(sectionBytes(third, h), sectionBytes(second, h)) << h;
     EXPECT_EQ(heardCommands().count(65), 0);
@@ -242,7 +229,7 @@ TEST_F(Km5Archive, AppendWithHourlyAndEventsOffCopiesTheirOldRecords)
 
     EXPECT_EQ(read(Append), protocol::ArchiveRead);
     const QByteArray second = dump();
-    EXPECT_TRUE(sameDump(second, meter->expectedDump({false, false, first})));
+    EXPECT_TRUE(sameBytes(second, meter->expectedDump({false, false, first})));
     EXPECT_EQ(sectionBytes(second, 0), sectionBytes(first, 0));
     EXPECT_EQ(sectionBytes(second, 4), sectionBytes(first, 4));
     EXPECT_EQ(sectionOf(second, 2).count, sectionOf(first, 2).count + 1);
@@ -267,11 +254,11 @@ TEST_F(Km5Archive, OperatorChoosesReplaceAppendOrCancel)
     prompts.answers = {Prompter::No};
     EXPECT_EQ(read(Replace, false), protocol::ArchiveRead);
     const QByteArray appended = dump();
-    EXPECT_TRUE(sameDump(appended, meter->expectedDump({true, true, first})));
+    EXPECT_TRUE(sameBytes(appended, meter->expectedDump({true, true, first})));
 
     prompts.answers = {Prompter::Yes};
     EXPECT_EQ(read(Append, false), protocol::ArchiveRead);
-    EXPECT_TRUE(sameDump(dump(), meter->expectedDump({})));
+    EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
 }
 
 TEST_F(Km5Archive, SilentMeterLeavesNoFileAndTouchesNone)
@@ -372,7 +359,7 @@ TEST_F(Km5Archive, AReadingAfterAStoppedFirstReadingHasEveryRecord)
         const QByteArray written = dump();
         for (int h = 0; h < 5; ++h)
             EXPECT_EQ(sectionOf(written, h).count, sectionOf(full, h).count) << h;
-        EXPECT_TRUE(sameDump(written, full));
+        EXPECT_TRUE(sameBytes(written, full));
         // Only an append to a dump with sections never reached says why it replaces.
         EXPECT_EQ(ctx.memo().memoContains(QStringLiteral("Архив в файле прочитан не полностью")),
                   c.request == Append && c.stopSection < 5);
@@ -460,7 +447,7 @@ TEST_F(Km5Archive, NextReadingRemovesWhatAKilledReadingLeft)
     }
 
     EXPECT_EQ(read(Replace), protocol::ArchiveRead);
-    EXPECT_TRUE(sameDump(dump(), meter->expectedDump({})));
+    EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
     EXPECT_EQ(fileBytes(dir.filePath(QStringLiteral("bd_bak/12345678_%1.km5")
                                          .arg(written.toString(QStringLiteral("ddMMyy"))))),
               first);
@@ -476,7 +463,7 @@ TEST_F(Km5Archive, AStoryMetersRecordsReachTheDumpAsTheMeterStoresThem)
     meter->setRing(1, 2, 40);
     EXPECT_EQ(read(Replace), protocol::ArchiveRead);
     const QByteArray written = dump();
-    EXPECT_TRUE(sameDump(written, meter->expectedDump({})));
+    EXPECT_TRUE(sameBytes(written, meter->expectedDump({})));
     // The newest hourly record: Q 0,25 at record offset 57, Tp 1 at 65.
     const int hourly = int(uchar(written[32]) | uchar(written[33]) << 8);
     float q = 0, tp = 0;

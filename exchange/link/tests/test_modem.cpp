@@ -5,8 +5,10 @@
 #include "protocol/hayes.h"
 #include "exchange/link/tests/linktestsupport.h"
 
+#include "protocol/km5frame.h"
 #include "simulators/dravel.h"
 #include "simulators/hayesmodem.h"
+#include "simulators/km5.h"
 
 #include <QThread>
 
@@ -91,6 +93,41 @@ TEST_F(ModemLine, DialReadLoseCarrierRedialAndHangUp)
     EXPECT_TRUE(log.memo.contains(QStringLiteral("Modem disconnecting...")));
     // No real pause was waited out: the pauses went to the manual clock.
     EXPECT_GE(clock.sleptMs, 3000 + 3000 + 2300);
+}
+
+// Behind the modem a KM-5 loses its carrier as a Dravel does: the try that met "NO
+// CARRIER" fails, the last number is called again at once (AT, ATDL), and the next try
+// is answered.
+TEST_F(ModemLine, AKm5ReaderCallsAgainWhenTheCarrierIsLost)
+{
+    const auto km5Meter = std::make_shared<sim::Km5Meter>(MeterNumber);
+    sim::HayesModemFront line{9600};
+    line.addDevice(km5Meter);
+    QString error;
+    ASSERT_TRUE(line.start(&error)) << error.toStdString();
+    link.comPortMap().set(ComPort, line.slavePath());
+    link.settings.comPort = ComPort;
+    link.settings.serialProtocol = 1;
+    link.settings.modemType = 3;
+    link.answerTurns = 2;
+    link.meterNumber = MeterNumber;
+    const auto readVersion = [this] {
+        link.makeRequest(protocol::km5::KM5_VERSION);
+        return km5::readAnswer(link, protocol::km5::ShortAnswerLength);
+    };
+    ASSERT_EQ(link.openComPort(9600), 0);
+    ASSERT_TRUE(link.modem().dial(QStringLiteral("5551234")));
+    link.modem().callState = 1;
+    ASSERT_EQ(readVersion(), protocol::ExchangeOk);
+
+    line.dropCarrierOnNextRequest();
+    EXPECT_EQ(readVersion(), protocol::ExchangeNoAnswer);
+    EXPECT_TRUE(line.online());
+    EXPECT_EQ(readVersion(), protocol::ExchangeOk);
+    EXPECT_EQ(line.log(), (QStringList{QStringLiteral("ATS0=1L1M0E0Q0V1X4&D0&K0S95=3&W0Z0"), QStringLiteral("AT"),
+                                       QStringLiteral("ATD5551234"), QStringLiteral("NO CARRIER"),
+                                       QStringLiteral("AT"), QStringLiteral("ATDL")}));
+    link.closeAllPorts();
 }
 
 TEST_F(ModemLine, InitialisationCommandsByType)

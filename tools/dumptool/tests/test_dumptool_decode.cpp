@@ -137,6 +137,28 @@ TEST_F(DumptoolDecode, DravelDumpOfAnInstallationLandsInTheMetersFolder)
     EXPECT_EQ(lines[7] + '\n', cp1251(kEventColumns));
 }
 
+// A decoding that was killed left its tables beside their names: written whole and not
+// yet put in place (".part"), or half written (a working file no one holds). The next
+// decoding of the meter removes them; a file of the operator's in the folder stays.
+TEST_F(DumptoolDecode, TheLeftoversOfAKilledDecodingAreRemovedAtTheNextOne)
+{
+    const QString dump = root + QStringLiteral("/Arhiv/12345678.dvz");
+    ASSERT_TRUE(write(dump, dravelImage()));
+    ASSERT_EQ(dumptool({dump, temp(), QStringLiteral("--root"), root}).exitCode, 0);
+    const QString folder = temp() + QStringLiteral("/Дравел12345678");
+    const QStringList tables = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(tables.size(), 6) << tables.join(' ').toStdString();
+    for (const QString &name : {QStringLiteral("Дравел123456781Часовая.txt.part"),
+                                QStringLiteral("Дравел123456781Суточная.txt.part.3fa.tmp"),
+                                QStringLiteral("Дравел12345678Конфигурация.txt.1c.tmp"),
+                                QStringLiteral("заметки.txt")})
+        ASSERT_TRUE(write(folder + QLatin1Char('/') + name, "left"));
+
+    const ToolRun r = dumptool({dump, temp(), QStringLiteral("--root"), root});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList(tables) << QStringLiteral("заметки.txt"));
+}
+
 TEST_F(DumptoolDecode, Km5DumpGetsTheKm5Folder)
 {
     sim::Km5Meter meter(123);

@@ -395,6 +395,57 @@ TEST_F(DumptoolReference, APeriodPastTheTablesStartTakesItsFirstDay)
     EXPECT_EQ(seen.cells.value(QStringLiteral("E2")), QStringLiteral("01.03.2021"));
 }
 
+// The template is the installation's (--root) or the one named (--template); without
+// either dumptool says where it looks, not at a folder of its own.
+TEST_F(DumptoolReference, TheTemplateIsTheInstallationsOrTheOneNamed)
+{
+    const QString file = out + QStringLiteral("/справка.xlsx");
+    const QString own = tmp.filePath(QStringLiteral("мой шаблон.xlsx"));
+    Cells cells = referenceTemplate();
+    cells[QStringLiteral("C1")] = QStringLiteral("Свой шаблон");
+    ASSERT_TRUE(writeTemplate(own, cells));
+    const QStringList period = {QStringLiteral("reference"), dump, QStringLiteral("--from"), QStringLiteral("01.03.21"),
+                                QStringLiteral("--to"), QStringLiteral("03.03.21")};
+    struct Case {
+        const char *name;
+        QStringList options;
+        int exitCode;
+        QString said;      // the stderr line, empty when the sheet is written
+        QString firstC1;   // C1 of the sheet written
+    };
+    const QString missing = tmp.filePath(QStringLiteral("нет.xlsx"));
+    const Case cases[] = {
+        {"neither", {}, 3,
+         QStringLiteral("dumptool: нет шаблона справки: укажите --root ПАПКА_ПРОГРАММЫ (шаблон Program/Spravka.xlsx в "
+                        "ней) или --template ФАЙЛ\n"),
+         {}},
+        {"a template without an installation", {QStringLiteral("--template"), own}, 0, {}, QStringLiteral("Свой шаблон")},
+        {"a template over the installation's", {QStringLiteral("--root"), root, QStringLiteral("--template"), own}, 0, {},
+         QStringLiteral("Свой шаблон")},
+        {"the installation's", {QStringLiteral("--root"), root}, 0, {}, QString()},
+        {"a template that is not there", {QStringLiteral("--root"), root, QStringLiteral("--template"), missing}, 3,
+         QStringLiteral("dumptool: нет шаблона справки %1 (книга Excel с подстановками в фигурных скобках, например "
+                        "scripts/demo.d/Spravka.xlsx)\n")
+             .arg(missing),
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        const ToolRun r = runDumptool(period + c.options + QStringList{file});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        if (!c.said.isEmpty()) {
+            EXPECT_EQ(r.err, c.said);
+            EXPECT_FALSE(QFileInfo::exists(file));
+            continue;
+        }
+        SheetSeen seen;
+        ASSERT_TRUE(readSheet(file, seen)) << r.err.toStdString();
+        EXPECT_EQ(seen.cells.value(QStringLiteral("C1")), c.firstC1);
+        EXPECT_EQ(seen.cells.value(QStringLiteral("B3")), QStringLiteral("ЦО")) << r.err.toStdString();
+    }
+}
+
 TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
 {
     struct Case {
@@ -428,7 +479,9 @@ TEST_F(DumptoolReference, RefusalsSayWhyExitNonZeroAndWriteNoFile)
     ASSERT_TRUE(writeTemplate(root + QStringLiteral("/Program/Spravka.xlsx"), referenceTemplate()));
     const ToolRun r = reference(QStringLiteral("01.03.21"), QStringLiteral("03.03.21"), out + QStringLiteral("/нет/с.xlsx"));
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Не удалось записать книгу"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("dumptool: Не удалось записать книгу: Ошибка записи файла ") + out
+                               + QStringLiteral("/нет/с.xlsx: папка не найдена\n")))
+        << r.err.toStdString();
     EXPECT_TRUE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     // Usage.
     for (const QStringList &args : {QStringList{QStringLiteral("reference"), dump, QStringLiteral("--from"),

@@ -147,14 +147,48 @@ TEST_F(DumptoolStatement, StatementGoesToWorkbookAndDocument)
     EXPECT_TRUE(f.read(2) == "PK");
 }
 
-TEST_F(DumptoolStatement, AWorkbookThatCannotBeWrittenIsSaidInOneLineOfOurOwn)
+// Each document that cannot be written is said in one line of our own, its file and
+// the reason: libxlsxwriter's own "[ERROR] ..." line does not come before the workbook's.
+TEST_F(DumptoolStatement, ADocumentThatCannotBeWrittenIsSaidInOneLineWithItsReason)
 {
-    const ToolRun r = statement(QStringLiteral("hourly"), QStringLiteral("03.03.21"), QStringLiteral("05.03.21"),
-                                {QStringLiteral("--xlsx"), tmp.filePath(QStringLiteral("missing/rep.xlsx"))});
+    const QString missing = tmp.filePath(QStringLiteral("missing/rep"));
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("05.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"),
+                                   missing + QStringLiteral(".pdf"), QStringLiteral("--xlsx"), missing + QStringLiteral(".xlsx"),
+                                   QStringLiteral("--docx"), missing + QStringLiteral(".docx")});
     EXPECT_EQ(r.exitCode, 4) << r.err.toStdString();
-    // libxlsxwriter's own "[ERROR] ..." line does not come before it.
-    EXPECT_EQ(r.err, QStringLiteral("dumptool: Не удалось записать книгу: ") + tmp.filePath(QStringLiteral("missing/rep.xlsx"))
-                         + QLatin1Char('\n'));
+    QString expected;
+    for (const auto &[what, extension] : {std::pair<const char *, const char *>{"ведомость PDF", ".pdf"},
+                                          {"книгу", ".xlsx"},
+                                          {"документ", ".docx"}})
+        expected += QStringLiteral("dumptool: Не удалось записать %1: Ошибка записи файла %2%3: папка не найдена\n")
+                        .arg(QString::fromUtf8(what), missing, QLatin1String(extension));
+    EXPECT_EQ(r.err, expected);
+}
+
+// A killed run left its documents' working files beside them; the next run that writes
+// those documents removes them, and leaves the working file of another name alone.
+TEST_F(DumptoolStatement, TheWorkingFilesOfAKilledRunAreRemovedAtTheNextStart)
+{
+    const QString out = tmp.filePath(QStringLiteral("out/"));
+    for (const char *name : {"rep.pdf.1a.tmp", "rep.xlsx.2b3.tmp", "rep.docx.c4d5e6.tmp", "другая.pdf.7f.tmp"}) {
+        QFile f(out + QString::fromUtf8(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("left by a killed run");
+    }
+    const ToolRun r = runDumptool({QStringLiteral("statement"), dump, QStringLiteral("--kind"), QStringLiteral("hourly"),
+                                   QStringLiteral("--from"), QStringLiteral("03.03.21"), QStringLiteral("--to"),
+                                   QStringLiteral("03.03.21"), QStringLiteral("--root"), root, QStringLiteral("--pdf"),
+                                   out + QStringLiteral("rep.pdf"), QStringLiteral("--xlsx"), out + QStringLiteral("rep"),
+                                   QStringLiteral("--docx"), out + QStringLiteral("rep.docx")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList expected = {QStringLiteral("другая.pdf.7f.tmp"), QStringLiteral("rep.docx"), QStringLiteral("rep.pdf"),
+                            QStringLiteral("rep.xlsx")};
+    QStringList left = outFolder();
+    std::sort(expected.begin(), expected.end());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(DumptoolStatement, WorksInAFolderOfItsOwnAndLeavesTheInstallationsTempAlone)
@@ -397,4 +431,68 @@ TEST_F(DumptoolWithoutInstallation, LibreOfficePrintsTheDocumentWithEveryDateOnO
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d?\\s*\\n"))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("\\d,\\s*\\n")))) << text.toStdString();
+}
+
+// The workbook read by LibreOffice as the statement prints: the passport's date is a
+// date cell right of its caption, the maximum flow line's two figures are numbers each
+// in a cell of its own after its caption, the readings block's dates are dates, and the
+// lines to sign on are drawn (a bottom edge, no text of blanks).
+TEST_F(DumptoolWithoutInstallation, LibreOfficeReadsTheFiguresAndDatesOfTheWorkbookAsThePagePrintsThem)
+{
+    if (reports::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QString xlsx = out + QStringLiteral("/daily.xlsx");
+    const ToolRun r = daily(QStringLiteral("--xlsx"), xlsx);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    keep(xlsx);
+    QString log;
+    ASSERT_TRUE(reports::testing::officeConvert(tmp.filePath(QStringLiteral("profile")), xlsx, kCsvOut,
+                                                out + QStringLiteral("/csv"), &log))
+        << log.toStdString();
+    const QString csv = fileText(out + QStringLiteral("/csv/daily-Стр. 1.csv")).remove(QLatin1Char('\r'));
+    // Text quoted, a number or a date as stored (a date in the export's English form).
+    const auto has = [&csv](const QString &pattern) {
+        return csv.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption));
+    };
+    EXPECT_TRUE(has(QStringLiteral("\"Дата:\",+\\d\\d/\\d\\d/20\\d\\d,"))) << csv.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("^\"Максимальный часовой расход \\(т/ч\\):\",+[\\d.]+,+\"\\(м3/ч\\):\",+[\\d.]+,")))
+        << csv.toStdString();
+    // The readings block: the period's end and start, each a date and a time.
+    EXPECT_TRUE(has(QStringLiteral("^03/05/2021,\"24:00\",[\\d.]+,"))) << csv.toStdString();
+    EXPECT_TRUE(has(QStringLiteral("^02/26/2021,\"0:00\",[\\d.]+,"))) << csv.toStdString();
+    EXPECT_FALSE(has(QStringLiteral("\"\\s+\""))) << csv.toStdString();
+    const QString sheet = reports::testing::packagePart(xlsx, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString styles = reports::testing::packagePart(xlsx, QStringLiteral("xl/styles.xml"));
+    // Both signing lines of the row of "Представитель абонента:" merged over their
+    // columns, their bottom edge drawn; the passport's empty values are lines too.
+    const QStringList rows = csv.split(QLatin1Char('\n'));
+    int signing = 0;
+    while (signing < rows.size() && !rows[signing].startsWith(QStringLiteral("\"Представитель абонента:\"")))
+        ++signing;
+    ASSERT_LT(signing, rows.size()) << csv.toStdString();
+    const auto section = [](const QString &xml, const QString &list) {
+        return QRegularExpression(QStringLiteral("<%1[^>]*>(.*)</%1>").arg(list),
+                                  QRegularExpression::DotMatchesEverythingOption)
+            .match(xml)
+            .captured(1);
+    };
+    const QStringList formats = section(styles, QStringLiteral("cellXfs")).split(QStringLiteral("<xf "));
+    const QStringList borders = section(styles, QStringLiteral("borders")).split(QStringLiteral("<border"));
+    int lines = 0;
+    static const QRegularExpression merge(QStringLiteral("<mergeCell ref=\"([A-Z]+)(\\d+):[A-Z]+\\d+\"/>"));
+    for (auto it = merge.globalMatch(sheet); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2).toInt() != signing + 1)
+            continue;
+        const QRegularExpressionMatch cell =
+            QRegularExpression(QStringLiteral("<c r=\"%1\" s=\"(\\d+)\"/>").arg(m.captured(1) + m.captured(2))).match(sheet);
+        ASSERT_TRUE(cell.hasMatch()) << m.captured(0).toStdString();   // no text in it
+        const QString xf = formats.value(cell.captured(1).toInt() + 1);
+        const QString edges =
+            borders.value(QRegularExpression(QStringLiteral("borderId=\"(\\d+)\"")).match(xf).captured(1).toInt() + 1);
+        EXPECT_TRUE(edges.contains(QStringLiteral("<bottom style=\"thin\""))) << edges.toStdString();
+        EXPECT_FALSE(edges.contains(QStringLiteral("<top style"))) << edges.toStdString();
+        ++lines;
+    }
+    EXPECT_EQ(lines, 2) << sheet.toStdString();
 }

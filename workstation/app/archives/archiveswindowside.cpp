@@ -185,9 +185,25 @@ void ArchivesWindowSide::OnArchiveProgressMessage(qint64 wParam, qint64 lParam)
     refreshReadingWindow();
 }
 
-void ArchivesWindowSide::showHeldArchiveProgress(qint64 wParam, qint64 lParam)
+void ArchivesWindowSide::quitQuestionAsked()
 {
-    reading_->showHeldProgress(wParam, lParam);
+    reading_->quitQuestionAsked();
+}
+
+void ArchivesWindowSide::quitQuestionAnswered(bool closing)
+{
+    if (closing) {
+        reading_->quitQuestionAnswered(true);
+        return;
+    }
+    // What waited is said once the close has been turned down, not inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            reading_->quitQuestionAnswered(false);
+            refreshReadingWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void ArchivesWindowSide::exchangeProgramGone()

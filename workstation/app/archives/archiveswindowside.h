@@ -58,7 +58,8 @@ public:
     // Its windows are made with this side, before the start-up ends.
     void createStartupWindows() override {}
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override;
-    void showHeldArchiveProgress(qint64 wParam, qint64 lParam) override;
+    void quitQuestionAsked() override;
+    void quitQuestionAnswered(bool closing) override;
     void exchangeProgramGone() override;
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { opening_->OnArchiveFileMessage(wParam, lParam); }
     int SendArchiveDateRange() override { return reading_->SendArchiveDateRange(); }

@@ -897,58 +897,118 @@ TEST_F(ReadingWithTheMouseTest, AReadsResultWaitsUntilTheQuitQuestionIsAnswered)
     EXPECT_EQ(panel2->text(), QStringLiteral(" "));
 }
 
-// Closing the workstation while "Всех счетчиков" reads a meter: the progress and the
-// result that come while the quit question waits show in the reading window's row of
-// the meter as in the status bar, so the window never stands at a percent of a read
-// that has ended.
-TEST_F(ReadingWithTheMouseTest, TheReadingWindowShowsTheResultThatCameWhileTheQuitQuestionWaits)
+// Closing the workstation while "Всех счетчиков" reads a list: the quit question waits
+// for the dispatcher, the run does not. The progress and the result that come meanwhile
+// show in the meter's row as in the status bar, the next meter is asked for at once, and
+// only the boxes wait: the list's end is said once the question is answered "Нет".
+TEST_F(ReadingWithTheMouseTest, TheListRunGoesOnWhileTheQuitQuestionWaits)
 {
-    startLinked();
-    auto *endpoint = w->findChild<winmsg::Endpoint *>();
-    ASSERT_NE(endpoint, nullptr);
-    int results = 0;
-    QObject::connect(endpoint, &winmsg::Endpoint::messageReceived, [&](const winmsg::Message &m) {
-        if (m.msg == protocol::WM_ARCHIVE_READ && m.lParam == 0)
-            ++results;
-    });
+    startLinked(2);
     ReadingWindow *reading = w->link().readingWindow();
     clickMenuItem(*w, "Архив", "ArhivAll");
     ASSERT_TRUE(reading->isVisible());
     auto *grid = reading->findChild<QTableWidget *>("StringGrid1");
+    ASSERT_EQ(grid->rowCount(), 3);
+    const qint64 first = grid->item(1, 2)->text().toLongLong(), second = grid->item(2, 2)->text().toLongLong();
     clickToolButton(*reading, "ToolButton1");   // "Читать архив"
-    ASSERT_TRUE(exchange.asked(500));
+    ASSERT_TRUE(exchange.asked(first));
     tellProgress({{5, 10}});
 
     struct QuestionThatWaits : ScriptedPrompter {
         std::function<void()> whileAsked;
+        QStringList askedMeanwhile;
+        bool asking = false;
         Answer message(const QString &caption, const QString &text, Icon icon, Buttons buttons) override
         {
+            if (asking)
+                askedMeanwhile << text;
             const Answer answer = ScriptedPrompter::message(caption, text, icon, buttons);
-            if (text == QStringLiteral("Завершить работу программы ?") && whileAsked)
+            if (text == QStringLiteral("Завершить работу программы ?") && whileAsked) {
+                asking = true;
                 std::exchange(whileAsked, {})();
+                asking = false;
+            }
             return answer;
         }
     } boxes;
-    QStringList rowMeanwhile;
+    QStringList meanwhile;
+    bool secondAsked = false;
     boxes.whileAsked = [&] {
         FakeExchange::tell(protocol::WM_ARCHIVE_READ, 16, 5);
         EXPECT_TRUE(pumpUntil([&] { return panel2->text().contains("16%"); }));
-        rowMeanwhile << grid->item(1, 6)->text();
+        meanwhile << grid->item(1, 6)->text();
         FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
-        EXPECT_TRUE(pumpUntil([&] { return results == 1; }));
-        QCoreApplication::processEvents();
-        rowMeanwhile << grid->item(1, 6)->text() << panel2->text();
+        secondAsked = exchange.asked(second);
+        meanwhile << grid->item(1, 6)->text() << panel2->text();
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 3, 0);
+        EXPECT_TRUE(pumpUntil([&] { return !grid->item(2, 6)->text().isEmpty(); }));
+        meanwhile << grid->item(2, 6)->text();
     };
     boxes.answers = {Prompter::No};
     setPrompter(&boxes);
     FakeExchange::tell(winmsg::WM_CLOSE, 0, 0);
     EXPECT_TRUE(pumpUntil([&] { return boxes.askedTexts().contains("Процесс чтения архива завершен."); }));
     setPrompter(&prompts);
-    EXPECT_EQ(rowMeanwhile, (QStringList{"ЧТЕНИЕ АРХИВА СОБЫТИЙ 16%", "Чтение архива завершено успешно",
-                                         "Счетчик № 500: Чтение архива завершено успешно"}));
-    // Once the question is answered the run takes the result: the list has ended.
-    EXPECT_EQ(grid->item(1, 6)->text(), QStringLiteral("Чтение архива завершено успешно"));
+    EXPECT_TRUE(secondAsked);
+    EXPECT_EQ(meanwhile, (QStringList{"ЧТЕНИЕ АРХИВА СОБЫТИЙ 16%", "Чтение архива завершено успешно",
+                                      QStringLiteral("Счетчик № %1: СОЕДИНЕНИЕ...").arg(second),
+                                      "Ошибка чтения архива. Нет ответа."}));
+    EXPECT_TRUE(boxes.askedMeanwhile.isEmpty()) << boxes.askedMeanwhile.join('|').toStdString();
+    EXPECT_EQ(boxes.askedTexts(), (QStringList{"Завершить работу программы ?", "Процесс чтения архива завершен."}));
+    EXPECT_FALSE(w->state().ArchiveReadAll);
     EXPECT_TRUE(w->isVisible());
+}
+
+// "Всех счетчиков" read, then read again with one meter unmarked: each row's result is
+// this run's. A row's old result goes when its meter's read starts, and a row the run
+// does not read (unmarked from the start, or unmarked while the run goes) says so
+// rather than keep the last run's words.
+TEST_F(ReadingWithTheMouseTest, EachRowShowsTheResultOfThisRunOnly)
+{
+    startLinked(3);
+    ReadingWindow *reading = w->link().readingWindow();
+    clickMenuItem(*w, "Архив", "ArhivAll");
+    ASSERT_TRUE(reading->isVisible());
+    auto *grid = reading->findChild<QTableWidget *>("StringGrid1");
+    ASSERT_EQ(grid->rowCount(), 4);
+    const auto numberOf = [&](int row) { return grid->item(row, 2)->text().toLongLong(); };
+    const auto states = [&] {
+        QStringList texts;
+        for (int r = 1; r < grid->rowCount(); ++r)
+            texts << grid->item(r, 6)->text();
+        return texts;
+    };
+    const QString read = QStringLiteral("Чтение архива завершено успешно");
+    const QString notRead = QStringLiteral("Не читался в этом сеансе");
+    // The first run reads all three.
+    clickToolButton(*reading, "ToolButton1");
+    for (int row = 1; row <= 3; ++row) {
+        ASSERT_TRUE(exchange.asked(numberOf(row)));
+        exchange.received.clear();
+        FakeExchange::tell(protocol::WM_ARCHIVE_READ, 0, 0);
+        ASSERT_TRUE(pumpUntil([&] { return grid->item(row, 6)->text() == read; }));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return prompts.askedTexts().contains("Процесс чтения архива завершен."); }));
+    EXPECT_EQ(states(), (QStringList{read, read, read}));
+
+    // The second: the first row unmarked with the mouse; the third unmarked while the
+    // second is read.
+    prompts.asked.clear();
+    const auto clickMark = [&](int row) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(row, 1)).center());
+    };
+    clickMark(1);
+    ASSERT_EQ(grid->item(1, 1)->text(), QString());
+    clickToolButton(*reading, "ToolButton1");
+    ASSERT_TRUE(exchange.asked(numberOf(2)));
+    EXPECT_EQ(states(), (QStringList{notRead, QString(), QString()}));
+    tellProgress({{1, 40}});
+    EXPECT_EQ(grid->item(2, 6)->text(), QStringLiteral("ЧТЕНИЕ ПОЧАСОВОГО АРХИВА 40%"));
+    clickMark(3);
+    ASSERT_EQ(grid->item(3, 1)->text(), QString());
+    FakeExchange::tell(protocol::WM_ARCHIVE_READ, 1, 0);
+    ASSERT_TRUE(pumpUntil([&] { return prompts.askedTexts().contains("Процесс чтения архива завершен."); }));
+    EXPECT_EQ(states(), (QStringList{notRead, QStringLiteral("Ошибка чтения архива. Нет связи."), notRead}));
 }
 
 TEST_F(ReadingWithTheMouseTest, TheReadingWindowsCloseButtonEndsTheListAsItsOwnCloseDoes)

@@ -11,6 +11,8 @@
 #include "workstation/app/linkandmonitoring.h"
 #include "workstation/app/noticewindow.h"
 #include "workstation/app/settingsdialog.h"
+#include "workstation/app/views/mainviews.h"
+#include "workstation/views/objectlist.h"
 #include "workstation/app/tests/modalwindow.h"
 #include "workstation/core/noticescheduler.h"
 #include "platform/testing/namedcontrol.h"
@@ -65,6 +67,7 @@ ts0.values = 0.87 8.4 8.2 0 88 55.5 0 0 5.8 3.9 0 8.3 8.1 0 0
 ts0.scheme = 24
 ts0.limits1 = 1 20 2 18 40 150 45 140 0x0A 0x64 0x0F 0x5A
 ts0.limits2 = 1 20 2 18 30 90 35 85 0x0A 0x64 0x0F 0x5A
+ts1.scheme = 63
 )";
 
 struct LiveSystemTest : LiveExchangeTest {
@@ -99,6 +102,9 @@ struct LiveSystemTest : LiveExchangeTest {
             ASSERT_TRUE(q.exec(row.arg("Садовая").arg(11111111).arg("1").arg(2).arg(7).arg("").arg(0).arg(0)));
             ASSERT_TRUE(q.exec(row.arg("Лесная").arg(22222222).arg("0").arg(1).arg(0).arg("127.0.0.61")
                                    .arg(udpPort).arg(9000001)));
+            // A hot-water system ticked in the editor that this meter does not have.
+            ASSERT_TRUE(q.exec(row.arg("Лесная").arg(22222222).arg("1").arg(2).arg(0).arg("127.0.0.61")
+                                   .arg(udpPort).arg(9000001)));
             ASSERT_TRUE(addMeterStateRows(q));
         }
         dispatcherdb::close("live");
@@ -120,9 +126,9 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     recordLinkPanel(w, panelTexts);
     const auto values = [&] {
         const auto &set = w.state().meters.shown;
-        // Object-list order: Лесная before Садовая.
-        return set.size() == 3 && set[0].W == 0.87f && set[0].t[1] == 55.5f && set[1].W == 1.25f
-            && set[1].G[0] == 12.5f && set[2].W == 0.42f && set[2].t[0] == 130.0f;
+        // Object-list order: Лесная before Садовая; Лесная's hot water answered.
+        return set.size() == 4 && set[0].W == 0.87f && set[0].t[1] == 55.5f && !set[1].NoAnswer
+            && set[2].W == 1.25f && set[2].G[0] == 12.5f && set[3].W == 0.42f && set[3].t[0] == 130.0f;
     };
     const auto notice = [&] {
         const AlarmNoticeWindow *n = w.alarmLists().noticeWindow();
@@ -155,8 +161,23 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
         return out;
     }();
     EXPECT_EQ(set[0].StateText, ws::StateWords::Normal);
-    EXPECT_EQ(set[1].StateText, ws::StateWords::Normal);
-    EXPECT_EQ(set[2].StateText, ws::StateWords::Error);   // t1 130 past its 110
+    EXPECT_EQ(set[2].StateText, ws::StateWords::Normal);
+    EXPECT_EQ(set[3].StateText, ws::StateWords::Error);   // t1 130 past its 110
+    // The hot water the meter does not have: no values, no word that would judge them,
+    // no line in its log; the list's row shows nothing of it.
+    EXPECT_FALSE(set[1].ValuesRead);
+    EXPECT_EQ(set[1].StateText, QString());
+    EXPECT_FALSE(QFile::exists(inst.path("Mon/Дравел22222222/22222222_1_Мгновенные.txt")));
+    w.commands().tableView->trigger();
+    {
+        const ws::ObjectList &list = w.mainViews().objectList();
+        int row = 1;
+        while (row < list.grid.rowCount() && list.recordIndexOfRow(row) != 1)
+            ++row;
+        ASSERT_LT(row, list.grid.rowCount());
+        for (int column = 12; column < list.grid.columnCount(); ++column)
+            EXPECT_EQ(list.grid.cell(Cell{row, column}), QString()) << column;
+    }
 
     ASSERT_TRUE(notice());
     const QStringList labels = [&] {
@@ -181,7 +202,7 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     AlarmNoticeWindow *alarm = w.alarmLists().noticeWindow();
     QTest::mouseClick(namedControl<QPushButton>(*alarm, "Button2"), Qt::LeftButton);
     ASSERT_FALSE(alarm->isVisible());
-    ASSERT_TRUE(set[2].AlarmAcknowledged);
+    ASSERT_TRUE(set[3].AlarmAcknowledged);
     bool settingsSeen = false;
     whenModal<SettingsDialog>([](SettingsDialog *d) { QTest::mouseClick(namedControl<QPushButton>(*d, "BitBtn1"), Qt::LeftButton); },
                               &settingsSeen);
@@ -198,8 +219,8 @@ TEST_F(LiveSystemTest, TheWorkstationStartsTheExchangeProgramAndShowsLiveValuesA
     ASSERT_TRUE(pumpUntil([&] { return noticeTicks >= 1 || alarm->isVisible(); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(alarm->isVisible());
-    EXPECT_TRUE(set[2].AlarmAcknowledged);
-    EXPECT_EQ(set[2].StateText, ws::StateWords::Error);
+    EXPECT_TRUE(set[3].AlarmAcknowledged);
+    EXPECT_EQ(set[3].StateText, ws::StateWords::Error);
 
     // Closing the workstation makes the exchange program it started quit.
     clickMenuItem(w, "Файл", "Exit");

@@ -4,6 +4,7 @@
 // why; once the results are written again the row shows its values.
 #include "installation.h"
 #include "platform/messagebus.h"
+#include "platform/testing/namedcontrol.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/mainwindow.h"
@@ -12,6 +13,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -67,6 +70,15 @@ struct ResultsNotWrittenTest : InstallationTest {
         return QStringLiteral("<missing>");
     }
 
+    // The list's row of `street`, -1 when it is not listed.
+    static int rowOf(QTableView *list, const QString &street)
+    {
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, ws::objectcolumn::Street).data().toString() == street)
+                return r;
+        return -1;
+    }
+
     static void tell(int key, int code)
     {
         ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_LINK_STATE, key, code),
@@ -111,8 +123,9 @@ TEST_F(ResultsNotWrittenTest, OnlyTheRowWhoseResultsAreNotWrittenLosesItsValues)
     EXPECT_FALSE(s.meters.shown[size_t(row)].ValuesRead);
     EXPECT_EQ(s.meters.shown[size_t(row)].StateText, QString());   // no word judged from old values
     EXPECT_FALSE(line->isHidden());
+    // The line names the object it means.
     EXPECT_EQ(line->text(), QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются "
-                                           "(объектов: 1)"));
+                                           "(Лесная 1)"));
     // Told again (the next cycle): nothing changes.
     tell(hotWaterKey, protocol::LinkDatabaseNotWritten);
     // A write of another heat system made again does not make this row current.
@@ -126,5 +139,41 @@ TEST_F(ResultsNotWrittenTest, OnlyTheRowWhoseResultsAreNotWrittenLosesItsValues)
     ASSERT_TRUE(pumpUntil([&] { return shows("0,42000", "0,53000"); }, 20000))
         << qPrintable(heatPowerOf(list, "Лесная"));
     EXPECT_TRUE(line->isHidden());
+    w.close();
+}
+
+// Both heat systems cannot be written; the dispatcher then deletes one of them. The line
+// names the objects it means, and once the deletion has reached the records it forgets
+// the one deleted: nothing will ever write it again, so the line must not stand for it.
+TEST_F(ResultsNotWrittenTest, TheLineNamesItsObjectsAndForgetsOneDeleted)
+{
+    winmsg::Endpoint exchange{QStringLiteral("TForm1"), QString::fromUtf8(protocol::ExchangeWindowCaption)};
+    exchange.setHandler([](const winmsg::Message &) { return qint64(0); });
+    ASSERT_TRUE(exchange.open()) << qPrintable(exchange.errorString());
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    w.resize(1024, 768);   // the tool bar's buttons all in sight
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ws::WorkstationState &s = w.state();
+    auto *list = w.findChild<QTableView *>("StringGrid1");
+    auto *line = w.findChild<QLabel *>("MonitoringOffLine");
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(list, "Лесная") >= 0 && rowOf(list, "Садовая") >= 0; }, 20000));
+
+    tell(hotWaterKey, protocol::LinkDatabaseNotWritten);
+    tell(heatingKey, protocol::LinkDatabaseNotWritten);
+    const QString why = QStringLiteral("Программа обмена не может записать базу данных: значения не обновляются ");
+    ASSERT_TRUE(pumpUntil([&] { return s.ExchangeNotWrittenKeys.size() == 2; }, 20000));
+    EXPECT_EQ(line->text(), why + "(Лесная 1, Садовая 1)");
+
+    const int row = rowOf(list, "Лесная");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 3)).center());
+    ASSERT_TRUE(pumpUntil([&] { return s.settings.table.SlctRow == row + 1; }, 5000));
+    prompts.answers = {Prompter::Yes};
+    QTest::mouseClick(namedControl<QToolButton>(w, "ToolButtonDelTs"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return rowOf(list, "Лесная") < 0; }, 20000)) << qPrintable(prompts.askedTexts().join("|"));
+    ASSERT_TRUE(pumpUntil([&] { return s.ExchangeNotWrittenKeys == QSet<int>{heatingKey}; }, 20000));
+    EXPECT_EQ(line->text(), why + "(Садовая 1)");
+    EXPECT_FALSE(line->isHidden());
     w.close();
 }

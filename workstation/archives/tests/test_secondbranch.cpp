@@ -226,9 +226,9 @@ TEST(SecondBranch, MonthlyAndYearlyRecordsGetARowEach)
 
 // The collector reader's KM-5 header takes Q and M1 from the sector bytes that hold the
 // collector's date, configuration and time: tiny numbers, far below what the records
-// add up to, so no readings. Those columns count from 0 at the oldest record; M2, whose
-// header total holds the records' amounts, runs up to it.
-TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
+// add up to, so no readings. Those columns' readings are unknown, never counted from 0;
+// M2, whose header total holds the records' amounts, runs up to it.
+TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsLeaveTheReadingsUnknown)
 {
     DecodeFixture fx;
     TestDump d = km5Dump();
@@ -240,9 +240,9 @@ TEST(SecondBranch, HeaderTotalsBelowTheRecordsAmountsCountFromZero)
     ASSERT_TRUE(fx.decode(d).ok());
     const QStringList hourly = rows(fx, 0);
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;1:00")).section(QLatin1Char(';'), 2, 4),
-              QStringLiteral("0,2500/0,2500;2,0000/2,0000;1,5000/798,5000"));
+              QStringLiteral("0,2500/ ----;2,0000/ ----;1,5000/798,5000"));
     EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;2:00")).section(QLatin1Char(';'), 2, 4),
-              QStringLiteral("0,2500/0,5000;2,0000/4,0000;1,5000/800,0000"));
+              QStringLiteral("0,2500/ ----;2,0000/ ----;1,5000/800,0000"));
 }
 
 TEST(SecondBranch, TheLastDayEndingAt17)
@@ -490,8 +490,9 @@ TEST(SecondBranch, ASpoiledKm5DayCostsItsOwnRowAndNoReading)
         EXPECT_TRUE(daily[1].startsWith(QStringLiteral("02.02.24;24:00;"))) << daily[1].toStdString();
         EXPECT_EQ(cells(daily[1]), QString::fromUtf8(c.secondRow));
         EXPECT_EQ(cells(daily[2]), QString::fromUtf8(c.thirdRow));
-        if (c.secondLeak)
+        if (c.secondLeak) {
             EXPECT_EQ(daily[1].section(QLatin1Char(';'), 6, 6), QString::fromUtf8(c.secondLeak));
+        }
     }
 }
 
@@ -653,5 +654,49 @@ TEST(SecondBranch, AnOperatingTimeOfZeroOrTheMarkIsDamagedNotAPowerCut)
         const QString after = rowOf(table, c.km5 ? QStringLiteral("03.02.24;24:00") : QStringLiteral("01.02.24;3:00"));
         EXPECT_EQ(after.section(QLatin1Char(';'), 22, 22),
                   (c.km5 ? QStringLiteral("24,00/") : QStringLiteral("1,00/")) + QStringLiteral("500,00"));
+    }
+}
+
+// A KM-5 daily or monthly record holds its whole day's or month's operating time: the
+// hours it lacks with no fault counted are hours without power, "П" and Tu, as a Dravel
+// row shows them, so that a period's time balance fills its hours. An hourly record of
+// a ВИС.Т daily table is balanced against its own hour.
+TEST(SecondBranch, ADayOrMonthOfAmountsShortOfItsHoursShowsThemWithoutPower)
+{
+    const auto monthly = [](int day, int month, float tp) {
+        TestRecord r = hour(day, 24, {{Tp, tp}});
+        r.bytes[1] = uint8_t(month);
+        return r;
+    };
+    const struct {
+        const char *name;
+        int kind;
+        std::vector<TestRecord> records;
+        const char *rowKey;
+        const char *marks;
+        double tu;
+    } cases[] = {
+        {"daily, 19 h of 24", 1, {hour(1, 24, {{Tp, 24.0f}}), hour(2, 24, {{Tp, 19.0f}}), hour(3, 24, {{Tp, 24.0f}})},
+         "02.02.24;24:00", "П", 5.0},
+        {"daily, 24 h", 1, {hour(1, 24, {{Tp, 24.0f}}), hour(2, 24, {{Tp, 24.0f}})}, "02.02.24;24:00", "", 0.0},
+        {"monthly, January 739 h of 744", 2, {monthly(31, 1, 739.0f), monthly(29, 2, 696.0f)}, "31.01.24;24:00",
+         "П", 5.0},
+        {"monthly, February 696 h of 696", 2, {monthly(31, 1, 739.0f), monthly(29, 2, 696.0f)}, "29.02.24;24:00", "",
+         0.0},
+        {"monthly, a month not over: 10 days", 2, {monthly(31, 1, 744.0f), monthly(10, 2, 230.0f)}, "10.02.24;24:00",
+         "П", 10.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump d = km5DumpWithTotals();
+        for (const TestRecord &r : c.records)
+            d.addRecord(c.kind, r);
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QString row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.rowKey));
+        EXPECT_EQ(row.section(QLatin1Char(';'), 23, 23), QString::fromUtf8(c.marks)) << row.toStdString();
+        EXPECT_DOUBLE_EQ(row.section(QLatin1Char(';'), 24, 24).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(),
+                         c.tu)
+            << row.toStdString();
     }
 }

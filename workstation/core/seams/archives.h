@@ -24,9 +24,11 @@ public:
     // WM_ARCHIVE_READ from the exchange program: progress (lParam 1-5, wParam the
     // percent) or the final result (lParam 0, wParam the ArchiveReadResult).
     virtual void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) = 0;
-    // The same message while a question holds it back: the status bar tells what it
-    // says now; its whole handling (the result's box) comes when the question ends.
-    virtual void showHeldArchiveProgress(qint64 wParam, qint64 lParam) = 0;
+    // The quit question waits for the dispatcher: readings go on meanwhile, but no box
+    // opens over the question. Answered: what waited is said, or dropped when the
+    // program closes.
+    virtual void quitQuestionAsked() = 0;
+    virtual void quitQuestionAnswered(bool closing) = 0;
     // The exchange program has gone: a read in progress ends, as no result will come.
     virtual void exchangeProgramGone() = 0;
     // WM_ARCHIVE_FILE from the collector reader: dump kind and meter number (-1: none).
@@ -57,7 +59,8 @@ public:
     void openArchiveDump() override {}
     void StartAutoArchiveRead(int kind) override { (void)kind; }
     void OnArchiveProgressMessage(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
-    void showHeldArchiveProgress(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
+    void quitQuestionAsked() override {}
+    void quitQuestionAnswered(bool closing) override { (void)closing; }
     void exchangeProgramGone() override {}
     void OnArchiveFileMessage(qint64 wParam, qint64 lParam) override { (void)wParam; (void)lParam; }
     int SendArchiveDateRange() override { return ArchiveDatesCancelled; }

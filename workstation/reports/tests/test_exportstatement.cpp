@@ -53,7 +53,7 @@ StatementDocument twoPageStatement()
 {
     StatementDocument doc;
     doc.ColumnWidth = 50;
-    setPair(doc, 1, "Организация:", 8, 80, "ООО Тепло", 100, 120);
+    setPair(doc, 1, "Организация:", 8, 80, "ООО Тепло", 100, 50);
     setPair(doc, 2, "Адрес:", 152, 40, "ул. Мира 5", 200, 60);
     setPair(doc, 3, "Счетчик:", 8, 80, "КМ-5 1234", 100, 90);
     doc.AddSubDetailBand(false);
@@ -285,6 +285,112 @@ TEST(WorkbookExport, FramedCellsHaveBordersAGroupHeadingIsMergedAndDatesAreDateC
     EXPECT_TRUE(heading.xf.contains("horizontal=\"center\"")) << heading.xf.toStdString();
     const QRegularExpression font("fontId=\"(\\d+)\"");
     EXPECT_NE(font.match(heading.xf).captured(1), font.match(styleOf(sheet, styles, "B4").xf).captured(1));
+}
+
+// A page as a statement prints it, in columns of 50 pixels: the passport's date and a
+// limit, a heading of two lines drawn smaller, a day's values, a date of the readings
+// block, the maximum flow line with its figures after their captions, the signing line.
+StatementDocument printedPage()
+{
+    StatementDocument doc;
+    doc.ColumnWidth = 50;
+    setPair(doc, 1, "Дата:", 8, 30, "20.01.26", 42, 45);
+    setPair(doc, 2, "G1min (м3/ч):", 100, 75, "1,000", 180, 30);
+    doc.AddSubDetailBand(false);
+    StatementLabel hours = cell("Наработка, час", 0, 10, 50);
+    hours.Height = 32;
+    hours.FontScale = 0.85;
+    doc.addLabel(hours);
+    StatementLabel tp = cell("Tp", 0, 42, 50);
+    tp.Height = 16;
+    doc.addLabel(tp);
+    StatementLabel day = cell("24,00", 0, 58, 50);
+    day.Height = 16;
+    doc.addLabel(day);
+    StatementLabel reading = cell("31.12.25", 0, 90, 50);   // the readings block's date: no DateOrTime mark
+    reading.Height = 16;
+    doc.addLabel(reading);
+    doc.addLabel(label("Максимальный часовой расход (т/ч): 9,6379   (м3/ч): 10,0725", 0, 110, 310));
+    doc.addLabel(label("Представитель абонента:", 0, 140, 131));
+    StatementLabel line = label(QString(70, ' '), 142, 140, 149, false);
+    line.Font.Underline = true;
+    doc.addLabel(line);
+    doc.addLabel(label("Представитель организации:", 321, 140, 148));
+    return doc;
+}
+
+// The passport's two pairs share the first row, each value right of its caption's end
+// (the date 42 / 50 + 1 = 1 is taken; the limit's caption ends at 100 + 75 = 175, so its
+// value goes to the first column from there, 5), the date a date and the limit a number,
+// both at the left of their cells. Two rows lower, the heading (row 3) wraps in its
+// smaller font and makes its row 32 pixels (24 points) high; the date of the readings
+// block (row 6) is a date. The maximum flow line (row 7, 310 pixels wide) is shared out
+// by the advances of the report font: its caption 2941 of its 4707 twips, 194 pixels,
+// so 9,6379 goes to column 5; that number 33 pixels, ending at 233, so "(м3/ч):" goes to
+// column 6, 32 pixels, ending at 282, and 10,0725 to column 7. The signing line (row 8)
+// starts right of its caption's 131 pixels, in column 4, and runs over 149 pixels:
+// three columns; the next caption (321 / 50 + 1 = 7) stays right of it.
+TEST(WorkbookExport, APageLaidOutAsItPrints)
+{
+    StatementDocument doc = printedPage();
+    const ExcelBook book = statementWorkbook(doc, 2);
+    const ExcelSheetData &sheet = book.sheet(1);
+    EXPECT_EQ(sheet.Cells, (Cells{{{1, 1}, "Дата:"},
+                                  {{1, 2}, "20.01.26"},
+                                  {{1, 3}, "G1min (м3/ч):"},
+                                  {{1, 5}, "1,000"},
+                                  {{3, 1}, "Наработка, час"},
+                                  {{4, 1}, "Tp"},
+                                  {{5, 1}, "24,00"},
+                                  {{6, 1}, "31.12.25"},
+                                  {{7, 1}, "Максимальный часовой расход (т/ч):"},
+                                  {{7, 5}, "9,6379"},
+                                  {{7, 6}, "(м3/ч):"},
+                                  {{7, 7}, "10,0725"},
+                                  {{8, 1}, "Представитель абонента:"},
+                                  {{8, 7}, "Представитель организации:"}}));
+    EXPECT_EQ(sheet.DateCells, (QSet<QPair<int, int>>{{1, 2}, {6, 1}}));
+    EXPECT_EQ(sheet.NumberCells, (QSet<QPair<int, int>>{{1, 5}, {5, 1}, {7, 5}, {7, 7}}));
+    for (const QPair<int, int> &at : {QPair<int, int>{1, 2}, {1, 5}, {7, 5}, {7, 7}})
+        EXPECT_TRUE(sheet.Looks.value(at).LeftAligned) << at.first << "," << at.second;
+    EXPECT_FALSE(sheet.Looks.value({5, 1}).LeftAligned);   // a table's number stays where the table has it
+    const ExcelCellLook heading = sheet.Looks.value({3, 1});
+    EXPECT_TRUE(heading.Wrapped);
+    EXPECT_DOUBLE_EQ(heading.FontScale, 0.85);
+    EXPECT_FALSE(sheet.Looks.value({4, 1}).Wrapped);
+    EXPECT_EQ(sheet.RowHeights, (QMap<int, double>{{3, 24.0}}));
+    const ExcelCellLook line = sheet.Looks.value({8, 4});
+    EXPECT_EQ(line.Borders, ExcelCellLook::Bottom);
+    EXPECT_EQ(line.Columns, 3);
+}
+
+// Saved, the heading wraps in 6.5 points (8 × 0.85, to the half point) in a row of 24
+// points, and the signing line is one bottom edge over its three columns.
+TEST(WorkbookExport, TheSavedPageWrapsItsHeadingAndDrawsTheSigningLine)
+{
+    StatementDocument doc = printedPage();
+    ExcelBook book = statementWorkbook(doc, 2);
+    book.Print.Set = true;
+    book.Print.FontName = QStringLiteral("Arial");
+    book.Print.FontSize = 8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("page.xlsx");
+    ASSERT_TRUE(book.saveXlsx(path));
+    const QString sheet = testing::packagePart(path, "xl/worksheets/sheet1.xml");
+    const QString styles = testing::packagePart(path, "xl/styles.xml");
+    EXPECT_TRUE(sheet.contains(QRegularExpression("<row r=\"3\"[^>]* ht=\"24\" customHeight=\"1\""))) << sheet.toStdString();
+    const CellStyle heading = styleOf(sheet, styles, "A3");
+    EXPECT_TRUE(heading.xf.contains("wrapText=\"1\"")) << heading.xf.toStdString();
+    const int font = QRegularExpression("fontId=\"(\\d+)\"").match(heading.xf).captured(1).toInt();
+    QStringList fonts;
+    for (auto it = QRegularExpression("<font>.*?</font>", QRegularExpression::DotMatchesEverythingOption).globalMatch(styles);
+         it.hasNext();)
+        fonts << it.next().captured(0);
+    EXPECT_TRUE(fonts.value(font).contains("<sz val=\"6.5\"/>")) << fonts.value(font).toStdString();
+    EXPECT_TRUE(sheet.contains("<mergeCell ref=\"D8:F8\"/>")) << sheet.toStdString();
+    const CellStyle line = styleOf(sheet, styles, "D8");
+    EXPECT_TRUE(line.border.contains("<bottom style=\"thin\"")) << line.border.toStdString();
+    EXPECT_FALSE(line.border.contains("<top style=")) << line.border.toStdString();
 }
 
 TEST(WorkbookExport, EmptyStatementGivesOneEmptySheet)

@@ -83,8 +83,9 @@ TEST_F(Km5DamagedStatements, TheReadingsBlockRunsOnAcrossTheYearsEnd)
     const QString newYearsEve = rows[2].section(QStringLiteral(" | "), 2);
     EXPECT_TRUE(rows[2].startsWith(QStringLiteral("31.12.25 | 24:00 | "))) << rows[2].toStdString();
     EXPECT_EQ(rows[1], QStringLiteral("01.01.26 | 0:00 | ") + newYearsEve) << rows[1].toStdString() << " / " << rows[2].toStdString();
-    // The readings at the period's end are the header's integrators.
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("19.01.26 | 24:00 | 8766,0459 | "))) << rows[0].toStdString();
+    // The readings at the period's end are the hourly table's at 19.01.26 24:00: the
+    // header's 8766,0459 less the 4,43847 of the ten hours of 20.01.26 after it.
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("19.01.26 | 24:00 | 8761,6074 | "))) << rows[0].toStdString();
     EXPECT_EQ(f.table[5], 735.0);
     EXPECT_EQ(f.readings[5], 735.0);
     // The block totals the rows' amounts, whatever their float sums drift by.

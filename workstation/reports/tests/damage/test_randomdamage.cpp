@@ -208,7 +208,10 @@ QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
     only.head = dump.head;
     only.sections[size_t(section)] = dump.sections[size_t(section)];
     only.sections[4] = dump.sections[4];
-    if (section == 1)
+    // A KM-5 daily table is anchored at its newest record's end by the hours after it.
+    if (amountRecords && section == 1)
+        only.sections[0] = dump.sections[0];
+    else if (section == 1)
         for (const MutantRecord &r : dump.sections[0])
             if ((r[1] == 12 && r[0] == 31) || (r[1] == 1 && r[0] == 1))
                 only.sections[0].push_back(r);

@@ -1,6 +1,7 @@
 // The statement's workbook read back from its package: every text the statement shows
 // (the page header's pairs, then the page's labels) stands in a cell of its own, in
-// the order of the page.
+// the order of the page; a line's figures after their captions ("Максимальный часовой
+// расход (т/ч): 2,4000") in cells of their own.
 #include "platform/prompter.h"
 #include "platform/ziparchive.h"
 #include "workstation/reports/exportstatement.h"
@@ -128,17 +129,42 @@ bool sameText(const SheetCell &cell, const QString &shown)
     return std::abs(cell.text.toDouble() - number.replace(QLatin1Char(','), QLatin1Char('.')).toDouble()) < 1e-9;
 }
 
+// A line's texts as cells: a number right after a word ending in ':' or '=' stands
+// alone, the words between such numbers make one text.
+QStringList lineCells(const StatementLabel &l)
+{
+    if (l.Frame.any())
+        return {l.Caption};
+    QStringList cells, words;
+    QString previous;
+    for (const QString &word : l.Caption.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if ((previous.endsWith(QLatin1Char(':')) || previous.endsWith(QLatin1Char('='))) && isStatementNumber(word)) {
+            cells << words.join(QLatin1Char(' ')) << word;
+            words.clear();
+        } else {
+            words << word;
+        }
+        previous = word;
+    }
+    if (cells.isEmpty())
+        return {l.Caption};
+    if (!words.isEmpty())
+        cells << words.join(QLatin1Char(' '));
+    return cells;
+}
+
 class StatementWorkbook : public StatementFixture {
 protected:
     // The statement's texts as a page shows them: on each page the header's pairs,
-    // then the page's labels in their order; empty labels show nothing.
+    // then the page's labels in their order; empty labels show nothing, and a caption
+    // of blanks is a line to sign on, no text.
     QStringList shownTexts(int headerRows)
     {
         QStringList header;
         StatementDocument &d = service.form.doc;
         for (int j = 1; j <= headerRows; ++j)
             if (d.FindLabelPair(j))
-                header << d.CaptionLabel()->Caption << d.ValueLabel()->Caption;
+                header << d.CaptionLabel()->Caption << d.ValueLabel()->Caption.trimmed();
         QStringList out;
         int page = -1;
         for (const StatementLabel &l : d.LabelSlots) {
@@ -146,7 +172,7 @@ protected:
                 page = l.Band;
                 out << header;
             }
-            out << l.Caption;
+            out << lineCells(l).replaceInStrings(QRegularExpression(QStringLiteral("^ +$")), QString());
         }
         out.removeAll(QString());
         return out;
@@ -172,9 +198,7 @@ TEST_F(StatementWorkbook, HoldsEveryTextOfTheStatementInPageOrder)
     // The texts the issue saw lost are among them.
     for (const char *text : {"Адрес:", "ул. Мира 5", "Тепловая система 1:", "Отопление"})
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString &t) {
-        return t.startsWith(QStringLiteral("Время отсутствия теплоносителя: "));
-    })) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Время отсутствия теплоносителя:"))) << shown.join('|').toStdString();
 
     ScriptedPrompter prompts;
     setPrompter(&prompts);

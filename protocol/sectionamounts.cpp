@@ -1,0 +1,160 @@
+// The amounts of a section of interval amounts (KM-5, ВИС.Т): each judged on its own,
+// against the column's bound and what the meter counts in the hours it ran.
+#include "protocol/damagerules.h"
+#include "protocol/recordfloats.h"
+#include "protocol/sectiondecision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace protocol::decision {
+
+namespace {
+
+// The values a median without one of them needs, by rank among n values counted from 0
+// (0 where there is none).
+struct OrderStatistics {
+    double lowerMiddle = 0, afterLowerMiddle = 0;   // ranks (n-1)/2 and (n-1)/2 + 1
+    double middle = 0;                              // rank n/2
+
+    // The median of the others when `own` is one of the values (own >= 0), else of all:
+    // the rank others/2 of the others, one rank higher among all where own lies at or
+    // below it.
+    double medianOfOthers(double own) const
+    {
+        if (own < 0.0)
+            return middle;
+        return own <= lowerMiddle ? afterLowerMiddle : lowerMiddle;
+    }
+};
+
+// Only a few order statistics are asked: they are picked, not sorted for.
+OrderStatistics orderStatistics(std::vector<double> values)
+{
+    OrderStatistics s;
+    const size_t n = values.size();
+    if (n == 0)
+        return s;
+    const auto at = [&values](size_t rank) { return values.begin() + std::ptrdiff_t(rank); };
+    const size_t lower = (n - 1) / 2;
+    std::nth_element(values.begin(), at(lower), values.end());
+    s.lowerMiddle = values[lower];
+    if (lower + 1 < n)
+        s.afterLowerMiddle = *std::min_element(at(lower + 1), values.end());
+    // Above rank `lower` lie only values at least as large: rank n/2 is one of them.
+    s.middle = n / 2 == lower ? s.lowerMiddle : s.afterLowerMiddle;
+    return s;
+}
+
+// The float of a record's column: false where it is no number (00 00 7F FF reads 0).
+bool recordValue(const uint8_t *record, int offset, int size, double &value)
+{
+    if (offset < 0 || offset + 4 > size)
+        return false;
+    const uint32_t bits = RecordFloatBits(record + offset);
+    if ((bits & RecordFloatExponent) == RecordFloatExponent)
+        return false;
+    float f = 0.0f;
+    if (bits != RecordZeroMarker)
+        std::memcpy(&f, &bits, sizeof f);
+    value = double(f);
+    return true;
+}
+
+// Per stored record, the operating hours its amounts are judged over (its own, within
+// its interval, at least a quarter of it, all of it where spoiled), and those a rate is
+// taken over (its own within its interval; -1 for a damaged date or operating time).
+struct AmountHours {
+    std::vector<double> judged, rated;
+};
+
+AmountHours amountHours(const uint8_t *records, int size, const SectionDates &dates, const SectionDamageRules &rules)
+{
+    const double interval = rules.longestIntervalHours;
+    AmountHours h;
+    h.judged.assign(dates.times.size(), interval);
+    h.rated.assign(dates.times.size(), -1.0);
+    for (size_t i = 0; i < dates.times.size(); ++i) {
+        double tp = 0.0;
+        if (!recordValue(records + qint64(i) * size, rules.operatingTimeOffset, size, tp))
+            continue;
+        h.judged[i] = std::max(std::clamp(tp, 0.0, interval), interval * kDamageRules.leastHoursShare);
+        if (dates.onChain[i])
+            h.rated[i] = std::min(tp, interval);
+    }
+    return h;
+}
+
+// The amounts of one column each stands alone: not a number, negative or more than
+// many times the median amount an interval holds is damaged (a record whose date is
+// damaged too: its amount goes to the next row). Returns the most an interval holds.
+double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates, const CountingColumn &column,
+                    std::vector<uint8_t> &damaged, double &perHour)
+{
+    const double stepHours = dates.step > 0 ? double(dates.step) / kMsecsPerHour : 1.0;
+    const size_t n = dates.times.size();
+    std::vector<double> value(n, 0.0), rises;
+    std::vector<uint8_t> valid(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        valid[i] = recordValue(records + qint64(i) * size, column.offset, size, value[i]);
+        if (valid[i] && dates.onChain[i] && value[i] > 0.0)
+            rises.push_back(value[i] / stepHours);
+    }
+    const double bound = growthBound(column, rises);
+    perHour = bound;
+    damaged.assign(n, 1);
+    for (size_t i = 0; i < n; ++i)
+        damaged[i] = valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
+    return std::isfinite(bound) ? bound * stepHours * kDamageRules.boundRoundingFactor + kDamageRules.floatRoundingShare : std::numeric_limits<double>::infinity();
+}
+
+// The amounts of one column more than the meter counts in the hours it ran: many times
+// the median amount per operating hour of the section's other records with good dates
+// and amounts (the finer sections' where fewer than two others tell). The record's own
+// rate stays out of the median: in a section of a few months one spiked month would
+// make it. Returns the median of all, 0 where fewer than three tell.
+double markTooFast(const uint8_t *records, int size, const CountingColumn &column, const AmountHours &h,
+                   std::vector<uint8_t> &damaged)
+{
+    const size_t n = damaged.size();
+    std::vector<double> own(n, -1.0), rates;
+    for (size_t i = 0; i < n; ++i) {
+        double amount = 0.0;
+        if (h.rated[i] > 0.0 && !damaged[i] && recordValue(records + qint64(i) * size, column.offset, size, amount))
+            own[i] = amount / h.rated[i];
+        if (own[i] >= 0.0)
+            rates.push_back(own[i]);
+    }
+    const OrderStatistics ranks = orderStatistics(rates);
+    for (size_t i = 0; i < n; ++i) {
+        double amount = 0.0;
+        if (damaged[i] || !recordValue(records + qint64(i) * size, column.offset, size, amount))
+            continue;
+        const size_t others = rates.size() - (own[i] >= 0.0 ? 1 : 0);
+        const double typical = others >= 2 ? ranks.medianOfOthers(own[i]) : column.finerRatePerHour;
+        if (typical > 0.0 && amount > kDamageRules.fastestRateFactor * typical * h.judged[i])
+            damaged[i] = 1;
+    }
+    return rates.size() >= 3 ? ranks.middle : 0.0;
+}
+
+} // namespace
+
+AmountsDecided decideAmounts(const uint8_t *records, int size, const SectionDates &dates, const SectionDamageRules &rules)
+{
+    AmountsDecided out;
+    const AmountHours hours = amountHours(records, size, dates, rules);
+    for (const CountingColumn &column : rules.columns) {
+        std::vector<uint8_t> damaged;
+        double perHour = 0.0;
+        out.bound.push_back(judgeAmounts(records, size, dates, column, damaged, perHour));
+        out.perHour.push_back(perHour);
+        out.rate.push_back(rules.operatingTimeOffset >= 0 ? markTooFast(records, size, column, hours, damaged) : 0.0);
+        out.damaged.push_back(std::move(damaged));
+    }
+    return out;
+}
+
+} // namespace protocol::decision

@@ -1,0 +1,160 @@
+// The readings of a KM-5's tables, running sums of its records' amounts anchored at
+// the meter's integrators in the dump's header: every table reads alike at one instant,
+// and a header integrator that cannot anchor them leaves them unknown, never 0.
+#include "workstation/reports/tests/damage/dumpstatements.h"
+
+#include <cstring>
+
+namespace reports::testing {
+namespace {
+
+const QString kKm5Name = QStringLiteral("33333333.km5");
+// The counting columns the demo's KM-5 holds.
+constexpr int kReadingColumns[] = {col::Q, col::M1, col::M2, col::V1, col::Tp};
+// The header's integrators of heat system 1: Q, M1, M2, M3, V1, V2, V3, Tp.
+int headerSlotAt(int slot) { return 80 + 4 * slot; }
+
+class Km5Readings : public DumpStatements {
+protected:
+    // The readings (after "/") of Q, M1, M2, V1 and Tp in the row of `date` 24:00 of
+    // the table of `kind`.
+    QStringList readingsAt(const QByteArray &dump, ReportKind kind, const QString &date)
+    {
+        decode(dump, kKm5Name, kind);
+        const ReportGrid &g = w.grid(GridId::Report);
+        for (int r = 0; r < g.rowCount(); ++r) {
+            if (g.cell(Cell{r, col::Date}) != date || g.cell(Cell{r, col::Time}) != QStringLiteral("24:00"))
+                continue;
+            QStringList out;
+            for (int c : kReadingColumns)
+                out << g.cell(Cell{r, c}).section(QLatin1Char('/'), 1);
+            return out;
+        }
+        ADD_FAILURE() << "no row " << date.toStdString() << " in the table of kind " << int(kind);
+        return {};
+    }
+    // The reading (after "/") of every row of the table just decoded that counts an
+    // amount of column `column`.
+    QStringList readingsAfterAmounts(int column)
+    {
+        const ReportGrid &g = w.grid(GridId::Report);
+        QStringList out;
+        for (int r = 0; r < g.rowCount(); ++r) {
+            const QString cell = g.cell(Cell{r, column});
+            if (cell.contains(QLatin1Char('/')) && !cell.startsWith(QStringLiteral(" ----")))
+                out << cell.section(QLatin1Char('/'), 1);
+        }
+        return out;
+    }
+    // The readings block's cells under `caption`, down to its "Итого" row.
+    QStringList readingsUnder(const QString &caption) const
+    {
+        const StatementLabel *heading = label(QStringLiteral("Показания интеграторов:"));
+        const StatementLabel *head = nullptr;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (heading && l.Top == heading->Top + 32 && l.Caption == caption)
+                head = &l;
+        QStringList out;
+        for (int top = head ? head->Top + 16 : -1; head; top += 16) {
+            const StatementLabel *cell = nullptr;
+            bool total = false;
+            for (const StatementLabel &l : doc().LabelSlots) {
+                if (l.Top == top && l.Left == head->Left)
+                    cell = &l;
+                total = total || (l.Top == top && l.Caption == QStringLiteral("Итого"));
+            }
+            if (!cell)
+                break;
+            out << cell->Caption.trimmed();
+            if (total)
+                break;
+        }
+        return out;
+    }
+};
+
+QByteArray withHeaderBits(int slot, uint32_t bits)
+{
+    QByteArray dump = demoKm5Dump();
+    std::memcpy(dump.data() + headerSlotAt(slot), &bits, 4);
+    return dump;
+}
+
+QByteArray withHeaderFloat(int slot, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return withHeaderBits(slot, bits);
+}
+
+// The demo's KM-5 at 31.12.25 24:00: its hourly, daily, monthly and yearly tables each
+// work back from the header's integrators (the meter's readings at 20.01.26 10:30)
+// through the finer sections' amounts after their own newest record, so all four read
+// the same; the daily table's newest day, 19.01.26, reads as the hourly table does at
+// its end, the header less the ten hours of 20.01.26.
+TEST_F(Km5Readings, EveryTableReadsAlikeAtOneInstant)
+{
+    const QByteArray dump = demoKm5Dump();
+    const QStringList hourly = readingsAt(dump, ReportKind::Hourly, QStringLiteral("31.12.25"));
+    ASSERT_EQ(hourly.size(), 5);
+    for (const QString &reading : hourly)
+        EXPECT_FALSE(reading.contains(QStringLiteral("----"))) << reading.toStdString();
+    for (const ReportKind kind : {ReportKind::Daily, ReportKind::Monthly, ReportKind::Yearly})
+        EXPECT_EQ(readingsAt(dump, kind, QStringLiteral("31.12.25")), hourly) << "kind " << int(kind);
+    EXPECT_EQ(readingsAt(dump, ReportKind::Daily, QStringLiteral("19.01.26")),
+              readingsAt(dump, ReportKind::Hourly, QStringLiteral("19.01.26")));
+}
+
+// A header integrator that is no reading (not a number, the 7FFF mark, negative,
+// beyond what the meter counts in all the hours its clock can have run, or below what
+// its records' amounts add up to) anchors nothing: that column's readings are unknown
+// in every table and in the readings blocks of the daily and hourly statements, never
+// 0,00 over a total that is not 0; the other columns keep the header's.
+TEST_F(Km5Readings, HeaderIntegratorsThatCannotAnchorLeaveTheReadingsUnknown)
+{
+    struct Case {
+        const char *name;
+        int slot, column;
+        QByteArray dump;
+        const char *caption;
+    };
+    const std::vector<Case> cases = {
+        {"Q 8,77e9", 0, col::Q, withHeaderFloat(0, 8.77e9f), "Q, Гкал"},
+        {"Tp -41658", 7, col::Tp, withHeaderFloat(7, -41658.0f), "Тр, час"},
+        {"Q not a number", 0, col::Q, withHeaderBits(0, 0xFFFFFFFFu), "Q, Гкал"},
+        {"M1 the 7FFF mark", 1, col::M1, withHeaderBits(1, 0xFF7F0000u), "M1, Тонн"},
+        {"M1 below its records' amounts", 1, col::M1, withHeaderFloat(1, 5.0f), "M1, Тонн"},
+    };
+    const QByteArray healthy = demoKm5Dump();
+    const QStringList healthyReadings = readingsAt(healthy, ReportKind::Daily, QStringLiteral("31.12.25"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const ReportKind kind : {ReportKind::Hourly, ReportKind::Daily, ReportKind::Monthly}) {
+            const QStringList readings = readingsAt(c.dump, kind, QStringLiteral("31.12.25"));
+            ASSERT_EQ(readings.size(), 5);
+            for (size_t i = 0; i < std::size(kReadingColumns); ++i) {
+                if (kReadingColumns[i] != c.column && kind == ReportKind::Daily) {
+                    EXPECT_EQ(readings[int(i)], healthyReadings[int(i)]) << "column " << kReadingColumns[i];
+                }
+            }
+            const QStringList unknown = readingsAfterAmounts(c.column);
+            EXPECT_GE(unknown.size(), 3);
+            for (const QString &reading : unknown)
+                ASSERT_EQ(reading, QStringLiteral(" ----")) << "kind " << int(kind);
+        }
+        for (const auto &[kind, from, to] : {std::tuple{ReportKind::Daily, "01.12.25", "31.12.25"},
+                                             std::tuple{ReportKind::Hourly, "31.12.25", "31.12.25"}}) {
+            decode(c.dump, kKm5Name, kind);
+            ASSERT_EQ(statement(QString::fromLatin1(from), QString::fromLatin1(to)), 0);
+            const QStringList block = readingsUnder(QString::fromUtf8(c.caption));
+            ASSERT_GE(block.size(), 3) << "kind " << int(kind);
+            for (int row = 0; row + 1 < block.size(); ++row)
+                EXPECT_EQ(block[row], QStringLiteral("----")) << "kind " << int(kind) << " row " << row;
+            double total = 0;
+            EXPECT_TRUE(numfmt::parseFloat(block.last(), total) && total > 0) << block.last().toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace reports::testing
