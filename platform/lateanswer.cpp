@@ -143,16 +143,12 @@ bool LateAnswers::owes(const Addressee &to) const
     return o && !o->requests.empty();
 }
 
-LateAnswers::Taking LateAnswers::taking(const Addressee &to, const QByteArray &request) const
+LateAnswers::Taking LateAnswers::taking(const Addressee &to) const
 {
-    const Owed *o = owedBy(to);
-    if (!o)
-        return Taking::Now;
-    for (const QByteArray &owed : o->requests) {
-        if (owed != request)
-            return Taking::Confirm;
-    }
-    return Taking::Now;
+    // Also while only tries of this very request are owed: the late answer of an earlier
+    // try is dropped as any late answer is, so a meter whose every answer comes late
+    // costs the cycle its tries, as a silent one does, not its own pace.
+    return owes(to) ? Taking::Confirm : Taking::Now;
 }
 
 bool LateAnswers::owedAnswerCame(const Addressee &to)

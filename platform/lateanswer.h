@@ -13,7 +13,7 @@
 // of a try to the same device with another request. For those the rule also counts the
 // answers owed: every try given up owes its answer, however late it comes (a datagram
 // line may hold it for seconds), until an answer that no request awaited paid for it.
-// While a device owes, an answer to another request is taken only once no second one
+// While a device owes, an answer (to any request) is taken only once no second one
 // followed it (confirmMs); two answers for one request put the line out of step: both
 // are dropped, the line is let fall quiet and the request goes again. One that stood
 // alone is taken when it came as soon as this request's own answer comes (confirmMs
@@ -74,11 +74,11 @@ public:
                                   const std::function<void(const QByteArray &)> &dropped = {});
 
     // --- Answers owed ---
-    // How an answer of `to` that came for `request` is taken: at once when `to` owes no
-    // answer to another request (only tries of this very request, whose answers are
-    // this one's); else only once no second answer followed it within confirmMs().
+    // How an answer of `to` is taken: at once when `to` owes no answer; else only once
+    // no second answer followed it within confirmMs(), and only when it came within
+    // confirmMs() of its request (else it is the one owed).
     enum class Taking { Now, Confirm };
-    Taking taking(const Addressee &to, const QByteArray &request) const;
+    Taking taking(const Addressee &to) const;
     bool owes(const Addressee &to) const;
     bool owesAny() const { return !owed_.empty(); }
     // An answer of `to` came that no request awaited (dropped as late, left on the line):

@@ -342,7 +342,7 @@ MeterLink::Taking MeterLink::takingOf(const quint8 *answer, int length) const
     Taking t;
     if (meterNumber == protocol::UniversalMeterNumber)
         return t;
-    if (lateAnswers_.owesAny() && lateAnswers_.taking(addressee(), requestInHand()) == LateAnswers::Taking::Confirm) {
+    if (lateAnswers_.owesAny() && lateAnswers_.taking(addressee()) == LateAnswers::Taking::Confirm) {
         t.now = false;
         t.windowMs = lateAnswers_.confirmMs();
         t.whileOwed = true;

@@ -61,8 +61,9 @@ int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n);
 
 class MeterLink;
 // Runs one exchange of a family's reader (`exchange` returns its ExchangeResult); when
-// it found the line out of step (two answers for one request), the request goes once
-// more; out of step again, the try has no answer.
+// it found the line out of step (two answers for one request, or one behind the answer
+// taken that no try owed), the request goes once more; out of step again, the try has
+// no answer.
 template <class Exchange>
 int exchangeInStep(MeterLink &link, Exchange exchange);
 
@@ -382,8 +383,12 @@ template <class Exchange>
 int exchangeInStep(MeterLink &link, Exchange exchange)
 {
     for (int round = 0;; ++round) {
+        const int before = link.outOfStepCount();
         const int result = exchange();
-        if (!link.outOfStepNow())
+        // An answer of the meter that came behind the one taken, where none was owed:
+        // the one taken may be another request's, so it is asked again.
+        const bool strayBehind = result == protocol::ExchangeOk && link.checkStep() != before;
+        if (!link.outOfStepNow() && !strayBehind)
             return result;
         if (link.waitCancelled())
             return protocol::ExchangeCancelled;

@@ -443,6 +443,43 @@ TEST_P(OneAnswerOutOfPlace, IsNeverTakenForAnotherRequest)
     }
 }
 
+// A meter whose answers are never taken (another meter's number, spoilt check bytes,
+// every answer seconds late) is a silent one to the cycle: its poll ends without link,
+// and it holds the line, and every line after it, no longer than a silent meter does.
+TEST_P(OneAnswerOutOfPlace, AMeterWhoseAnswersAreNotTakenCostsTheCycleNoMoreThanASilentOne)
+{
+    const Case &c = GetParam();
+    clock.stepMs = c.stepMs;
+    auto costOf = [&](const sim::Faults &f) {
+        const ObjectRow row = plugIn(c.line, 0);
+        setFaults(c.line, f);
+        const qint64 start = clock.tickMs();
+        EXPECT_EQ(poll(c.line, row), PollNoAnswer);
+        const qint64 cost = clock.tickMs() - start;
+        EXPECT_EQ(state(row.code, QStringLiteral("ошибки")).toInt(), 1);
+        unplug();
+        return cost;
+    };
+    sim::Faults silent;
+    silent.silence = true;
+    const qint64 silence = costOf(silent);
+    sim::Faults another;
+    another.answerNumber = 87654321;
+    sim::Faults spoilt;
+    spoilt.badCheck = true;
+    sim::Faults late;
+    late.delayMs = firstWaitMs(c.line) + dropWindowMs(c.line) + 2000;
+    const struct {
+        const char *what;
+        sim::Faults fault;
+    } cases[] = {{"another meter's number", another}, {"spoilt check bytes", spoilt}, {"seconds late", late}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + k.what);
+        const qint64 cost = costOf(k.fault);
+        EXPECT_LE(cost, silence) << "silent: " << silence << " ms";
+    }
+}
+
 std::string lineName(const ::testing::TestParamInfo<Case> &info)
 {
     const char *const names[] = {"DravelRs232", "DravelRsCan", "DravelUdp", "DravelTcp", "Km5Rs232"};
