@@ -7,7 +7,6 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
-#include <utility>
 
 namespace dispatcherdb {
 
@@ -232,7 +231,7 @@ bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *
 {
     // A section the file leaves out keeps what `catalogue` holds.
     SiteCatalogue c = catalogue;
-    bool systemsSeen = false, schemesSeen = false, eventsSeen = false;
+    int systemsLine = 0, schemesLine = 0, eventsLine = 0;   // where each section was first given
     FirstLines types, codes, events;
     enum { None, Systems, Schemes, Events } section = None;
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -251,16 +250,22 @@ bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *
             // A section given twice goes on where it left off.
             if (trimmed == SystemSection) {
                 section = Systems;
-                if (!std::exchange(systemsSeen, true))
+                if (systemsLine == 0) {
+                    systemsLine = i + 1;
                     c.systemTypes.clear();
+                }
             } else if (trimmed == SchemeSection) {
                 section = Schemes;
-                if (!std::exchange(schemesSeen, true))
+                if (schemesLine == 0) {
+                    schemesLine = i + 1;
                     c.schemes.clear();
+                }
             } else {
                 section = Events;
-                if (!std::exchange(eventsSeen, true))
+                if (eventsLine == 0) {
+                    eventsLine = i + 1;
                     c.events.clear();
+                }
             }
             continue;
         }
@@ -296,6 +301,26 @@ bool parseCatalogueText(const QString &text, SiteCatalogue &catalogue, QString *
             c.events.push_back(e);
             break;
         }
+        }
+    }
+    // A section given without rows would make a database without heat-system types,
+    // schemes or event names; leaving the section out keeps the built-in ones.
+    const struct {
+        int line;
+        bool empty;
+        QString name, rows;
+    } sections[] = {
+        {systemsLine, c.systemTypes.isEmpty(), SystemSection, QStringLiteral("типы тепловых систем")},
+        {schemesLine, c.schemes.empty(), SchemeSection, QStringLiteral("схемы")},
+        {eventsLine, c.events.empty(), EventSection, QStringLiteral("названия событий")},
+    };
+    for (const auto &section : sections) {
+        if (section.line > 0 && section.empty) {
+            setError(error, QStringLiteral("строка %1: раздел %2 пуст; впишите в него %3 или уберите раздел, "
+                                           "чтобы взять встроенные")
+                                .arg(section.line)
+                                .arg(section.name, section.rows));
+            return false;
         }
     }
     catalogue = c;

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <vector>
 
 namespace {
@@ -62,6 +64,19 @@ Line parseLine(const QString &text)
     line.name = trimBlanks(trimmed.left(eq));
     line.value = trimBlanks(trimmed.mid(eq + 1));
     return line;
+}
+
+// The file's text: code page 1251, or, after a UTF-8 byte-order mark (an editor saved it
+// so), UTF-8. The mark is no part of the first line: a section there is read.
+QString decodedText(const QByteArray &bytes)
+{
+    static const QByteArray utf8Mark("\xEF\xBB\xBF");
+    if (!bytes.startsWith(utf8Mark))
+        return codepage::fromCp1251(bytes);
+    const QByteArray rest = bytes.mid(utf8Mark.size());
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(rest);
+    return utf8.hasError() ? codepage::fromCp1251(rest) : text;
 }
 
 // A line break inside a value would start a new key on the next read.
@@ -163,7 +178,7 @@ bool IniFile::reload()
         d->error = file.errorString();
         return false;
     }
-    const QString text = codepage::fromCp1251(file.readAll());
+    const QString text = decodedText(file.readAll());
     QStringList rows = text.split(QLatin1Char('\n'));
     if (!rows.isEmpty() && rows.last().isEmpty())
         rows.removeLast(); // the final line end
@@ -189,6 +204,37 @@ bool IniFile::save(bool ownerOnly)
 }
 
 QString IniFile::errorString() const { return d->error; }
+
+QStringList IniFile::repeatedSections() const
+{
+    QStringList seen, repeated;
+    for (const Line &line : d->lines) {
+        if (line.kind != Line::Section)
+            continue;
+        const int first = int(seen.indexOf(QRegularExpression(QRegularExpression::escape(line.name),
+                                                               QRegularExpression::CaseInsensitiveOption)));
+        if (first < 0)
+            seen << line.name;
+        else if (!repeated.contains(line.name, Qt::CaseInsensitive))
+            repeated << seen[first];
+    }
+    return repeated;
+}
+
+QString repeatedSectionsText(const IniFile &ini)
+{
+    QStringList sections = ini.repeatedSections();
+    if (sections.isEmpty())
+        return QString();
+    for (QString &name : sections)
+        name = QLatin1Char('[') + name + QLatin1Char(']');
+    const QString names = sections.join(QStringLiteral(", "));
+    return (sections.size() == 1 ? QStringLiteral("В файле настроек %1 раздел %2 повторяется: читается только первый, "
+                                                  "строки следующих не учитываются. Перенесите их в первый раздел %2.")
+                                 : QStringLiteral("В файле настроек %1 повторяются разделы %2: читается только первый "
+                                                  "из каждых, строки следующих не учитываются. Перенесите их в первые."))
+        .arg(ini.path(), names);
+}
 
 QString unreadableIniFileText(const QString &path, const QString &reason)
 {

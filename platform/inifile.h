@@ -1,7 +1,7 @@
 #pragma once
 // INI file with the Windows profile rules the programs were written against:
-// text in code page 1251, sections and keys compared without regard to case,
-// integers fall back to their default when the text is not a number ("0x" hex is
+// text in code page 1251 (UTF-8 after a byte-order mark, written back in 1251),
+// sections and keys compared without regard to case, integers fall back to their default when the text is not a number ("0x" hex is
 // accepted), booleans are written "1"/"0", and keys this program does not know
 // survive a rewrite in their place and order. Names and values are trimmed of blanks
 // and tabs; the value is everything after the first '='; quotes are kept as text.
@@ -40,6 +40,10 @@ public:
     // Written with ',' as decimal separator, shortest text that reads back the same.
     void writeFloat(const QString &section, const QString &key, double value);
 
+    // Sections that stand more than once in the file, as first spelt. As with the profile
+    // functions, only the first of each is read and written; what the others hold is not.
+    QStringList repeatedSections() const;
+
     bool sectionExists(const QString &section) const;
     bool valueExists(const QString &section, const QString &key) const;
     QStringList sections() const;
@@ -51,6 +55,11 @@ private:
     struct Data;
     std::unique_ptr<Data> d;
 };
+
+// What a program says of a settings file with repeated sections, naming them (the
+// operator appended a second [ComPorts] instead of adding a line to the first); empty
+// when none is repeated.
+QString repeatedSectionsText(const IniFile &ini);
 
 // What a program says of a settings file that exists but cannot be read: at start,
 // where it runs on defaults, and at close, where the file is not rewritten.

@@ -404,8 +404,8 @@ bool SerialLine::setDtr(bool on)
     if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bits) == 0)
         return true;
     if (errno == ENOTTY || errno == EINVAL) {
-        // A pseudo-terminal (a simulated meter) has no modem lines; that is no fault.
-        qWarning("DTR control not available on %s: %s", qPrintable(path_), std::strerror(errno));
+        // A pseudo-terminal (a simulated meter) has no modem lines; that is no fault,
+        // and nothing for the operator to read.
         noModemLines_ = true;
         return true;
     }

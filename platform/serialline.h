@@ -68,8 +68,8 @@ public:
 
     void purge();   // drop input and output queues (tcflush)
     void drain();   // wait until output is sent (tcdrain)
-    // DTR through TIOCM*; on a pseudo-terminal this fails, which is logged once and not
-    // tried again while the port stays open.
+    // DTR through TIOCM*; on a pseudo-terminal this fails, which is no fault: it is
+    // not tried again while the port stays open, and nothing is said.
     bool setDtr(bool on);
     // False once DTR control has failed as on a pseudo-terminal (until the next open).
     bool hasModemLines() const { return !noModemLines_; }

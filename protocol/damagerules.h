@@ -57,6 +57,10 @@ struct DamageRules {
     // times the section's growth above the reading before them are spikes.
     size_t mostSpikesBeforeADrop = 3;
     double spikeFactor = 10;
+    // An operating time grows by at most an hour an hour, with a tenth's room for
+    // records dated a few days off their month's end (where a meter's own count tells:
+    // SA-94 readings and hours, a header's total).
+    double operatingHoursPerHour = 1.1;
     // The scheme whose integrators step back ("Расходомер", code 59): a lower reading
     // is its negative growth, never damage.
     int schemeThatStepsBack = 59;

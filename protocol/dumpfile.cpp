@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 
 namespace protocol {
 
@@ -118,9 +119,11 @@ DumpWriter::ResumeOutcome DumpWriter::resume(ResumeState *state, const std::opti
         failedFile();
         return ResumeOutcome::Failed;
     }
-    // The state is used up: a later interruption writes a new one.
+    // The state is used up: a later interruption writes a new one. It stays beside the
+    // reading that took it up, and goes when that reading ends, however it ends.
     const QString usedDat = sibling(usedResumeStateFileName(name_));
     platform::renameReplacing(dat, usedDat);
+    usedState_ = usedDat;
     *state = *saved;
     return ResumeOutcome::Resumed;
 }
@@ -205,12 +208,22 @@ bool DumpWriter::commit(CommitMode mode)
         return fail(QStringLiteral("no dump is being written"));
     if (mode == CommitMode::KeepPreviousAsBackup && targetExists() && !linkTargetAsBackup())
         return false;
-    return file_.commit() || failedFile();
+    if (!file_.commit())
+        return failedFile();
+    forgetUsedState();
+    return true;
 }
 
 void DumpWriter::abort()
 {
     file_.discard();
+    forgetUsedState();
+}
+
+void DumpWriter::forgetUsedState()
+{
+    if (!usedState_.isEmpty())
+        QFile::remove(std::exchange(usedState_, QString()));
 }
 
 DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 keepAbove,
@@ -224,12 +237,16 @@ DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 
     }
     // The old state goes first: a .part beside a .dat that is not its own must not resume.
     const QString dat = sibling(resumeStateFileName(name_));
+    const QString part = sibling(partFileName(name_));
     if (!dumpRemoveIfExists(dat)) {
         fail(QStringLiteral("Файл %1 не удален").arg(dat));
         return SuspendOutcome::Failed;
     }
-    if (!file_.commitAs(sibling(partFileName(name_)))) {
-        failedFile();
+    // The new state before the part: a .part never stands without the .dat that takes it
+    // up (a full disk that refuses the state leaves no .part behind). An older .part goes
+    // with its state.
+    if (!dumpRemoveIfExists(part)) {
+        fail(QStringLiteral("Файл %1 не удален").arg(part));
         return SuspendOutcome::Failed;
     }
     const QByteArray datBytes = state.toBytes() + (origin ? origin->toBytes() : QByteArray());
@@ -238,6 +255,12 @@ DumpWriter::SuspendOutcome DumpWriter::suspend(const ResumeState &state, qint64 
         fail(platform::fileWriteFailedText(QFileInfo(dat).fileName(), why));
         return SuspendOutcome::Failed;
     }
+    if (!file_.commitAs(part)) {
+        failedFile();
+        QFile::remove(dat);
+        return SuspendOutcome::Failed;
+    }
+    forgetUsedState();
     return SuspendOutcome::Suspended;
 }
 

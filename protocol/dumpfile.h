@@ -45,7 +45,8 @@ public:
         NotOurs          // another reading's files: set aside, create() instead
     };
     // Takes up an interrupted reading: reads <name>.dat, makes <name>.part the working
-    // file and moves <name>.dat to <name>.~dat (replacing an older one). With `own`,
+    // file and moves <name>.dat to <name>.~dat (replacing an older one), which goes when
+    // the reading ends (commit, suspend, abort or the writer's end). With `own`,
     // only the reading whose origin <name>.dat records is taken up: for another (or an
     // unrecorded one) both files are set aside (NotOurs, *asideName the .part's new
     // name) and never continued.
@@ -104,12 +105,15 @@ private:
     bool failedFile();   // the working file's reason, as fail()
     bool linkTargetAsBackup();
     QString sibling(const QString &name) const;
+    // The used-up state of the reading taken up by resume() goes once that reading ends.
+    void forgetUsedState();
 
     QString folder_;
     QString name_;
     QString target_;
     platform::ReplacingFile file_;
     QString error_;
+    QString usedState_;   // <name>.~dat of the reading taken up, while it runs
 };
 
 // Read-only access to a finished dump (the earlier dump of an appending reading).

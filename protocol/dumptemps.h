@@ -1,9 +1,10 @@
 #pragma once
-// Leftovers of archive readings that never ended (the program killed, a power cut):
-// the temporary files of a dump, of its resume state and of its .bak, which
-// platform::ReplacingFile names "<target>.<random>.tmp". The dump, the .bak, the resume
-// files (.part, .dat, .~dat), the dated copies and every other file are never touched,
-// nor a temporary file a live writer still holds.
+// Leftovers of archive readings that never ended (the program killed, a power cut, a
+// full disk): the temporary files of a dump, of its resume state and of its .bak, which
+// platform::ReplacingFile names "<target>.<random>.tmp", and the resume files no reading
+// can take up: a used-up state (.~dat) and a .part without its .dat. The dump, the .bak,
+// a .part with its .dat, the dated copies and every other file are never touched, nor
+// a temporary file a live writer still holds, nor the resume files beside it.
 #include "protocol/dumpnames.h"
 
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "simulators/ptyline.h"
 
+#include "platform/clock.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -136,14 +138,18 @@ void PtyLineFront::closeEndpoint()
 
 void PtyLineFront::serve()
 {
+    // The pause in the line counts on the clock in use, as the devices' own pauses do:
+    // under a test's clock a program that is slow to write the rest of its request (a
+    // busy machine) has made no pause in the line.
     qint64 lastByteAt = 0;
+    auto quietSinceLastByte = [&] { return currentClock().tickMs() - lastByteAt >= RequestGapMs; };
     forgetPartial();
     while (!stopping()) {
         const int ready = waitReadable(master_, hasPartial() ? RequestGapMs : -1);
         if (ready < 0)
             return;
         if (ready == 0) {
-            if (nowMs() - lastByteAt >= RequestGapMs)
+            if (quietSinceLastByte())
                 forgetPartial();
             continue;
         }
@@ -156,7 +162,10 @@ void PtyLineFront::serve()
                 pause(50);
             continue;
         }
-        lastByteAt = nowMs();
+        // A test's clock may have passed the pause while no byte came to end the wait.
+        if (hasPartial() && quietSinceLastByte())
+            forgetPartial();
+        lastByteAt = currentClock().tickMs();
         takeBytes(QByteArray(buf, int(r)));
     }
 }

@@ -205,6 +205,8 @@ void DravelArchiveReader::decodeArchiveAnswer(int kind, int system)
 
 void DravelArchiveReader::readArchive(qint32 number, int request)
 {
+    // The reading's own stop: one meant for it ends it, and none reaches a later run.
+    const RunStop::Scope run(ctx_.flags().StopRequested);
     Reading r;
     r.number = number;
     r.dateRange = (request & int(ArchiveRequestBits::DateRange)) != 0;
@@ -542,7 +544,6 @@ int DravelArchiveReader::finish(Reading &r, int result)
 void DravelArchiveReader::end(Reading &, int result)
 {
     ctx_.flags().ArchiveResult = result;
-    ctx_.flags().StopRequested = false;
     ctx_.setStatusText(1, QStringLiteral(" "));
     setStatus(archiveReadResultText(ctx_.flags().ArchiveResult));
     logLine(archiveReadResultText(ctx_.flags().ArchiveResult));

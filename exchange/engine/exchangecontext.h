@@ -55,7 +55,7 @@ public:
     virtual int poll(const ObjectRow &row) = 0;
     // False for a family without archives (readArchive is then never called).
     virtual bool readsArchives() const = 0;
-    // Sets flags().ArchiveResult and clears flags().StopRequested at its end.
+    // Sets flags().ArchiveResult; a stop asked during the read ends that read only.
     virtual void readArchive(qint32 number, int request) = 0;
 };
 

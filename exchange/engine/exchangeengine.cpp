@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <utility>
+
 namespace exchange {
 
 // The engine's log sink: lines go to the memo, trace text to the trace file.
@@ -84,7 +86,7 @@ ExchangeEngine::ExchangeEngine(const EngineConfig &config, QObject *parent)
     connect(&pauseOwnerTimer_, &QTimer::timeout, this, &ExchangeEngine::checkPauseOwner);
     link_.pollingEnabled = [this] { return pollingEnabled(); };
     link_.archiveMode = [this] { return flags_.ArchiveMode; };
-    link_.stopRequested = [this] { return flags_.StopRequested; };
+    link_.stopRequested = [this] { return flags_.StopRequested.requested(); };
     poster_ = config.poster;
     if (!poster_) {
         poster_ = [](quint32 msg, qint64 w, qint64 l) {
@@ -179,6 +181,9 @@ void ExchangeEngine::start()
                 traceFile_.close();
         }
     }
+    // A second [ComPorts] appended by hand is not read: the log says so.
+    if (const QString repeated = repeatedSectionsText(IniFile(config_.iniPath)); !repeated.isEmpty())
+        logLine(repeated);
     archiveFolder_ = startArchiveFolder(config_.startFolder);
     protocol::removeAllStaleDumpTemps(archiveReadFolders(archiveFolder_, config_.programFolder));
     periodText_ = QString::number(settings_.Period);
@@ -308,6 +313,11 @@ void ExchangeEngine::refreshStartEnabled()
 
 void ExchangeEngine::setRunning(bool running)
 {
+    // Polling on or an archive read is a run with a stop of its own.
+    if (running && !flags_.ExchangeRunning)
+        engineRun_ = flags_.StopRequested.begin();
+    else if (!running)
+        flags_.StopRequested.end(std::exchange(engineRun_, 0));
     flags_.ExchangeRunning = running;
     runningNow_.store(int(!running ? Running::Nothing : flags_.ArchiveMode ? Running::ArchiveRead : Running::Polling));
     ++runNumber_;
@@ -371,14 +381,14 @@ quint64 ExchangeEngine::cancelRunningWork()
 {
     const quint64 run = runNumber_.load();
     if (runningNow() != Running::Nothing)
-        flags_.Progress.cancel();
+        flags_.StopRequested.stopRunning();
     return run;
 }
 
 void ExchangeEngine::cancelForClose()
 {
     closeAsked_.store(true);
-    flags_.Progress.cancel();
+    flags_.StopRequested.stopForClose();
 }
 
 FamilyPoller *ExchangeEngine::pollerFor(int family) const

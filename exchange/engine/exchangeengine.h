@@ -319,6 +319,8 @@ private:
     std::atomic<quint64> runNumber_{0};
     std::atomic<bool> closeAsked_{false};
     bool pollingStopAnnounced_ = false;   // the workstation was told polling is off
+    quint64 engineRun_ = 0;   // the run of polling or of an archive read (RunStop), 0 none
+    std::atomic<quint64> cycleRun_{0};   // the run of the polling cycle going on, 0 none
 };
 
 } // namespace exchange

@@ -34,23 +34,21 @@ std::function<void()> ExchangeEngine::takeMessage(const winmsg::Message &m)
             startByOperator(run);
             refreshStartEnabled();
         };
+    } else if (m.msg == WM_ARCHIVE_READ && classifyArchiveRead(m.wParam, m.lParam) == ArchiveReadKind::Request) {
+        // The read goes before the rest of a polling cycle, whatever meters are silent in
+        // it: the cycle ends at its next exchange; polling goes on after the read.
+        flags_.StopRequested.stopRun(cycleRun_.load());
     } else if (m.msg == WM_EXCHANGE_PAUSE && m.lParam == PausePolling && runningNow() == Running::Polling) {
         // The collector reader opens its port soon after: the cycle ends at its next
         // exchange, and the pause that follows closes the ports.
-        flags_.Progress.cancel();
-        return [this, m] {
-            flags_.StopRequested = false;
-            dispatchMessage(m);
-        };
+        flags_.StopRequested.stopRunning();
+        return [this, m] { dispatchMessage(m); };
     } else if (m.msg == WM_METER_SEARCH || m.msg == WM_COLLECTOR) {
         const LinkWork work = linkWorkNow();
         if (work == LinkWork::PollingCycle) {
             // As before the worker: the cycle ends at its next exchange, polling stays off.
-            flags_.Progress.cancel();
-            return [this, m] {
-                flags_.StopRequested = false;
-                answerServiceBusy(m.msg, true);
-            };
+            flags_.StopRequested.stopRunning();
+            return [this, m] { answerServiceBusy(m.msg, true); };
         }
         if (work != LinkWork::Nothing || runningNow() == Running::ArchiveRead)
             return [this, m] { answerServiceBusy(m.msg, false); };
@@ -276,6 +274,7 @@ void ExchangeEngine::searchMeter(qint64, qint64)
 {
     const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     beginServiceCommand();
+    const RunStop::Scope run(flags_.StopRequested);
     if (services_->findComPorts()) {
         flags_.LinkPreset = services_->findMeterOnPorts();
         if (flags_.LinkPreset) {
@@ -314,6 +313,7 @@ void ExchangeEngine::runCollectorCommand(qint64 wParam, qint64 lParam)
 {
     const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
     beginServiceCommand();
+    const RunStop::Scope run(flags_.StopRequested);
     switch (wParam) {
     case CollectorReadList:
         if (readCollectorUnitList())

@@ -45,6 +45,9 @@ void ExchangeEngine::runPollingCycle()
     if (flags_.StopRequested || closing())
         return;
     const LinkWorkScope linkWork(linkWork_, LinkWork::PollingCycle);
+    // The cycle's own stop: a read the workstation asks for ends it early, polling goes on.
+    const RunStop::Scope run(flags_.StopRequested);
+    cycleRun_.store(run.run());
     pollTimer_.setInterval(settings_.Period * 1000);
     writes_.startCycle();
     requeryTables();
@@ -52,6 +55,7 @@ void ExchangeEngine::runPollingCycle()
     checkObjectCache();
     pollingPasses();
     cycleEnd();
+    cycleRun_.store(0);
 }
 
 void ExchangeEngine::forgetWritesOfObjectsGone()
@@ -173,6 +177,7 @@ void ExchangeEngine::runExportTick()
     if (!export_ || closing())
         return;
     const LinkWorkScope linkWork(linkWork_, LinkWork::Other);
+    const RunStop::Scope run(flags_.StopRequested);
     flags_.ExportRunning = true;
     refreshStartEnabled();
     requeryTables();

@@ -22,7 +22,6 @@ void ExchangeEngine::startOrStop()
 
 void ExchangeEngine::startByOperator(quint64 run)
 {
-    flags_.StopRequested = false; // the click's cancel has ended the work it was for
     if (run == runNumber_.load())
         startOrStop();
 }
@@ -30,7 +29,7 @@ void ExchangeEngine::startByOperator(quint64 run)
 void ExchangeEngine::stopRunning()
 {
     if (flags_.ArchiveMode) {
-        flags_.StopRequested = true; // the running read ends by itself
+        flags_.StopRequested.stopRunning(); // the running read ends by itself
     } else {
         pollTimer_.stop();
         loadObjects();
@@ -135,8 +134,6 @@ void ExchangeEngine::readMeterArchive(qint32 number, int request)
     FamilyPoller *reader = (request & 3) < 2 ? pollerFor(request & 3) : nullptr;
     if (reader && reader->readsArchives())
         reader->readArchive(number, request);
-    else
-        flags_.StopRequested = false; // no reader ran to take the stop
     if (overModem)
         link_.modem().hangUp();
 }

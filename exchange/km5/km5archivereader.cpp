@@ -50,6 +50,8 @@ Km5ArchiveReader::~Km5ArchiveReader() = default;
 
 void Km5ArchiveReader::readArchive(qint32 number, int request)
 {
+    // The reading's own stop: one meant for it ends it, and none reaches a later run.
+    const RunStop::Scope run(ctx_.flags().StopRequested);
     begin(number);
     if (readVersion(number) && openDump(number, request)) {
         if (readHead()) {
@@ -85,7 +87,7 @@ bool Km5ArchiveReader::ask(const QString &logText, int answerLength, int failRes
     WorkerState &flags = ctx_.flags();
     std::function<bool()> stop;
     if (stopCheck)
-        stop = [&flags] { return flags.StopRequested; };
+        stop = [&flags] { return flags.StopRequested.requested(); };
     switch (exchangeWithTries(ctx_.link(), answerLength, ReadTries, stop)) {
     case TryOutcome::Answered: return true;
     case TryOutcome::Stopped: result_ = ArchiveStoppedByUser; return false;
@@ -459,7 +461,6 @@ void Km5ArchiveReader::finishDump()
 void Km5ArchiveReader::end()
 {
     WorkerState &flags = ctx_.flags();
-    flags.StopRequested = false;
     flags.ArchiveResult = result_;
     ctx_.setStatusText(1, QStringLiteral(" "));
     ctx_.setStatusText(2, archiveReadResultText(result_));

@@ -44,7 +44,7 @@ public:
     explicit Km5ArchiveReader(ExchangeContext &context);
     ~Km5ArchiveReader();
 
-    // Leaves its ArchiveReadResult in flags().ArchiveResult and clears StopRequested.
+    // Leaves its ArchiveReadResult in flags().ArchiveResult; the read is a run of its own (its stop ends it only).
     void readArchive(qint32 number, int request);
     // Decodes an answer of the given kind, `a` from its first byte.
     void decodeArchiveAnswer(int kind, const quint8 *a);

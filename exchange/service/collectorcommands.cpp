@@ -118,15 +118,11 @@ ServiceCommandSet::Try ServiceCommandSet::collectorRequest(int length, int answe
         if (attempt > 0 && beforeRetry && !beforeRetry(attempt))
             return Try::Failed;
         currentClock().sleepMs(0);
-        if (honourStop && ctx_.flags().StopRequested) {
-            ctx_.flags().StopRequested = false;   // taken: it must not stop the next read
+        if (honourStop && ctx_.flags().StopRequested)
             return Try::Stopped;
-        }
         const int result = dravel::readAnswer(link, length, answerLength + 16);
-        if (result == protocol::ExchangeCancelled) {
-            ctx_.flags().StopRequested = false;
+        if (result == protocol::ExchangeCancelled)
             return Try::Stopped;
-        }
         if (result == protocol::ExchangeOk)
             return Try::Answered;
         if (result == protocol::ExchangeBadCheck || result == protocol::ExchangeOtherCommand)

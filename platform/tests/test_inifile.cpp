@@ -148,6 +148,56 @@ TEST_F(IniFileTest, CyrillicIsWrittenAndReadAs1251)
     EXPECT_EQ(again.readString(QStringLiteral("СЕТЬ"), QStringLiteral("ключ")), QStringLiteral("Значение"));
 }
 
+// An editor that saves the file in UTF-8 puts a byte-order mark before its first
+// section: the mark is skipped and the text read as UTF-8, the file written back in 1251.
+// Without the mark the text is 1251 whatever it looks like.
+TEST_F(IniFileTest, AFileWithAByteOrderMarkKeepsItsFirstSection)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString map;
+    } cases[] = {
+        {"UTF-8 with the mark", QByteArray("\xEF\xBB\xBF[Names]\r\nMap=") + QStringLiteral("Карта.dvp").toUtf8() + "\r\n",
+         QStringLiteral("Карта.dvp")},
+        {"1251 after the mark", QByteArray("\xEF\xBB\xBF[Names]\r\nMap=\xCA\xE0\xF0\xF2\xE0.dvp\r\n"),
+         QStringLiteral("Карта.dvp")},
+        {"1251", QByteArray("[Names]\r\nMap=\xCA\xE0\xF0\xF2\xE0.dvp\r\n"), QStringLiteral("Карта.dvp")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRaw(c.bytes);
+        IniFile ini(path());
+        EXPECT_EQ(ini.sections(), QStringList{QStringLiteral("Names")});
+        EXPECT_EQ(ini.readString(QStringLiteral("Names"), QStringLiteral("Map")), c.map);
+        ini.writeInteger(QStringLiteral("Obmen"), QStringLiteral("PERIOD"), 10);
+        ASSERT_TRUE(ini.save());
+        EXPECT_EQ(readRaw(), QByteArray("[Names]\r\nMap=\xCA\xE0\xF0\xF2\xE0.dvp\r\n\r\n[Obmen]\r\nPERIOD=10\r\n"));
+    }
+}
+
+// A section given twice: the first is read (and written), the second's keys are not;
+// the programs can say so, naming the sections.
+TEST_F(IniFileTest, ARepeatedSectionIsNamedAndOnlyItsFirstIsRead)
+{
+    writeRaw("[ComPorts]\r\nCOM1=/dev/pts/1\r\n[Obmen]\r\nPERIOD=10\r\n[comports]\r\nCOM3=/dev/ttyUSB0\r\n");
+    IniFile ini(path());
+    EXPECT_EQ(ini.repeatedSections(), QStringList{QStringLiteral("ComPorts")});
+    EXPECT_EQ(ini.keys(QStringLiteral("ComPorts")), QStringList{QStringLiteral("COM1")});
+    EXPECT_EQ(ini.readString(QStringLiteral("ComPorts"), QStringLiteral("COM3")), QString());
+    EXPECT_EQ(repeatedSectionsText(ini),
+              QStringLiteral("В файле настроек %1 раздел [ComPorts] повторяется: читается только первый, строки "
+                             "следующих не учитываются. Перенесите их в первый раздел [ComPorts].")
+                  .arg(path()));
+    writeRaw("[A]\r\n[B]\r\n[a]\r\n[b]\r\n[A]\r\n");
+    ini.reload();
+    EXPECT_EQ(ini.repeatedSections(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_TRUE(repeatedSectionsText(ini).contains(QStringLiteral("повторяются разделы [A], [B]")));
+    writeRaw("[A]\r\n[B]\r\n");
+    ini.reload();
+    EXPECT_EQ(repeatedSectionsText(ini), QString());
+}
+
 TEST_F(IniFileTest, ValueIsTheTrimmedTextAfterTheFirstEquals)
 {
     writeRaw("[Names]\r\n  Map  =  C:\\Map\\a=b.dir  \r\nEmpty=\r\n\tTabbed\t=\tx y\t\r\n=orphan\r\n"

@@ -248,20 +248,24 @@ TEST_F(PtyLine, WaitReadableAndBytesAvailable)
     waitQueued(7);
 }
 
-TEST_F(PtyLine, DtrOnAPseudoTerminalIsNoErrorAndWarnsOnce)
+// A simulated meter's line has no modem lines: no error, and no English line on the
+// terminal at each opening of the line (nothing the operator could act on).
+TEST_F(PtyLine, DtrOnAPseudoTerminalIsNoErrorAndSaysNothing)
 {
-    static int warnings;
-    warnings = 0;
+    static QStringList said;
+    said.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &) {
-            if (type == QtWarningMsg)
-                ++warnings;
-        });
-    EXPECT_TRUE(line_.setDtr(false));
-    EXPECT_TRUE(line_.setDtr(true));
-    EXPECT_TRUE(line_.setDtr(false));
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { said << text; });
+    for (int opening = 0; opening < 2; ++opening) {
+        EXPECT_TRUE(line_.setDtr(false));
+        EXPECT_TRUE(line_.setDtr(true));
+        EXPECT_FALSE(line_.hasModemLines());
+        line_.close();
+        ASSERT_TRUE(line_.open(slavePath_)) << qPrintable(line_.errorString());
+        EXPECT_TRUE(line_.hasModemLines()) << "asked again at the next opening";
+    }
     qInstallMessageHandler(previous);
-    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
 }
 
 TEST_F(PtyLine, ClosesAndOpensAgain)

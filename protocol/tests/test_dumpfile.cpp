@@ -677,9 +677,11 @@ TEST_F(WriterFixture, ResumeNeedsBothFilesAndAValidState)
             EXPECT_TRUE(w.isOpen());
             EXPECT_EQ(state, dailyState());
             EXPECT_EQ(w.size(), 1200);
-            // The state is used up; this test then discards the taken-over file.
+            // The state is used up, and goes with the reading: this test then discards
+            // the taken-over file.
+            EXPECT_EQ(entries(local.path()).filter(QStringLiteral(".~dat")), QStringList{"17.dvz.~dat"});
             w.abort();
-            EXPECT_EQ(entries(local.path()), QStringList{"17.dvz.~dat"});
+            EXPECT_TRUE(entries(local.path()).isEmpty());
         } else {
             EXPECT_FALSE(w.isOpen());
             EXPECT_EQ(entries(local.path()), before);
@@ -774,7 +776,7 @@ TEST_F(WriterFixture, ResumedReadingContinuesAtTheEndAndCommits)
     EXPECT_EQ(content.mid(992, 1024), QByteArray(1024, 'A'));
     EXPECT_EQ(content.mid(2016, 512), QByteArray(512, 'B'));
     EXPECT_EQ(hex(content.right(8)), hex(e.toBytes()));
-    EXPECT_EQ(files(), (QStringList{"17.dvz", "17.dvz.~dat"}));
+    EXPECT_EQ(files(), QStringList{"17.dvz"});   // the used state went with the reading
 }
 
 TEST_F(WriterFixture, StopDuringAResumedReadingSavesTheNewPosition)
@@ -796,7 +798,7 @@ TEST_F(WriterFixture, StopDuringAResumedReadingSavesTheNewPosition)
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->section, DailySection);
     EXPECT_EQ(saved->nextIndex, 5u);
-    EXPECT_EQ(files(), (QStringList{"17.dvz.dat", "17.dvz.part", "17.dvz.~dat"}));
+    EXPECT_EQ(files(), (QStringList{"17.dvz.dat", "17.dvz.part"}));
 }
 
 // --- Reader of a finished dump --------------------------------------------------

@@ -28,10 +28,13 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
-// Files every cleaner leaves: the dump, its .bak and resume files, dated copies, other
-// meters' look-alikes and names openTempBeside never makes.
+// Files every cleaner leaves: the dump, its .bak and the resume files a reading can take
+// up (a .part with its .dat), dated copies, other meters' look-alikes and names
+// openTempBeside never makes.
 const QStringList NeverRemoved = {
-    "17.dvz", "17.bak", "17.dvz.part", "17.dvz.dat", "17.dvz.~dat", "17.km5",
+    "17.dvz", "17.bak", "17.dvz.part", "17.dvz.dat", "17.km5", "17.dvz.~dat.part",
+    "17_010124_020124.dvz.dat",   // a state whose .part never came: the next stop replaces it
+    "17.dvz.part.2412301015", "17.dvz.dat.2412301015",   // set aside as another reading's
     "17.dvz.tmp",            // no random part
     "17.dvz.1234567.tmp",    // seven digits
     "17.dvz.ABC.tmp",        // upper case
@@ -44,10 +47,13 @@ const QStringList NeverRemoved = {
 TEST(StaleDumpTemps, OneMetersReadingsOfOneKind)
 {
     QTemporaryDir dir;
+    // The used-up state of a resumed reading, a .part whose .dat never came (a full disk).
     const QStringList removedNames = {"17.dvz.a3f.tmp", "17.dvz.dat.0.tmp", "17.bak.ffffff.tmp",
                                       "17_050324_100424.dvz.1b2c3d.tmp",
-                                      "17_050324_100424.dvz.dat.9.tmp"};
-    const QStringList otherMeterOrKind = {"17.km5.abc.tmp", "171.dvz.abc.tmp", "1.dvz.abc.tmp"};
+                                      "17_050324_100424.dvz.dat.9.tmp", "17.dvz.~dat",
+                                      "17_050324_100424.dvz.part"};
+    const QStringList otherMeterOrKind = {"17.km5.abc.tmp", "171.dvz.abc.tmp", "1.dvz.abc.tmp", "17.km5.~dat",
+                                          "171.dvz.part"};
     ASSERT_TRUE(QDir(dir.path()).mkdir("bd_bak"));
     touch(dir.filePath("bd_bak/17_050324.dvz.abc.tmp"));   // another folder
     for (const QStringList *names : {&removedNames, &otherMeterOrKind, &NeverRemoved}) {
@@ -84,13 +90,18 @@ TEST(StaleDumpTemps, FileOfALiveWriterIsLeftAlone)
     DumpWriter live(dir.path(), "17.dvz");
     ASSERT_TRUE(live.create());
     ASSERT_TRUE(live.append(QByteArray(100, 'R')));
-    const QStringList working = entries(dir.path());
+    QStringList working = entries(dir.path());
     ASSERT_EQ(working.size(), 1);
     touch(dir.filePath("17.dvz.abc.tmp"));   // a leftover beside it
+    // A used-up state beside a reading under way is that reading's own.
+    touch(dir.filePath("17.dvz.~dat"));
+    working << "17.dvz.~dat";
+    working.sort();
 
     EXPECT_EQ(removeStaleDumpTemps(dir.path(), 17, DumpKind::Dravel), QStringList{"17.dvz.abc.tmp"});
     EXPECT_TRUE(removeAllStaleDumpTemps(dir.path()).isEmpty());
     EXPECT_EQ(entries(dir.path()), working);
+    ASSERT_TRUE(QFile::remove(dir.filePath("17.dvz.~dat")));
     ASSERT_TRUE(live.commit());
     EXPECT_EQ(entries(dir.path()), QStringList{"17.dvz"});
     EXPECT_EQ(QFileInfo(dir.filePath("17.dvz")).size(), 256 + 100);

@@ -5,6 +5,7 @@
 #include "simulators/netfront.h"
 #include "simulators/ptyfront.h"
 
+#include "platform/clock.h"
 #include "platform/serialline.h"
 #include "protocol/requestframe.h"
 
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <memory>
@@ -114,7 +116,46 @@ TEST_F(PtyDravel, AnotherMetersNumberGetsNoAnswer)
     ASSERT_TRUE(line_.setSpeed(9600));
     const QByteArray request = protocol::makeRequest(12345679, 0);
     EXPECT_TRUE(exchange(request, VersionAnswerSize, 300).isEmpty());
+    // However long the front took to hear it: once it has handled what it heard, the
+    // meter has the request and the line holds no answer.
+    settlePeers();
     EXPECT_EQ(meter_->requests(), QList<QByteArray>({request}));
+    EXPECT_EQ(line_.bytesAvailable(), 0);
+}
+
+// A device forgets half a request after a pause in the line, and that pause counts on
+// the clock in use: a program slow to write the rest (a busy machine) has made none.
+TEST(PtyRequestGap, HalfARequestIsForgottenOnlyAfterAPauseOnTheClockInUse)
+{
+    struct Case { const char *name; int clockPauseMs; int realPauseMs; bool heard; };
+    const Case cases[] = {
+        {"the program slow to write, the clock still", 0, 300, true},
+        {"a pause on the clock", 250, 0, false},
+        {"a pause just short of the gap", 190, 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        setClock(&clock);
+        auto meter = std::make_shared<DravelMeter>(MeterNumber);
+        sim::PtyFront front(9600);
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << qPrintable(error);
+        SerialLine line;
+        ASSERT_TRUE(line.open(front.slavePath()));
+        ASSERT_TRUE(line.setSpeed(9600));
+        ASSERT_EQ(line.write(VersionRequest.left(7)), 7);
+        settlePeers();
+        QThread::msleep(static_cast<unsigned long>(c.realPauseMs));
+        clock.advance(c.clockPauseMs);
+        ASSERT_EQ(line.write(VersionRequest.mid(7)), 9);
+        settlePeers();
+        EXPECT_EQ(meter->requests(), c.heard ? QList<QByteArray>({VersionRequest}) : QList<QByteArray>());
+        line.close();
+        front.stop();
+        setClock(nullptr);
+    }
 }
 
 TEST(PtyRsCan, TheAdapterEchoesTheRequestAheadOfTheAnswer)

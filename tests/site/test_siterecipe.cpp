@@ -8,7 +8,10 @@
 // exchange program the workstation starts polls the simulated Dravel, "Архив" →
 // "Текущего счетчика" reads its archive. Then the README's statement, backup and
 // restore commands run and their results are read back.
+#include "console/app/consolewindow.h"
 #include "platform/codepage.h"
+#include "platform/inifile.h"
+#include "platform/messagebus.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "platform/testing/programrun.h"
@@ -20,6 +23,9 @@
 #include "workstation/app/views/mainviews.h"
 #include "workstation/app/views/objectediting.h"
 #include "workstation/app/views/objecteditorwindow.h"
+#include "protocol/messages.h"
+#include "workstation/core/comports.h"
+#include "workstation/core/programstarts.h"
 #include "workstation/views/objectlist.h"
 
 #include <QComboBox>
@@ -34,10 +40,13 @@
 #include <QSqlRecord>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <tuple>
+#include <pty.h>
 #include <unistd.h>
 
 namespace {
@@ -45,7 +54,31 @@ namespace {
 const QString kSourceDir = QStringLiteral(VELTRANO_SOURCE_DIR);
 
 // The README's blocks of the section, in the order written.
-enum Block { Installation, Meter, StartWorkstation, Values, Statement, Backup, Restore, StopMeter, BlockCount };
+enum Block { Installation, Meter, ThirdLine, StartWorkstation, Values, Statement, Backup, Restore, StopMeter, BlockCount };
+
+// A pseudo-terminal standing in for a USB adapter.
+struct PseudoTerminal {
+    int master = -1, slave = -1;
+    QString slavePath;
+    PseudoTerminal() = default;
+    PseudoTerminal(const PseudoTerminal &) = delete;
+    PseudoTerminal &operator=(const PseudoTerminal &) = delete;
+    ~PseudoTerminal()
+    {
+        if (slave >= 0)
+            ::close(slave);
+        if (master >= 0)
+            ::close(master);
+    }
+    bool open()
+    {
+        char name[256] = {0};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0)
+            return false;
+        slavePath = QString::fromLocal8Bit(name);
+        return true;
+    }
+};
 
 // One shell for the whole recipe; a failing command ends it (bash -e), which the run
 // of its block reports with the shell's error output.
@@ -112,6 +145,7 @@ protected:
     QStringList blocks;
     RecipeShell shell;
     ScriptedPrompter prompts;
+    PseudoTerminal adapter;   // the third line's device
 
     void SetUp() override
     {
@@ -189,7 +223,8 @@ protected:
         return out;
     }
 
-    // Steps 1 and 2: the installation and the simulated meter.
+    // Steps 1 and 2: the installation, the simulated meters, and a third line added as the
+    // README adds it: its USB adapter is a pseudo-terminal of this test.
     void makeTheInstallation()
     {
         runBlock(Installation);
@@ -201,6 +236,21 @@ protected:
         ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(QFileInfo(site + QStringLiteral("/lines/COM1")).exists());
         ASSERT_TRUE(QFileInfo(site + QStringLiteral("/lines/COM2")).exists());
+        ASSERT_TRUE(adapter.open()) << "no pseudo-terminal";
+        QString third = blocks[ThirdLine];
+        ASSERT_TRUE(third.contains(QStringLiteral("/dev/ttyUSB0")));
+        blocks[ThirdLine] = third.replace(QStringLiteral("/dev/ttyUSB0"), adapter.slavePath);
+        runBlock(ThirdLine);
+        ASSERT_FALSE(HasFailure());
+        // Each settings file holds one [ComPorts] with the three lines.
+        for (const char *file : {"veltrano.INI", "Program/divivororur.INI", "Program/tarvimonel.INI"}) {
+            SCOPED_TRACE(file);
+            IniFile ini(site + QLatin1Char('/') + QString::fromLatin1(file));
+            EXPECT_TRUE(ini.repeatedSections().isEmpty()) << ini.repeatedSections().join(' ').toStdString();
+            EXPECT_EQ(ini.keys(QStringLiteral("ComPorts")),
+                      (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3")}));
+            EXPECT_EQ(ini.readString(QStringLiteral("ComPorts"), QStringLiteral("COM3")), adapter.slavePath);
+        }
     }
 
     // Step 3's start: the workstation over the installation, as "$site/veltrano" starts it.
@@ -208,8 +258,8 @@ protected:
     {
         ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
         w.showAsSaved();
-        // An empty database: the start says so.
-        EXPECT_TRUE(prompts.askedTexts().contains(QStringLiteral("Нет записей"))) << prompts.askedTexts().join(" | ").toStdString();
+        // An empty database: the start says so, and nothing else.
+        EXPECT_EQ(prompts.askedTexts(), QStringList{QStringLiteral("Нет записей")});
     }
 
     // One object as step 3 enters it in "Добавить объект".
@@ -246,8 +296,10 @@ protected:
             QComboBox *type = e.deviceTypeBox();
             ASSERT_GE(type->findText(m.family), 0);
             type->setCurrentIndex(type->findText(m.family));
-            // The port the workstation's own [ComPorts] maps to the simulator's line.
+            // The port the workstation's own [ComPorts] maps to the simulator's line, and
+            // the third line.
             ASSERT_GE(e.linkBox()->findText(m.port), 0);
+            EXPECT_GE(e.linkBox()->findText(QStringLiteral("COM3")), 0);
             e.linkBox()->setCurrentIndex(e.linkBox()->findText(m.port));
             QComboBox *protocol = namedControl<QComboBox>(e, QStringLiteral("ComboBox4"));
             EXPECT_EQ(protocol->currentText(), QStringLiteral("RS-CAN"));   // what a new object starts with
@@ -295,11 +347,11 @@ protected:
         return nullptr;
     }
 
-    static int listRowOf(MainWindow &w, const QString &nk)
+    static int listRowOf(MainWindow &w, const QString &nk, const QString &street = QStringLiteral("Садовая"))
     {
         const ws::ObjectList &list = w.mainViews().objectList();
         for (int r = 1; r < list.grid.rowCount(); ++r)
-            if (!list.grid.cell(Cell{r, 1}).isEmpty() && list.grid.cell(Cell{r, 3}) == QStringLiteral("Садовая")
+            if (!list.grid.cell(Cell{r, 1}).isEmpty() && list.grid.cell(Cell{r, 3}) == street
                 && list.grid.cell(Cell{r, 9}) == nk)
                 return r;
         return -1;
@@ -397,6 +449,44 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(pumpUntil([&] { return polledKm5(w) != nullptr; }, 90000)) << "the KM-5 was never polled";
+        // The scenario's limits: every heat system within them.
+        const auto allNormal = [&w] {
+            for (const ws::MeterState &m : w.state().meters.shown)
+                if (m.StateText != QStringLiteral("Норма"))
+                    return false;
+            return w.state().meters.shown.size() == 3;
+        };
+        EXPECT_TRUE(pumpUntil(allNormal, 60000));
+        for (const ws::MeterState &m : w.state().meters.shown)
+            EXPECT_EQ(m.StateText, QStringLiteral("Норма")) << m.Number << " " << m.Nk.toStdString();
+
+        // "Дистанционное управление" on Садовая 12, as step 3 tells it: "Стоп!" in the
+        // exchange program (the pause the collector reader asks for is the same toggle),
+        // which lets COM1 go; the console the workstation starts, with the README's
+        // settings file and the switches of the object, shows the Dravel's front panel.
+        {
+            const ws::MeterState *record = polled(w, QStringLiteral("0"), 1.25f);
+            ASSERT_TRUE(record);
+            const QString exchangeClass = QString::fromUtf8(protocol::MainWindowClass),
+                          exchangeCaption = QString::fromUtf8(protocol::ExchangeWindowCaption);
+            ASSERT_EQ(winmsg::postMessage(exchangeClass, exchangeCaption, protocol::WM_EXCHANGE_PAUSE, 0,
+                                          protocol::PausePolling),
+                      winmsg::Delivery::Delivered);
+            EXPECT_TRUE(pumpUntil([&] { return ws::serialPortFree(site + QStringLiteral("/lines/COM1")); }, 60000))
+                << "the exchange program kept COM1";
+            console::ConsoleWindow panel(site + QStringLiteral("/Program/tarvimonel.INI"), ws::consoleArguments(*record));
+            panel.show();
+            auto *display = panel.findChild<QTextEdit *>(QStringLiteral("RichEdit3"));
+            ASSERT_NE(display, nullptr);
+            EXPECT_TRUE(pumpUntil([&] { return display->toPlainText().startsWith(QStringLiteral("ДРАВЕЛ-ВУ")); }, 60000))
+                << display->toPlainText().toStdString();
+            EXPECT_TRUE(display->toPlainText().contains(QStringLiteral("Меню: Вниз"))) << display->toPlainText().toStdString();
+            panel.close();
+            // "Старт!" again.
+            EXPECT_EQ(winmsg::postMessage(exchangeClass, exchangeCaption, protocol::WM_EXCHANGE_PAUSE, 0,
+                                          protocol::ResumePolling),
+                      winmsg::Delivery::Delivered);
+        }
 
         // The README's query shows the polled values with each heat system's subscriber,
         // type and scheme; the KM-5's scheme 0 is M[1о] (Latin M, Cyrillic о).
@@ -409,17 +499,23 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
                                        QStringLiteral("11111111|0|ЖЭУ-3|Отопление|1.25|95.5|60.25|12.5|\u004D[2\u0437]"),
                                        QStringLiteral("11111111|1|ЖЭУ-3|ГВС|0.5|60.0|40.0|5.25|\u004D[2\u0437]")}));
 
-        // "Архив" → "Текущего счетчика" on Садовая 12.
-        const int row = listRowOf(w, QStringLiteral("0"));
-        ASSERT_GT(row, 0);
-        w.mainViews().makeCellCurrent(Cell{row, 3});
-        QAction *archive = w.commands().archiveCurrent;
-        ASSERT_TRUE(pumpUntil([archive] { return archive->isEnabled(); }, 60000));
-        const int asked = int(prompts.asked.size());
-        archive->trigger();
-        ASSERT_TRUE(pumpUntil([&] { return prompts.asked.size() > asked; }, 300000));
-        ASSERT_EQ(prompts.asked.last().text, QStringLiteral("Счетчик № 11111111:\nЧтение архива завершено успешно"));
-        ASSERT_TRUE(QFileInfo(site + QStringLiteral("/Arhiv/11111111.dvz")).isFile());
+        // "Архив" → "Текущего счетчика" on Садовая 12, then on Мира 21.
+        for (const auto &[street, number, dump] :
+             {std::tuple<const char *, const char *, const char *>{"Садовая", "11111111", "/Arhiv/11111111.dvz"},
+              {"Мира", "33333333", "/Arhiv/33333333.km5"}}) {
+            SCOPED_TRACE(number);
+            const int row = listRowOf(w, QStringLiteral("0"), QString::fromUtf8(street));
+            ASSERT_GT(row, 0);
+            w.mainViews().makeCellCurrent(Cell{row, 3});
+            QAction *archive = w.commands().archiveCurrent;
+            ASSERT_TRUE(pumpUntil([archive] { return archive->isEnabled(); }, 60000));
+            const int asked = int(prompts.asked.size());
+            archive->trigger();
+            ASSERT_TRUE(pumpUntil([&] { return prompts.asked.size() > asked; }, 300000));
+            ASSERT_EQ(prompts.asked.last().text,
+                      QStringLiteral("Счетчик № %1:\nЧтение архива завершено успешно").arg(QLatin1String(number)));
+            ASSERT_TRUE(QFileInfo(site + QLatin1String(dump)).isFile());
+        }
 
         // Step 4 while the workstation runs: the dump's power cuts by the name create-db
         // gave event 122.
@@ -437,8 +533,21 @@ TEST_F(SiteRecipe, TheReadmeRecipeTakesAnEmptyFolderToAStatementAndARestoredBack
     EXPECT_TRUE(QFileInfo(site + QStringLiteral("/Program/DataBase/ZoveZuve.cfg")).isFile());
 
     const QString report = site + QStringLiteral("/Report/");
-    for (const char *name : {"december.pdf", "december.xlsx", "december.docx", "Html/december.html"})
+    for (const char *name : {"december.pdf", "december.xlsx", "december.docx", "Html/december.html", "december-km5.pdf"})
         EXPECT_GT(QFileInfo(report + QString::fromLatin1(name)).size(), 0) << name;
+    // Each statement's flow limits are the meter's: the Dravel's limits of its heating, the
+    // KM-5's parameters of the scenario.
+    for (const auto &[file, low, high] : {std::tuple<const char *, const char *, const char *>{"december.pdf", "1,000", "20,000"},
+                                          {"december-km5.pdf", "2,000", "18,000"}}) {
+        SCOPED_TRACE(file);
+        const ProgramRun limits = runProgram(QStringLiteral("pdftotext"),
+                                             {QStringLiteral("-layout"), report + QLatin1String(file), QStringLiteral("-")},
+                                             30000);
+        EXPECT_TRUE(limits.out.contains(QRegularExpression(QStringLiteral("G1min \\(м3/ч\\):\\s+%1\\s").arg(QLatin1String(low)))))
+            << limits.out.toStdString();
+        EXPECT_TRUE(limits.out.contains(QRegularExpression(QStringLiteral("G1max \\(м3/ч\\):\\s+%1\\s").arg(QLatin1String(high)))))
+            << limits.out.toStdString();
+    }
     const ProgramRun text = runProgram(QStringLiteral("pdftotext"),
                                        {QStringLiteral("-layout"), report + QStringLiteral("december.pdf"), QStringLiteral("-")},
                                        30000);

@@ -139,6 +139,20 @@ QString selectReport(reports::ReportWorkspace &w, reports::ReportKind kind, int 
         .arg(from.toString(QStringLiteral("dd.MM.yy")), to.toString(QStringLiteral("dd.MM.yy")), periodShown(w, kind));
 }
 
+QString missingHeatSystemText(const reports::ReportWorkspace &w, int system)
+{
+    if (w.isHeatSystemShown(system - 1))
+        return QString();
+    QStringList present;
+    for (int row = 0; row < reports::kHeatSystemRows; ++row)
+        if (w.isHeatSystemShown(row))
+            present << QString::number(row + 1);
+    return QStringLiteral("у счетчика нет тепловой системы %1 (в архиве %2)")
+        .arg(system)
+        .arg(present.isEmpty() ? QStringLiteral("нет тепловых систем")
+                               : QStringLiteral("тепловые системы: ") + present.join(QStringLiteral(", ")));
+}
+
 int withOpenedDump(const QString &dump, const QString &root, const QString &database, QTextStream &err,
                    const std::function<int(OpenedDump &)> &use)
 {

@@ -51,6 +51,10 @@ bool periodArgs(const QHash<QString, QString> &options, QDate &from, QDate &to, 
 QString selectReport(reports::ReportWorkspace &workspace, reports::ReportKind kind, int system, const QDate &from,
                      const QDate &to);
 
+// Empty when the opened dump holds heat system `system` (1-8); else the line that says
+// the meter has no such system and names the ones it has.
+QString missingHeatSystemText(const reports::ReportWorkspace &workspace, int system);
+
 // Decodes `dump` with the installation under `root` (empty: default settings and a
 // temporary program folder) and the database `database` (empty: the settings' one)
 // into a temporary folder of its own, removed at the end (never the installation's

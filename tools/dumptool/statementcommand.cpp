@@ -89,6 +89,10 @@ int runStatement(const QStringList &args, QTextStream &out, QTextStream &err)
                        a.docx.isEmpty() ? QString() : reports::withOfficeExtension(a.docx, QStringLiteral(".docx")), a.html});
     return withOpenedDump(a.dump, a.root, a.database, err, [&a, &err](OpenedDump &d) {
         reports::ReportWorkspace &w = d.workspace;
+        if (const QString missing = missingHeatSystemText(w, a.system); !missing.isEmpty()) {
+            err << "dumptool: " << missing << '\n';
+            return ExitReport;
+        }
         const QString periodNote = selectReport(w, *a.kind, a.system, a.from, a.to);
         w.setStatementLayout(a.layout == QLatin1String("supplier")   ? reports::StatementLayout::Supplier
                              : a.layout == QLatin1String("passport") ? reports::StatementLayout::HeaderOnly

@@ -47,6 +47,12 @@ int usageError(const QString &why)
     return UsageError;
 }
 
+// "TForm1 «Вельтрано»": the window as the messages name it.
+QString windowOf(const QString &windowClass, const QString &caption)
+{
+    return QStringLiteral("%1 «%2»").arg(windowClass, caption);
+}
+
 bool isDigitOf(QChar ch, int base)
 {
     if (ch >= u'0' && ch <= u'9')
@@ -66,8 +72,8 @@ std::optional<Invocation> parseInvocation(const QStringList &args, QString *why)
             form = &c;
     }
     if (!form) {
-        *why = inv.command.isEmpty() ? QStringLiteral("no command given")
-                                     : QStringLiteral("unknown command \"%1\"").arg(inv.command);
+        *why = inv.command.isEmpty() ? QStringLiteral("не указана команда")
+                                     : QStringLiteral("неизвестная команда «%1»").arg(inv.command);
         return std::nullopt;
     }
     for (int i = 1; i < args.size(); ++i) {
@@ -78,17 +84,17 @@ std::optional<Invocation> parseInvocation(const QStringList &args, QString *why)
         }
         const QString name = arg.mid(2);
         if (!form->options.contains(name)) {
-            *why = QStringLiteral("%1 takes no option %2").arg(inv.command, arg);
+            *why = QStringLiteral("у команды %1 нет параметра %2").arg(inv.command, arg);
             return std::nullopt;
         }
         if (i + 1 >= args.size()) {
-            *why = QStringLiteral("%1 needs a value").arg(arg);
+            *why = QStringLiteral("после %1 нужно значение").arg(arg);
             return std::nullopt;
         }
         inv.options.insert(name, args.at(++i));
     }
     if (inv.positional.size() != form->positionals) {
-        *why = QStringLiteral("%1 takes %2 arguments, got %3")
+        *why = QStringLiteral("команде %1 нужно аргументов: %2, дано: %3")
                    .arg(inv.command).arg(form->positionals).arg(inv.positional.size());
         return std::nullopt;
     }
@@ -100,7 +106,7 @@ std::optional<qint64> numberIn(const QString &text, qint64 min, qint64 max, cons
 {
     const std::optional<qint64> v = parseNumber(text);
     if (!v || *v < min || *v > max) {
-        *why = QStringLiteral("bad %1 \"%2\"").arg(QLatin1String(what), text);
+        *why = QStringLiteral("%1: неверное число «%2»").arg(QString::fromUtf8(what), text);
         return std::nullopt;
     }
     return v;
@@ -108,16 +114,18 @@ std::optional<qint64> numberIn(const QString &text, qint64 min, qint64 max, cons
 
 int deliveryExit(winmsg::Delivery d, const Invocation &inv)
 {
-    const QString window = QStringLiteral("%1 \"%2\"").arg(inv.positional.at(0), inv.positional.at(1));
+    const QString window = windowOf(inv.positional.at(0), inv.positional.at(1));
     switch (d) {
     case winmsg::Delivery::Delivered:
         return Ok;
     case winmsg::Delivery::WindowNotFound:
+        printLine(stderr, QStringLiteral("winmsg: окно %1 не найдено").arg(window));
+        return WindowNotFound;
     case winmsg::Delivery::WindowGone:
-        printLine(stderr, QStringLiteral("winmsg: %1: %2").arg(QLatin1String(winmsg::deliveryText(d)), window));
+        printLine(stderr, QStringLiteral("winmsg: окно %1 закрылось, не ответив").arg(window));
         return WindowNotFound;
     case winmsg::Delivery::TimedOut:
-        printLine(stderr, QStringLiteral("winmsg: timed out: %1").arg(window));
+        printLine(stderr, QStringLiteral("winmsg: окно %1 не ответило вовремя").arg(window));
         return TimedOut;
     }
     return WindowNotFound;
@@ -137,13 +145,13 @@ int listen(const Invocation &inv)
     qint64 reply = 0;
     qint64 count = 0;  // 0: until killed
     if (inv.options.contains(QStringLiteral("reply"))) {
-        const auto v = numberIn(inv.options.value(QStringLiteral("reply")), LLONG_MIN, LLONG_MAX, "reply", &why);
+        const auto v = numberIn(inv.options.value(QStringLiteral("reply")), LLONG_MIN, LLONG_MAX, "--reply", &why);
         if (!v)
             return usageError(why);
         reply = *v;
     }
     if (inv.options.contains(QStringLiteral("count"))) {
-        const auto v = numberIn(inv.options.value(QStringLiteral("count")), 1, INT_MAX, "count", &why);
+        const auto v = numberIn(inv.options.value(QStringLiteral("count")), 1, INT_MAX, "--count", &why);
         if (!v)
             return usageError(why);
         count = *v;
@@ -158,7 +166,9 @@ int listen(const Invocation &inv)
         return reply;
     });
     if (!endpoint.open()) {
-        printLine(stderr, QStringLiteral("winmsg: cannot listen: ") + endpoint.errorString());
+        // The bus's own reason is English: in parentheses after ours.
+        printLine(stderr, QStringLiteral("winmsg: не удалось открыть окно %1 (%2)")
+                              .arg(windowOf(inv.positional.at(0), inv.positional.at(1)), endpoint.errorString()));
         return CannotListen;
     }
     QCoreApplication::exec();
@@ -168,7 +178,7 @@ int listen(const Invocation &inv)
 int postOrSend(const Invocation &inv)
 {
     QString why;
-    const auto msg = numberIn(inv.positional.at(2), 0, 0xFFFFFFFFLL, "message number", &why);
+    const auto msg = numberIn(inv.positional.at(2), 0, 0xFFFFFFFFLL, "номер сообщения", &why);
     const auto w = msg ? numberIn(inv.positional.at(3), LLONG_MIN, LLONG_MAX, "wParam", &why) : std::nullopt;
     const auto l = w ? numberIn(inv.positional.at(4), LLONG_MIN, LLONG_MAX, "lParam", &why) : std::nullopt;
     if (!l)
@@ -178,7 +188,7 @@ int postOrSend(const Invocation &inv)
                                                 quint32(*msg), *w, *l), inv);
 
     const auto timeout = numberIn(inv.options.value(QStringLiteral("timeout"), QString::number(DefaultTimeoutMs)),
-                                  0, INT_MAX, "time-out", &why);
+                                  0, INT_MAX, "--timeout", &why);
     if (!timeout)
         return usageError(why);
     qint64 result = 0;
@@ -197,11 +207,12 @@ int copyData(const Invocation &inv)
         return usageError(why);
     const auto bytes = parseHexBytes(inv.positional.at(3));
     if (!bytes)
-        return usageError(QStringLiteral("bad hex bytes \"%1\"").arg(inv.positional.at(3)));
+        return usageError(QStringLiteral("байты: ожидаются шестнадцатеричные цифры, по две на байт, а не «%1»")
+                              .arg(inv.positional.at(3)));
     if (bytes->size() > winmsg::MaxCopyDataSize)
-        return usageError(QStringLiteral("more than %1 bytes").arg(winmsg::MaxCopyDataSize));
+        return usageError(QStringLiteral("байтов больше %1").arg(winmsg::MaxCopyDataSize));
     const auto timeout = numberIn(inv.options.value(QStringLiteral("timeout"), QString::number(DefaultTimeoutMs)),
-                                  0, INT_MAX, "time-out", &why);
+                                  0, INT_MAX, "--timeout", &why);
     if (!timeout)
         return usageError(why);
     qint64 result = 0;
@@ -282,15 +293,16 @@ int run(const QStringList &args)
 
 const char *usage()
 {
-    return "usage:\n"
-           "  winmsg listen CLASS CAPTION [--reply N] [--count K]\n"
-           "      prints each message as \"msg wParam lParam [data-hex]\"; answers sends with N\n"
-           "  winmsg post CLASS CAPTION MSG WPARAM LPARAM\n"
-           "  winmsg send CLASS CAPTION MSG WPARAM LPARAM [--timeout MS]   prints the result\n"
-           "  winmsg copydata CLASS CAPTION DWDATA HEXBYTES [--timeout MS]  prints the result\n"
-           "  winmsg find CLASS CAPTION\n"
-           "numbers: decimal or 0x hex, may be negative\n"
-           "exit codes: 0 done, 1 usage error, 2 window not found, 3 timed out, 4 cannot listen\n";
+    return "Использование: winmsg listen КЛАСС ЗАГОЛОВОК [--reply N] [--count K]\n"
+           "                  открывает окно и печатает каждое сообщение: \"msg wParam lParam [данные-hex]\";\n"
+           "                  отвечает на send числом N, после K-го сообщения завершается\n"
+           "               winmsg post КЛАСС ЗАГОЛОВОК MSG WPARAM LPARAM\n"
+           "               winmsg send КЛАСС ЗАГОЛОВОК MSG WPARAM LPARAM [--timeout МС]   печатает ответ\n"
+           "               winmsg copydata КЛАСС ЗАГОЛОВОК DWDATA БАЙТЫ-HEX [--timeout МС]  печатает ответ\n"
+           "               winmsg find КЛАСС ЗАГОЛОВОК\n"
+           "Числа десятичные или шестнадцатеричные с 0x, могут быть отрицательными.\n"
+           "Код завершения: 0 выполнено, 1 неверный вызов, 2 окно не найдено, 3 окно не ответило вовремя,\n"
+           "4 окно не открыть (listen)\n";
 }
 
 } // namespace winmsgcli

@@ -79,6 +79,15 @@ void MainBranchTable::write(std::pair<int, int> flowChannels)
 void MainBranchTable::skip(qint64 r)
 {
     row_.skipped.readingsBefore = row_.readings.previous;
+    // A skipped record that starts a count again (the earlier of two records of one
+    // hour): the next row counts from its new reading.
+    const RecordBuffer &record = section_.at(r);
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
+        const int col = CountingColumns[slot];
+        if (damage_.restartsAt(int(slot), r) && !IsInvalidFloat(record, fieldOffset(col, row_.table.system)))
+            row_.skipped.readingsBefore[size_t(col)] =
+                RoundTo(double(DecodeRecordFloat(record, fieldOffset(col, row_.table.system))), settings_.columnDecimals[col]);
+    }
     ++row_.skipped.count;
     row_.skipped.lastIndex = r;
     row_.balance.tpGap = true;
@@ -126,9 +135,9 @@ void MainBranchTable::decideDamage()
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
 }
 
-// A damaged record without a time stands for an interval near its stored place that
-// the chain lacks (one of two swapped records, spoiled, leaves the other's hour
-// empty): the filler row of that interval gives no hours either, as at a damaged
+// A damaged record, with a time or without, stands for an interval near its stored
+// place that the chain lacks (one of two swapped records, spoiled, leaves the other's
+// hour empty): the filler row of that interval gives no hours either, as at a damaged
 // record's own time, and the next good row counts them. Its interval: the one its
 // place after the chain's record before it gives, else the nearest empty one.
 void MainBranchTable::placeTimelessRecords(std::vector<qint64> &times) const
@@ -146,7 +155,9 @@ void MainBranchTable::placeTimelessRecords(std::vector<qint64> &times) const
     }
     std::sort(byPlace.begin(), byPlace.end());
     for (qint64 r = 0; r < n; ++r) {
-        if (damage_.time(r) >= 0 || !damage_.dateDamaged(r))
+        // A damaged date tells nothing sure of where the record lay (a repeat of another
+        // record's, a year off): its place does, as for one without a time.
+        if (!damage_.dateDamaged(r))
             continue;
         const auto after = std::upper_bound(byPlace.begin(), byPlace.end(), std::pair<qint64, qint64>{place(r), -1});
         if (after == byPlace.begin())

@@ -1,5 +1,6 @@
 #include "workstation/archives/readinganchors.h"
 
+#include "protocol/damagerules.h"
 #include "protocol/dumpbytes.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
@@ -43,7 +44,7 @@ ReadingAnchors::ReadingAnchors(const Integrators &header, const std::array<uint3
     : header_(header), bits_(bits), readAt_(readAt)
 {
     // An operating time grows by at most an hour an hour.
-    mostPerHour_[kTpSlot] = 1.0;
+    mostPerHour_[kTpSlot] = protocol::kDamageRules.operatingHoursPerHour;
 }
 
 void ReadingAnchors::add(int kind, AmountRows rows, const Integrators &held, const Integrators &mostPerHour,

@@ -251,11 +251,9 @@ float Sa94Row::operatingTime()
         hundredths(row_.day.totals[Tp]);
         return 0.0f;
     }
-    // An hour cut short (docs/damaged-records.md, "Hours of a day") counts only what is
-    // left of it; a whole hour counts its record's own value.
-    const float tpRow = s_.kind != 0         ? float(tp - row_.readings.previous[Tp])
-                      : s_.hourLeft < 1.0f ? std::min(tp, s_.hourLeft)
-                                           : tp;
+    // An hour counts its record's own value, at most the hour, or what is left of an
+    // hour cut short (docs/damaged-records.md, "Hours of a day"): never more than 24 h a day.
+    const float tpRow = s_.kind != 0 ? float(tp - row_.readings.previous[Tp]) : std::min(tp, s_.hourLeft);
     row_.readings.previous[Tp] = tp;
     row_.readings.current[Tp] = tpRow;
     row_.day.totals[Tp] += tpRow;
@@ -276,7 +274,7 @@ void Sa94Row::faultTimes(float tpRow)
     float tdt = DecodeRecordFloat(buf_, TdtAt);
     float tgu = 2.0f * DecodeRecordFloat(buf_, TguAt);
     float tgd = 2.0f * DecodeRecordFloat(buf_, TgdAt);
-    const float period = s_.kind == 0 ? s_.hourLeft : 24.0f;
+    const float period = s_.kind == 0 ? s_.hourLeft : s_.periodHours;
     float te = period - (tu + tdt + tgu + tgd + tpRow);
     if (te < Negligible || !tpKnown_)
         te = 0.0f;

@@ -32,6 +32,9 @@ struct Sa94RowSettings {
     // set back by minutes repeats part of an hour; a day holds 24 hours). Less than 1,
     // the row counts at most these hours of operating time.
     float hourLeft = 1.0f;
+    // Daily, monthly, yearly: the hours the record's row stands for (RecordRowHours),
+    // which its operating time and fault times fill.
+    float periodHours = 24.0f;
 };
 
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).

@@ -2,7 +2,9 @@
 // hourly tables close each day with a total row. The section's damage is decided over
 // all its records before the walk (docs/damaged-records.md): a record whose date is
 // damaged makes no row, a damaged reading shows the last good one.
+#include "protocol/damagerules.h"
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -41,6 +43,8 @@ struct Sa94Walk {
     // Hourly: the time of the last row's record, and the hours its day's rows cover.
     qint64 lastTime = -1;
     double dayHours = 0;
+    // Daily and coarser: the end of the last row, to the hour.
+    qint64 lastRowEnd = -1;
 
     // The date of the last row, worked out only when a total row needs it.
     QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
@@ -88,10 +92,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     for (int offset : Sa94DamageOffsets(settings_))
         rules.columns.push_back({offset});
-    // An operating time reading grows by at most an hour an hour, with a tenth's room
-    // for records dated a few days off their month's end.
+    // An operating time reading grows by at most an hour an hour.
     if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = 1.1;
+        rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -101,7 +104,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
         hours.interval = rules.interval;
-        hours.columns.push_back({kOperatingTimeAt});
+        // An hour's operating time is at most the hour, with a tenth's room for a clock
+        // set a little off: more is no hour's (a running count, a spike).
+        hours.columns.push_back({kOperatingTimeAt, protocol::kDamageRules.operatingHoursPerHour});
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;
@@ -163,8 +168,15 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         row.walk.rowDate = walk.rowDate();
         rows.AddItogRecSa94(row.walk.rowDate);
     }
-    if (settings_.kind == 0)
+    if (settings_.kind == 0) {
         settings_.hourLeft = hourLeft(walk, record);
+    } else {
+        // A month's row stands for the month's hours (a month not over yet, or one after
+        // the row before it ended, for fewer).
+        const qint64 end = RecordEndMsecs(record.data()) - qint64(record[4]) * 60000;
+        settings_.periodHours = RecordRowHours(settings_.kind, end, walk.lastRowEnd);
+        walk.lastRowEnd = end;
+    }
     settings_.record = i;
     Sa94RecordRow(writer_.text(), record, row, settings_);
     writer_.endRow();

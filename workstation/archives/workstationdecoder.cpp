@@ -1,5 +1,6 @@
 #include "workstation/archives/workstationdecoder.h"
 
+#include "database/errortext.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/core/workstationstate.h"
 
@@ -17,7 +18,7 @@ bool ReadEventNames(QSqlDatabase db, QHash<int, EventName> &names, QString *erro
     if (!q.exec(QStringLiteral("SELECT \"Код события\", \"Наименование события\", \"Принадлежность\" "
                                "FROM \"Message_Dravel\" ORDER BY \"Код\""))) {
         if (error)
-            *error = q.lastError().text();
+            *error = dispatcherdb::russianErrorText(q.lastError().text());
         return false;
     }
     while (q.next()) {

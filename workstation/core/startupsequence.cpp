@@ -2,6 +2,7 @@
 
 #include "database/dispatcherdb.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 #include "platform/prompter.h"
 #include "workstation/core/alarms.h"
 #include "workstation/core/controlmask.h"
@@ -43,6 +44,7 @@ StartupResult StartupSequence::run()
         prompter().message(kMainCaption, WrongPasswordText, Prompter::Critical);
         return {StartupOutcome::Declined, WrongPasswordText};
     }
+    sayRepeatedSections();
     if (!checkModules())
         return {StartupOutcome::Declined, QString()};
     state_.StartupComplete = true;
@@ -76,6 +78,14 @@ void StartupSequence::readSettings()
 {
     WorkstationIni::load(state_.settingsPath, state_.programDir, state_.settings, state_.tables);
     host_.applySettings(state_);
+}
+
+void StartupSequence::sayRepeatedSections()
+{
+    // A second [ComPorts] appended by hand would otherwise be ignored without a word.
+    const QString text = repeatedSectionsText(IniFile(state_.settingsPath));
+    if (!text.isEmpty())
+        prompter().message(kMainCaption, text, Prompter::Warning);
 }
 
 bool StartupSequence::askPassword()

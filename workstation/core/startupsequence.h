@@ -61,6 +61,8 @@ private:
     void putStartingValues();
     void readSettings();
     bool askPassword();
+    // Names the sections the settings file holds twice, whose second is not read.
+    void sayRepeatedSections();
     bool checkModules();
     bool openDatabase(QString *error);
     bool loadStateRecords(QString *error);

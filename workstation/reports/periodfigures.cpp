@@ -239,8 +239,13 @@ std::vector<int> CountRestartRows(const GridCells &grid, int from, int last, int
         const CellValue v = CellValueAt(grid, Cell{row, col});
         if (!HoldsReading(v, columnDecimals))
             continue;
-        // A restart's row shows no growth and the new count's first reading.
-        const bool restart = level.known && !v.isNumber() && fallsBelow(readingOf(v), level);
+        // A restart's row shows no growth and the new count's first reading; a row that
+        // ends below the level and grows from below it holds a restart too (the earlier
+        // of two records of its hour started the count again).
+        ShownReading from = readingOf(v);
+        if (v.isNumber())
+            from.value = v.readingBefore();
+        const bool restart = level.known && fallsBelow(readingOf(v), level) && fallsBelow(from, level);
         if (restart)
             rows.push_back(row);
         if (v.isNumber() || restart)

@@ -223,10 +223,14 @@ public:
     // or after it; none when the box holds anything but dates. Monthly and yearly items
     // are compared by their month or year.
     void selectPeriodDate(BoxId id, int direction, const QDate &date);
+    // A period box set for a date asked for: the from box to the first item from it on,
+    // the to box to the last up to it.
+    void selectPeriodBox(BoxId id, const QDate &date);
     // Both period boxes set for `from`..`to`; a period that runs past either end of the
     // table keeps the part the table holds. True when an end was moved in so.
     bool selectPeriodWithinTable(const QDate &from, const QDate &to);
-    // The calendar under a period box; the date chosen selects the nearest item.
+    // The calendar under a period box; the date chosen selects the nearest item inside
+    // the period (selectPeriodBox).
     void pickPeriodDate(BoxId id);
     QString resultText(int code) const;
 

@@ -249,10 +249,18 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     boxChanged(id);
 }
 
+// A period asked for by date starts at the first listed date from it on and ends at the
+// last up to its end: a date the table lacks (a day whose record was spoilt) never pulls
+// in a row from outside the period, whose growth and hours are not the period's.
+void ReportWorkspace::selectPeriodBox(BoxId id, const QDate &date)
+{
+    selectPeriodDate(id, id == BoxId::PeriodFrom ? 1 : -1, date);
+}
+
 bool ReportWorkspace::selectPeriodWithinTable(const QDate &from, const QDate &to)
 {
-    selectPeriodDate(BoxId::PeriodFrom, -1, from);
-    selectPeriodDate(BoxId::PeriodTo, 1, to);
+    selectPeriodBox(BoxId::PeriodFrom, from);
+    selectPeriodBox(BoxId::PeriodTo, to);
     const QStringList &items = box(BoxId::PeriodFrom).items;
     const std::optional<QDate> firstItem = items.isEmpty() ? std::nullopt : dateOf(items.first());
     const std::optional<QDate> lastItem = items.isEmpty() ? std::nullopt : dateOf(items.last());
@@ -287,7 +295,7 @@ void ReportWorkspace::pickPeriodDate(BoxId id)
     const QDate last = dateOf(b.items.last()).value_or(QDate());
     const QDate shown = dateOf(b.text()).value_or(QDate());
     if (const std::optional<QDate> chosen = host_->pickDate(id, first, last, shown))
-        selectPeriodDate(id, id == BoxId::PeriodFrom ? -1 : 1, *chosen);
+        selectPeriodBox(id, *chosen);
 }
 
 int ReportWorkspace::RunBatchReports()
@@ -299,8 +307,8 @@ int ReportWorkspace::RunBatchReports()
         if (!isHeatSystemShown(row))
             continue;
         selectHeatSystem(row);
-        selectPeriodDate(BoxId::PeriodFrom, -1, batch_->fromDate());
-        selectPeriodDate(BoxId::PeriodTo, 1, batch_->toDate());
+        selectPeriodBox(BoxId::PeriodFrom, batch_->fromDate());
+        selectPeriodBox(BoxId::PeriodTo, batch_->toDate());
         result = runReport();
         if (result == 0) {
             statements_->printStatement();

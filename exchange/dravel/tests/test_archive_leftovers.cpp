@@ -58,7 +58,7 @@ TEST_F(ArchiveTest, LeftoversGoAndTheResumeFilesAreStillTakenUp)
 {
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -78,8 +78,33 @@ TEST_F(ArchiveTest, LeftoversGoAndTheResumeFilesAreStillTakenUp)
     EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
     // Taken up where it stopped: no configuration asked again.
     EXPECT_FALSE(meter->requestLog().contains(QStringLiteral("formula/0")));
-    EXPECT_EQ(fileBytes(path(QStringLiteral("12345678.dvz.~dat"))), dat);
-    EXPECT_EQ(entries(dir.path()), (QStringList{DumpName, QStringLiteral("12345678.dvz.~dat")}));
+    // The used-up state went with the reading that took it up.
+    EXPECT_EQ(entries(dir.path()), QStringList{DumpName});
+}
+
+// Killed while it resumed: the part it had taken over is a working file nobody holds,
+// its state the used-up .~dat (the state of 17 bytes and the reading's origin). The next
+// reading removes both and reads the meter anew.
+TEST_F(ArchiveTest, AReadingKilledWhileItResumedLeavesNothingBehindTheNextOne)
+{
+    ctx.onStatus = [&](int, const QString &text) {
+        if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
+            ctx.flags_.StopRequested.stopRunning();
+    };
+    readFromWorkstation();
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
+    ASSERT_EQ(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).size(), 23);
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("12345678.dvz.part")), path(DumpName + QStringLiteral(".5e1f.tmp"))));
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("12345678.dvz.dat")), path(QStringLiteral("12345678.dvz.~dat"))));
+
+    ctx.onStatus = nullptr;
+    meter->clearRequestLog();
+    readFromWorkstation();
+
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+    EXPECT_TRUE(meter->requestLog().contains(QStringLiteral("formula/0")));   // read anew
+    EXPECT_EQ(entries(dir.path()), QStringList{DumpName});
 }
 
 } // namespace

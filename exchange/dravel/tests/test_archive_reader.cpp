@@ -214,7 +214,7 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
 {
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива 33/")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -237,7 +237,7 @@ TEST_F(ArchiveTest, StopInDailySectionThenResumeEndsIdentical)
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
     EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
-    EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.~dat"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.~dat"))));   // went with the reading
     // The resumed reading asked no configuration and started at the saved record.
     EXPECT_FALSE(meter->requestLog().contains(QStringLiteral("formula/0")));
     EXPECT_EQ(recordRequests(DailySection).value(0), QStringLiteral("33"));
@@ -256,7 +256,7 @@ TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
     qint64 stopAt = -1;
     ctx.link_.stopRequested = [&] {
         if (stopAt >= 0 && clock.tickMs() >= stopAt)
-            ctx.flags_.StopRequested = true;   // the operator's click, at that moment
+            ctx.flags_.StopRequested.stopRunning();   // the operator's click, at that moment
         return bool(ctx.flags_.StopRequested);
     };
     ctx.onStatus = [&](int, const QString &text) {
@@ -341,7 +341,7 @@ TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
         if ((stops == 0 && text.contains(QStringLiteral("Чтение часового архива 20/")))
             || (stops == 1 && text.contains(QStringLiteral("Чтение суточного архива 30/")))) {
             ++stops;
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
         }
     };
     readFromWorkstation();
@@ -382,31 +382,45 @@ TEST_F(ArchiveTest, FailedReplaceKeepsTheEarlierDump)
 // which ends with the whole dump.
 TEST_F(ArchiveTest, AFullDiskEndsTheReadingKeepsTheEarlierDumpAndStaysResumable)
 {
-    const QByteArray earlier = QByteArray("DRAVL ") + QByteArray(1500, '\x11');
-    writeFile(path(DumpName), earlier);
-    std::optional<fulldisk::SimulatedFullDisk> full;
-    ctx.onStatus = [&](int, const QString &text) {
-        // Room for one record and a little more: the resume state still fits.
-        if (!full && text.contains(QStringLiteral("Чтение месячного архива")))
-            full.emplace(DumpRecord::Size + 100);
-    };
-    readFromWorkstation();
-    full.reset();
+    // Room for one record and a little more: the resume state still fits and the reading
+    // can be taken up. Room for one record only: the state finds none either, and no
+    // .part is left without the .dat that would take it up.
+    struct Case { const char *name; qint64 room; bool resumable; };
+    for (const Case &c : {Case{"the state fits", DumpRecord::Size + 100, true},
+                          Case{"no room for the state", DumpRecord::Size, false}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray earlier = QByteArray("DRAVL ") + QByteArray(1500, '\x11');
+        writeFile(path(DumpName), earlier);
+        std::optional<fulldisk::SimulatedFullDisk> full;
+        ctx.onStatus = [&](int, const QString &text) {
+            if (!full && text.contains(QStringLiteral("Чтение месячного архива")))
+                full.emplace(c.room);
+        };
+        readFromWorkstation();
+        full.reset();
 
-    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveWriteError);
-    EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка записи файла 12345678.dvz: нет места на диске")));
-    EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.bak"))));
-    EXPECT_EQ(fulldisk::tempsIn(ctx.folder), QStringList());
-    const std::optional<ResumeState> state =
-        ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
-    ASSERT_TRUE(state);
-    EXPECT_EQ(state->section, MonthlySection);
+        EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveWriteError);
+        EXPECT_TRUE(ctx.log_.memoContains(QStringLiteral("Ошибка записи файла 12345678.dvz: нет места на диске")));
+        EXPECT_TRUE(fileBytes(path(DumpName)) == earlier);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.bak"))));
+        EXPECT_EQ(fulldisk::tempsIn(ctx.folder), QStringList());
+        if (c.resumable) {
+            const std::optional<ResumeState> state =
+                ResumeState::fromBytes(fileBytes(path(QStringLiteral("12345678.dvz.dat"))).left(ResumeState::Size));
+            ASSERT_TRUE(state);
+            EXPECT_EQ(state->section, MonthlySection);
+            EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
+            EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.dat"))));
+        }
 
-    ctx.onStatus = nullptr;
-    readFromWorkstation();
-    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
-    EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+        ctx.onStatus = nullptr;
+        readFromWorkstation();
+        EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+        EXPECT_TRUE(fileBytes(path(DumpName)) == expected());
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("12345678.dvz.*")}, QDir::Files), QStringList());
+    }
 }
 
 // A stopped appending reading leaves the earlier dump as it was; resumed, it ends
@@ -423,7 +437,7 @@ TEST_F(ArchiveTest, StoppedAppendKeepsTheEarlierDumpAndResumes)
 
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation(int(ArchiveRequestBits::Append));
     EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -465,7 +479,7 @@ TEST_F(ArchiveTest, ResumeBesideADumpThatAppearedJoinsThemByRecords)
     ctx.folder = here;
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);
@@ -499,7 +513,7 @@ TEST_F(ArchiveTest, APartOfAnotherReadingIsSetAsideNeverSpliced)
     ctx.flags_.ArchiveOptions.events = false;
     ctx.onStatus = [&](int, const QString &text) {
         if (text.contains(QStringLiteral("Чтение суточного архива")))
-            ctx.flags_.StopRequested = true;
+            ctx.flags_.StopRequested.stopRunning();
     };
     readFromWorkstation();
     ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveStoppedByUser);

@@ -71,7 +71,8 @@ TEST_F(DravelCommandsTest, SilentAdapterIsTriedTenTimesAndStopEndsTheTries)
 
     adapter->clearLog();
     ctx->polling = nullptr;
-    ctx->flags().StopRequested = true;
+    const RunStop::Scope run(ctx->flags().StopRequested);   // the read the mode is set for
+    ctx->flags().StopRequested.stopRunning();
     EXPECT_EQ(setExchangeMode(*ctx, 0), 3);
     EXPECT_EQ(adapter->requests().size(), 1);
     EXPECT_EQ(ctx->link().meterNumber, Meter);

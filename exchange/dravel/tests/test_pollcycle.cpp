@@ -6,9 +6,12 @@
 #include "exchange/testsupport/enginesetup.h"
 #include "exchange/testsupport/posted.h"
 #include "exchange/testsupport/testdatabase.h"
+#include "exchange/testsupport/watchedclock.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/prompter.h"
+#include "protocol/messages.h"
+#include "protocol/requestframe.h"
 #include "simulators/dravel.h"
 #include "simulators/hayesmodem.h"
 #include "simulators/netadapter.h"
@@ -363,6 +366,52 @@ TEST_F(PollCycleTest, ALineWhoseDeviceWentAwayIsPolledAgainWhenItIsBack)
     EXPECT_TRUE(prompts.asked.isEmpty());
 }
 
+using testsupport::WatchedClock;
+
+// The workstation asks for meter A's archive while the cycle waits on a dead network
+// meter: the read gets under way within that one exchange, not after the dead meter's
+// remaining tries (about 30 s of mode requests).
+TEST_F(PollCycleTest, AReadAskedWhileANetworkMeterIsDeadGetsUnderWayWithinOneExchange)
+{
+    addRow(MeterB, 0, false);   // polled first; its adapter answers nothing
+    addRow(MeterA, 0, true);
+    startEngine();
+    adapter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
+
+    WatchedClock watched;
+    watched.stepMs = clock.stepMs;
+    setClock(&watched);
+    std::function<void()> queued;
+    qint64 askedAt = -1;
+    qint64 heardAt = -1;
+    qsizetype heardBefore = -1;   // meter A's requests when the worker took the read up
+    watched.watch = [&] {
+        if (askedAt < 0 && watched.tickMs() >= 500) {
+            askedAt = watched.tickMs();
+            winmsg::Message m;
+            m.msg = protocol::WM_ARCHIVE_READ;
+            m.wParam = protocol::makeArchiveRequest(protocol::FamilyDravel, false, false, false, true, true, false);
+            m.lParam = MeterA;
+            queued = engine->takeMessage(m);   // as the window takes it from the bus
+        }
+        if (heardBefore >= 0 && heardAt < 0 && meters[MeterA]->requests().size() > heardBefore)
+            heardAt = watched.tickMs();
+    };
+    cycle();
+    ASSERT_GE(askedAt, 0);
+    ASSERT_TRUE(queued);
+    heardBefore = meters[MeterA]->requests().size();
+    queued();   // the worker's loop, once the cycle has returned to it
+    setClock(&clock);
+
+    ASSERT_GE(heardAt, 0);
+    // One mode request to the dead adapter (its wait, its late-answer window) at most.
+    EXPECT_LE(heardAt - askedAt, 4000);
+    EXPECT_EQ(quint8(meters[MeterA]->requests().at(heardBefore).at(4)), protocol::CMD_VERSION);
+    EXPECT_TRUE(engine->flags().ExchangeRunning);   // polling on again after the read
+    EXPECT_FALSE(engine->flags().StopRequested);
+}
+
 // The adapter is unplugged while polling is stopped (its ports closed): after "Старт!"
 // the first cycle marks its heat systems as not answering, so the workstation shows no
 // link. The line lost and the line back are logged once each, in the memo and in the
@@ -527,19 +576,23 @@ TEST_F(PollCycleTest, AStopDuringAModemsInitialisationMarksNoMeter)
         StopAtClock stopAt;
         setClock(&stopAt);
         qsizetype loggedAtStop = -1;
+        quint64 stoppedRun = 0;
         if (c.stopped) {
             stopAt.stopAt = 100;
             stopAt.stop = [&] {
                 loggedAtStop = memo->lines().size();
-                engine->flags().Progress.cancel();
+                stoppedRun = engine->cancelRunningWork();   // "Стоп!"
             };
         }
         cycle();
         setClock(&clock);
-        engine->flags().StopRequested = false;
         EXPECT_EQ(state(code, "ошибки").toInt(), c.marked);
         if (c.stopped) {
             EXPECT_EQ(memo->lines().size(), loggedAtStop) << qPrintable(memo->lines().join('\n'));
+            // The Start action queued behind the stop switches polling off; on again for
+            // the next case.
+            engine->startByOperator(stoppedRun);
+            engine->startOrStop();
         } else {
             EXPECT_EQ(memo->lines().last(), QString::fromUtf8(c.lastLine));
         }
@@ -573,14 +626,18 @@ TEST_F(PollCycleTest, AStopDuringTheInitialisationOfAHeadsModemLeavesTheHeadsVal
         SCOPED_TRACE(c.what);
         StopAtClock stopAt;
         setClock(&stopAt);
+        quint64 stoppedRun = 0;
         if (c.stopped) {
             stopAt.stopAt = 100;
-            stopAt.stop = [&] { engine->flags().Progress.cancel(); };
+            stopAt.stop = [&] { stoppedRun = engine->cancelRunningWork(); };   // "Стоп!"
         }
         cycle();
         setClock(&clock);
-        engine->flags().StopRequested = false;
         EXPECT_EQ(value(QStringLiteral("SELECT \"Значение\" FROM \"Список_ИБ\" WHERE \"Код\" = 1")).toInt(), c.value);
+        if (c.stopped) {
+            engine->startByOperator(stoppedRun);   // the Start action queued behind the stop
+            engine->startOrStop();                 // polling on again for the next case
+        }
     }
 }
 

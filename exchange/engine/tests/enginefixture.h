@@ -56,7 +56,6 @@ public:
         if (duringRead)
             duringRead();
         ctx_.flags().ArchiveResult = ctx_.flags().StopRequested ? 2 : readResult;
-        ctx_.flags().StopRequested = false;
     }
 
     int result = PollComplete;

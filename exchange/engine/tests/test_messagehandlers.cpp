@@ -74,18 +74,23 @@ TEST_F(EngineFixture, ArchiveRequestWhilePollingOffStaysInArchiveMode)
     EXPECT_EQ(posted.count(Posted{WM_ARCHIVE_READ, 0, 0}), 1);
 }
 
-TEST_F(EngineFixture, ArchiveRequestDuringACycleRunsOnceTheCycleHasEnded)
+// A read the workstation asks for does not wait for the rest of the cycle (the meters
+// after the polled one may be silent): the cycle ends at its next exchange, the read
+// runs, and polling goes on with whole cycles.
+TEST_F(EngineFixture, ArchiveRequestDuringACycleEndsTheCycleAtItsNextExchange)
 {
     addRow(10, "0", 1);
     addRow(20, "0", 1);
     startEngine();
     std::function<void()> request;
     dravel->duringPoll = [&] {
+        if (request)
+            return;
         request = take(WM_ARCHIVE_READ, protocol::FamilyDravel, 20);
-        EXPECT_FALSE(engine->flags().StopRequested);
+        EXPECT_TRUE(engine->flags().StopRequested);   // the cycle's
     };
     cycle();
-    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20})); // the request stopped nothing
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10}));
     EXPECT_TRUE(dravel->reads.isEmpty());
     ASSERT_TRUE(request);
     request();
@@ -95,6 +100,10 @@ TEST_F(EngineFixture, ArchiveRequestDuringACycleRunsOnceTheCycleHasEnded)
     EXPECT_FALSE(engine->flags().ArchivePending);
     EXPECT_TRUE(engine->flags().ExchangeRunning); // polling resumed
     EXPECT_EQ(shown->mode, ModeExchange);
+    EXPECT_FALSE(engine->flags().StopRequested);
+    polls.clear();
+    cycle();
+    EXPECT_EQ(polledNumbers(), (QList<qint32>{10, 20}));   // the stop was the cut cycle's only
 }
 
 TEST_F(EngineFixture, CollectorRequestDuringACycleLeavesThePolledRowsLinkAlone)

@@ -356,6 +356,26 @@ TEST_F(EngineFixture, AnUnreadableSettingsFileIsToldAtStart)
     EXPECT_EQ(engine->settings().Period, 60);
 }
 
+// A second [ComPorts] appended to the settings file is not read: the log says so at
+// start, naming the file and the section; the first section's ports are used.
+TEST_F(EngineFixture, ARepeatedSectionOfTheSettingsFileIsToldAtStart)
+{
+    mapComPort(7, QStringLiteral("/dev/pts/5"));
+    const EngineConfig c = config(dbPath);
+    {
+        QFile f(c.iniPath);
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[ComPorts]\r\nCOM3=/dev/ttyUSB0\r\n");
+    }
+    startEngine();
+    EXPECT_EQ(memo->lines().filter(QStringLiteral("В файле настроек ") + c.iniPath
+                                   + QStringLiteral(" раздел [ComPorts] повторяется")).size(),
+              1)
+        << memo->lines().join('\n').toStdString();
+    EXPECT_EQ(engine->link().comPortMap().devicePath(7), QStringLiteral("/dev/pts/5"));
+    EXPECT_EQ(engine->link().comPortMap().devicePath(3), QStringLiteral("/dev/ttyS2"));
+}
+
 // A settings file the program cannot read at its close (its [ComPorts] map among what
 // it holds) is left as it is, and the operator is told which file.
 TEST_F(EngineFixture, AtCloseAnUnreadableSettingsFileIsLeftAsItIsAndNamed)

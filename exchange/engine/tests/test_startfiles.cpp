@@ -64,14 +64,18 @@ TEST_F(EngineFixture, LeftoversOfKilledReadingsAreRemovedAtStart)
     const QString other = arhiv + "/Sklavor/notes";
     for (const QString &f : {collector, other, arhiv + "/bd_bak"})
         ASSERT_TRUE(QDir().mkpath(f));
-    const QStringList kept = {"17.dvz", "17.bak", "17.dvz.part", "17.dvz.dat", "17.dvz.~dat", "other.tmp"};
+    const QStringList kept = {"17.dvz", "17.bak", "17.dvz.part", "17.dvz.dat", "other.tmp"};
     for (const QString &name : kept)
         touch(arhiv + "/" + name);
-    for (const char *name : {"17.dvz.abc.tmp", "17.dvz.dat.1.tmp", "17.bak.77.tmp", "5.km5.ff.tmp"})
+    // Also the resume files no reading takes up: the state a killed resumed reading had
+    // used up, a .part whose .dat a full disk refused.
+    for (const char *name : {"17.dvz.abc.tmp", "17.dvz.dat.1.tmp", "17.bak.77.tmp", "5.km5.ff.tmp", "17.dvz.~dat",
+                             "18.dvz.part"})
         touch(arhiv + "/" + name);
     touch(arhiv + "/bd_bak/17_050324.dvz");
     touch(collector + "/88.dvz");
     touch(collector + "/88.dvz.12.tmp");
+    touch(collector + "/88.dvz.~dat");
     touch(other + "/99.dvz.1.tmp");       // not a collector's folder
     touch(dir.filePath("3.dvz.3.tmp"));
 

@@ -102,7 +102,7 @@ struct Km5Archive : FamilyTest {
     {
         ctx.onPost = [this, section, percent](const Posted &p) {
             if (p.msg == protocol::WM_ARCHIVE_READ && p.l == section && p.w >= percent)
-                ctx.flags_.StopRequested = true;
+                ctx.flags_.StopRequested.stopRunning();
         };
     }
     static sim::Faults silence()

@@ -154,9 +154,12 @@ TEST_F(CollectorCommands, FlashClearGivesUpAfterFiveTriesOrOnAStop)
     // 9600 unheard, then 57600, 38400 (unheard), 19200 (unheard), 9600 (unheard).
     EXPECT_EQ(collector->requests().size(), 1);
 
-    ctx.flags().StopRequested = true;
-    EXPECT_EQ(commands.clearCollectorFlash(), 2);
-    EXPECT_FALSE(ctx.flags().StopRequested);   // taken by the clear
+    {
+        const exchange::RunStop::Scope run(ctx.flags().StopRequested);   // the command's run
+        ctx.flags().StopRequested.stopRunning();
+        EXPECT_EQ(commands.clearCollectorFlash(), 2);
+    }
+    EXPECT_FALSE(ctx.flags().StopRequested);   // it ended with its run
     EXPECT_FALSE(ctx.link().isPortOpen(2));
 }
 
@@ -223,7 +226,8 @@ TEST_F(CollectorCommands, AStopBetweenTriesEndsTheDeletion)
 {
     findCollector();
     collector->storeMeter(55, {QStringLiteral("ARHIV.DAT")});
-    ctx.flags().StopRequested = true;
+    const exchange::RunStop::Scope run(ctx.flags().StopRequested);   // the command's run
+    ctx.flags().StopRequested.stopRunning();
     EXPECT_EQ(commands.deleteMeterArchive(55), 2);
     EXPECT_EQ(collector->files(), QStringList{"/DRAVEL/00000055/ARHIV.DAT"});
 }

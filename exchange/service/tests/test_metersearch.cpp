@@ -140,7 +140,7 @@ TEST_F(MeterSearch, TheCloseEndsTheSearchBeforeItsNextRequest)
     for (int closedAt : {1, 2}) {
         SCOPED_TRACE(closedAt);
         ctx.posted.clear();
-        ctx.flags().StopRequested = false;
+        const exchange::RunStop::Scope run(ctx.flags().StopRequested);   // the search's run
         fronts.clear();
         std::vector<sim::PtyFront *> lines;
         for (int n = 1; n <= 3; ++n)
@@ -149,7 +149,7 @@ TEST_F(MeterSearch, TheCloseEndsTheSearchBeforeItsNextRequest)
         // The close comes as the port is announced, right before its first request.
         ctx.onPost = [&](const Posted &p) {
             if (p.msg == WM_LINK_STATE && p.w == closedAt)
-                ctx.flags().StopRequested = true;
+                ctx.flags().StopRequested.stopRunning();
         };
 
         EXPECT_FALSE(commands.findMeterOnPorts());

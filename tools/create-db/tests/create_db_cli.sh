@@ -107,6 +107,12 @@ refused '[Message_Dravel]\n16;Пустая труба;ИБ\n\n16;Другое;Т
 refused '[Message_Dravel]\n128;x;ТС\n' 'строка 2: Код события'
 refused '[Message_Dravel]\n5;x\n' 'строка 2: ожидается 3 поля'
 refused 'Отопление\n' 'строка 1: ожидается раздел'
+# A section given without rows would make a database without types, schemes or event
+# names: refused, naming the section's line.
+refused '# наш\n[КодыСистем]\n\n[КодыСхем]\nZ[9];40;Своя;1;2;0;0;Q=0\n' \
+  'строка 2: раздел [КодыСистем] пуст; впишите в него типы тепловых систем или уберите раздел'
+refused '[КодыСистем]\nЦО\n[КодыСхем]\n# потом\n' 'строка 3: раздел [КодыСхем] пуст'
+refused '[Message_Dravel]\n' 'строка 1: раздел [Message_Dravel] пуст'
 # A file in code page 1251 ("[КодыСистем]", "ЦО") is said to be not UTF-8.
 printf '\133\312\356\344\373\321\350\361\362\345\354\135\n\326\316\n' > "$dir/cp1251.txt"
 status=0

@@ -280,6 +280,22 @@ TEST_F(DumptoolDecode, UsageSettingsAndDatabaseErrorsExitTwo)
     const ToolRun junk = dumptool({dump, temp(), QStringLiteral("--db"), tmp.filePath(QStringLiteral("junk.db"))});
     EXPECT_EQ(junk.exitCode, 2);
     EXPECT_EQ(tempEntries(), QStringList());
+    // A database without the event names: said in Russian, SQLite's own words only in
+    // parentheses after it.
+    ASSERT_TRUE(dispatcherdb::open(dbPath(), QStringLiteral("setup")).ok);
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("setup"), false));
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE \"Message_Dravel\"")));
+    }
+    dispatcherdb::close(QStringLiteral("setup"));
+    const ToolRun noEvents = dumptool({dump, temp(), QStringLiteral("--root"), root});
+    EXPECT_EQ(noEvents.exitCode, 2);
+    // (Qt's own part of the text is in the language of its translations.)
+    EXPECT_TRUE(noEvents.err.startsWith(QStringLiteral("dumptool: названия событий: в базе данных нет таблицы "
+                                                       "\"Message_Dravel\" (no such table: Message_Dravel ")))
+        << noEvents.err.toStdString();
+    EXPECT_TRUE(noEvents.err.endsWith(QStringLiteral(")\n"))) << noEvents.err.toStdString();
+    EXPECT_EQ(noEvents.err.count(QLatin1Char('\n')), 1) << noEvents.err.toStdString();
 }
 
 TEST_F(DumptoolDecode, Km5StoryGivesTheAmountsAndRunningValuesOfItsRecords)

@@ -121,6 +121,16 @@ TEST_F(DumptoolStatement, RefusalsExitWithTheirCodesAndLeaveNoFile)
         EXPECT_EQ(r.err, QString::fromUtf8(c.stderrPart));
         EXPECT_TRUE(outFolder().isEmpty());
     }
+    // A heat system the meter does not have is said as such, not as a period without data.
+    for (const char *system : {"2", "3", "8"}) {
+        SCOPED_TRACE(system);
+        const ToolRun r = statement(QStringLiteral("hourly"), QStringLiteral("03.03.21"), QStringLiteral("05.03.21"),
+                                    {QStringLiteral("--system"), QString::fromLatin1(system)});
+        EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("dumptool: у счетчика нет тепловой системы %1 (в архиве тепловые системы: 1)\n")
+                             .arg(QString::fromLatin1(system)));
+        EXPECT_TRUE(outFolder().isEmpty());
+    }
     // An unreadable dump is refused.
     QFile f(dump);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

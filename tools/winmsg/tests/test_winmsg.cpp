@@ -208,7 +208,7 @@ TEST_F(WinmsgToolTest, MissingWindowExitsTwo)
         const Result r = runTool(args);
         EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_TRUE(r.err.contains(QStringLiteral("not found"))) << r.err.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("winmsg: окно TForm1 «Программа обмена с ТС» не найдено\n"));
     }
 }
 
@@ -231,6 +231,7 @@ TEST_F(WinmsgToolTest, SlowHandlerMakesSendExitThree)
                               QStringLiteral("1"), QStringLiteral("--timeout"), QStringLiteral("200")});
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, QStringLiteral("winmsg: окно TForm1 «Программа обмена с ТС» не ответило вовремя\n"));
 
     release.release();
     QMetaObject::invokeMethod(endpoint, [endpoint] { delete endpoint; }, Qt::BlockingQueuedConnection);
@@ -243,32 +244,44 @@ TEST_F(WinmsgToolTest, SecondListenerOnTheSameWindowIsRefused)
     ASSERT_NE(startListener({Cls, Workstation}), nullptr);
     const Result r = runTool({QStringLiteral("listen"), Cls, Workstation, QStringLiteral("--count"), QStringLiteral("1")});
     EXPECT_EQ(r.exitCode, 4);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("already open"))) << r.err.toStdString();
+    // Russian first; the bus's own reason only in parentheses after it.
+    EXPECT_TRUE(r.err.startsWith(QStringLiteral("winmsg: не удалось открыть окно TForm1 «Вельтрано» ("))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("already open)\n"))) << r.err.toStdString();
 }
 
-TEST_F(WinmsgToolTest, UsageErrorsExitOne)
+TEST_F(WinmsgToolTest, UsageErrorsExitOneAndSayWhyInRussian)
 {
-    const QStringList cases[] = {
-        {},
-        {QStringLiteral("shout"), Cls, Workstation},
-        {QStringLiteral("post"), Cls, Workstation, QStringLiteral("1124"), QStringLiteral("0")},
-        {QStringLiteral("post"), Cls, Workstation, QStringLiteral("1124"), QStringLiteral("0"), QStringLiteral("12x")},
-        {QStringLiteral("post"), Cls, Workstation, QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("0")},
-        {QStringLiteral("post"), Cls, Workstation, QStringLiteral("0x100000000"), QStringLiteral("0"), QStringLiteral("0")},
-        {QStringLiteral("post"), Cls, Workstation, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-         QStringLiteral("--timeout"), QStringLiteral("5")},
-        {QStringLiteral("send"), Cls, Workstation, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-         QStringLiteral("--timeout")},
-        {QStringLiteral("send"), Cls, Workstation, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
-         QStringLiteral("--timeout"), QStringLiteral("-5")},
-        {QStringLiteral("copydata"), Cls, Workstation, QStringLiteral("0"), QStringLiteral("abc")},
-        {QStringLiteral("listen"), Cls, Workstation, QStringLiteral("--count"), QStringLiteral("0")},
-        {QStringLiteral("listen"), Cls},
+    const QString post = QStringLiteral("post"), send = QStringLiteral("send"), zero = QStringLiteral("0");
+    const struct {
+        QStringList args;
+        const char *why;   // the first line, after "winmsg: "
+    } cases[] = {
+        {{}, "не указана команда"},
+        {{QStringLiteral("shout"), Cls, Workstation}, "неизвестная команда «shout»"},
+        {{post, Cls, Workstation, QStringLiteral("1124"), zero}, "команде post нужно аргументов: 5, дано: 4"},
+        {{post, Cls, Workstation, QStringLiteral("1124"), zero, QStringLiteral("12x")}, "lParam: неверное число «12x»"},
+        {{post, Cls, Workstation, QStringLiteral("-1"), zero, zero}, "номер сообщения: неверное число «-1»"},
+        {{post, Cls, Workstation, QStringLiteral("0x100000000"), zero, zero},
+         "номер сообщения: неверное число «0x100000000»"},
+        {{post, Cls, Workstation, QStringLiteral("1"), zero, zero, QStringLiteral("--timeout"), QStringLiteral("5")},
+         "у команды post нет параметра --timeout"},
+        {{send, Cls, Workstation, QStringLiteral("1"), zero, zero, QStringLiteral("--timeout")},
+         "после --timeout нужно значение"},
+        {{send, Cls, Workstation, QStringLiteral("1"), zero, zero, QStringLiteral("--timeout"), QStringLiteral("-5")},
+         "--timeout: неверное число «-5»"},
+        {{QStringLiteral("copydata"), Cls, Workstation, zero, QStringLiteral("abc")},
+         "байты: ожидаются шестнадцатеричные цифры, по две на байт, а не «abc»"},
+        {{QStringLiteral("listen"), Cls, Workstation, QStringLiteral("--count"), zero}, "--count: неверное число «0»"},
+        {{QStringLiteral("listen"), Cls}, "команде listen нужно аргументов: 2, дано: 1"},
     };
-    for (const QStringList &args : cases) {
-        const Result r = runTool(args);
-        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("usage"))) << args.join(' ').toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = runTool(c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        const QStringList lines = r.err.split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QStringLiteral("winmsg: ") + QString::fromUtf8(c.why));
+        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Использование: winmsg listen КЛАСС ЗАГОЛОВОК")))
+            << r.err.toStdString();
     }
     EXPECT_FALSE(winmsg::findWindow(Cls, Workstation)) << "no usage error may leave a listener behind";
 }

@@ -150,6 +150,23 @@ TEST(Sa94Dump, AnHourWithoutOperatingTimeEntersNoDayMean)
     EXPECT_EQ(cellRange(table, 3, 22, 22), QStringLiteral("2,00"));
 }
 
+// An SA-94's hourly record holds its own hour's operating time: 30 hours in one hour
+// is no operating time at all (a spoiled value, however few times the others it is),
+// so the day counts the other three hours.
+TEST(Sa94Dump, AnHoursOperatingTimeBeyondItsHourIsDamaged)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    store(dump, 0,
+          {rec(5, 3, 21, 1, {{M1, 50.0f}, {Tp, 1.0f}}), rec(5, 3, 21, 2, {{M1, 52.0f}, {Tp, 1.0f}}),
+           rec(5, 3, 21, 3, {{M1, 54.0f}, {Tp, 30.0f}}), rec(5, 3, 21, 4, {{M1, 56.0f}, {Tp, 1.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = fx.table(recordTableIndex(0, 0));
+    EXPECT_TRUE(cellRange(table, 2, 22, 22).startsWith(QStringLiteral(" ----/"))) << cellRange(table, 2, 0, 22).toStdString();
+    ASSERT_EQ(cells(table, 4).value(1), QStringLiteral("Итого"));
+    EXPECT_EQ(cellRange(table, 4, 22, 22), QStringLiteral("3,00"));
+}
+
 TEST(Sa94Dump, FramePathsStateAndConfigurationTable)
 {
     Sa94Fixture fx;
@@ -290,8 +307,11 @@ TEST(Sa94Dump, MonthlyAndYearlyRowsHaveNoMassBalances)
         SCOPED_TRACE(k);
         EXPECT_EQ(cellRange(fx.table(8 * k), 1, 6, 12),
                   QStringLiteral(" ----; ----;2,0000/13,0000;3,0000/8,0000;0,0000/0,0000;0,0000;1,0000"));
-        // Tp of a row: the increment, with the sum so far; 24 hours less 10 is Ф.
-        EXPECT_EQ(cellRange(fx.table(8 * k), 1, 22, 25), QStringLiteral("10,00/110,00;Ф;0,0000;14,0000"));
+        // Tp of a row: the increment, with the sum so far; the hours the row stands for
+        // less 10 are Ф: the 24 of 1 April (a month's row since the month's first day), the
+        // 744 since the yearly row before it.
+        EXPECT_EQ(cellRange(fx.table(8 * k), 1, 22, 25),
+                  k == 2 ? QStringLiteral("10,00/110,00;Ф;0,0000;14,0000") : QStringLiteral("10,00/110,00;Ф;0,0000;734,0000"));
     }
 }
 
@@ -639,4 +659,56 @@ TEST(Sa94Dump, AClockSetBackAtMidnightLeavesItsDayOneTotalRow)
         // Day 5's readings grew from 0 to 24,5, the last half of it in the late record's row.
         EXPECT_EQ(cellRange(table, 25, 2, 2), QStringLiteral("24,50000"));
     }
+}
+
+// An SA-94 hourly record holds its hour's own operating time: a value above 1,1 h (a
+// running count, a spike) is no hour's and counts none, a value past the hour counts
+// the hour, and a day never counts more than 24 h.
+TEST(Sa94Dump, AnHoursOperatingTimeCountsAtMostItsHour)
+{
+    struct Case {
+        const char *name;
+        std::vector<float> tp;   // hours 1..24 of 05.03.21
+        const char *hour5;       // the Tp cell of 5:00
+        const char *dayTp;       // the day's total
+    } cases[] = {
+        {"a spike of 5 h at 5:00", {}, " ----/4,00", "23,00"},
+        {"1,05 h at 5:00 (within the bound) counts the hour", {}, "1,00/5,00", "24,00"},
+        {"a running count from 145 h", {}, " ----/0,00", "0,00"},
+    };
+    for (int h = 1; h <= 24; ++h) {
+        cases[0].tp.push_back(h == 5 ? 5.0f : 1.0f);
+        cases[1].tp.push_back(h == 5 ? 1.05f : 1.0f);
+        cases[2].tp.push_back(144.0f + float(h));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(7, 3, 21, 12, 0, 0);
+        std::vector<TestRecord> records;
+        for (int h = 1; h <= 24; ++h)
+            records.push_back(rec(5, 3, 21, h, {{Q, float(h)}, {Tp, c.tp[size_t(h - 1)]}}));
+        store(dump, 0, records);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        ASSERT_EQ(cells(table, 24).value(1), QStringLiteral("Итого"));
+        EXPECT_EQ(cellRange(table, 4, 22, 22), QString::fromUtf8(c.hour5));
+        EXPECT_EQ(cellRange(table, 24, 22, 22), QString::fromUtf8(c.dayTp));
+    }
+}
+
+// A monthly row stands for its month's hours: the hours its operating time and fault
+// times leave are Ф, so a period's balance fills its hours. 28 days of February 2021
+// (672 h) with Tp 600 leave 72; a row of a month not over (10 March, 240 h) with 230, 10.
+TEST(Sa94Dump, AMonthlyRowIsBalancedAgainstItsMonthsHours)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    dump.readAt(11, 3, 21, 12, 0, 0);
+    store(dump, 2, {rec(31, 1, 21, 24, {{Tp, 1000.0f}}), rec(28, 2, 21, 24, {{Tp, 1600.0f}}),
+                    rec(10, 3, 21, 24, {{Tp, 1830.0f}})});
+    ASSERT_TRUE(fx.decode(dump).ok());
+    EXPECT_EQ(cellRange(fx.table(16), 1, 22, 25), QStringLiteral("600,00/1600,00;Ф;0,0000;72,0000"));
+    EXPECT_EQ(cellRange(fx.table(16), 2, 22, 25), QStringLiteral("230,00/1830,00;Ф;0,0000;10,0000"));
 }

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace archives::testing {
 
@@ -160,17 +161,27 @@ void spoil(MutantCase &c, size_t place, int offset, Spoil how, float spike = 0)
     case Spoil::Spike:
         SetMutantFloat(r, offset, spike > 0 ? MutantFloat(r, offset) + spike : MutantFloat(r, offset) * 1000 + 1000);
         break;
+    case Spoil::NoNumber: SetMutantFloat(r, offset, std::numeric_limits<float>::quiet_NaN()); break;
     }
     c.spoiled.push_back({place, offset, how});
 }
 
-// A run of 1 to 10 records from `at` on whose reading of one counting column (heat
-// system 1 half the time, else another) is spoiled one way.
+// The count a single-record kind spoils: one of the case's, heat system 1's Q where it
+// names none (no number is drawn for one).
+int countOf(const MutantCase &c, std::mt19937 &random)
+{
+    if (c.counts.empty())
+        return archives::fieldOffset(2, 0);
+    return c.counts.size() == 1 ? c.counts.front() : c.counts[random() % c.counts.size()];
+}
+
+// A run of 1 to 10 records from `at` on whose reading of one counting column (of the
+// case's heat system half the time, else another) is spoiled one way.
 void spoilRun(MutantCase &c, size_t at, std::mt19937 &random)
 {
     const size_t n = c.damaged.sections[size_t(c.section)].size();
     static const int columns[] = {2, 3, 4, 8, 9, 22};   // Q, M1, M2, V1, V2, Tp
-    const int system = random() % 2 ? 0 : 1 + int(random() % 3);
+    const int system = random() % 2 ? c.system : (c.system + 1 + int(random() % 3)) % 4;
     const int offset = archives::fieldOffset(columns[random() % std::size(columns)], system);
     const Spoil how = Spoil(random() % 4);
     const size_t length = 1 + random() % 10;
@@ -190,7 +201,11 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
     MutantRecord &r = records[at];
     const size_t n = records.size();
     const size_t neighbour = at + 1 < n ? at + 1 : at - 1;
-    const int q = archives::fieldOffset(2, 0), tp = archives::fieldOffset(22, 0);
+    const int tp = archives::fieldOffset(22, c.system);
+    const bool single = kind == MutantKind::Spike || kind == MutantKind::StepBack || kind == MutantKind::NaN
+        || kind == MutantKind::Zero || kind == MutantKind::ZeroMark || kind == MutantKind::Restart
+        || kind == MutantKind::RunBeforeRestart || kind == MutantKind::ClockThenSpike;
+    const int q = single ? countOf(c, random) : archives::fieldOffset(2, 0);
     auto byte = [&](int i, int v) {
         r[i] = char(v);
         c.touched.push_back(at);
@@ -212,12 +227,15 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
         c.touched.push_back(at);
         c.touched.push_back(neighbour);
         break;
-    case MutantKind::Spike: SetMutantFloat(r, q, MutantFloat(r, q) * 1000 + 1000); break;
-    case MutantKind::StepBack: SetMutantFloat(r, q, MutantFloat(r, q) * 0.5f); break;
-    case MutantKind::NaN: SetMutantFloat(r, q, std::numeric_limits<float>::quiet_NaN()); break;
-    case MutantKind::Inf: SetMutantFloat(r, tp, -std::numeric_limits<float>::infinity()); break;
-    case MutantKind::Zero: SetMutantFloat(r, q, 0); break;
-    case MutantKind::ZeroMark: r.replace(q, 4, QByteArray("\x00\x00\x7F\xFF", 4)); break;
+    case MutantKind::Spike: spoil(c, at, q, Spoil::Spike); break;
+    case MutantKind::StepBack: spoil(c, at, q, Spoil::StepBack); break;
+    case MutantKind::NaN: spoil(c, at, q, Spoil::NoNumber); break;
+    case MutantKind::Inf:
+        SetMutantFloat(r, tp, -std::numeric_limits<float>::infinity());
+        c.spoiled.push_back({at, tp, Spoil::NoNumber});
+        break;
+    case MutantKind::Zero: spoil(c, at, q, Spoil::Zero); break;
+    case MutantKind::ZeroMark: spoil(c, at, q, Spoil::ZeroMark); break;
     case MutantKind::AllZero:
         r.fill('\0');
         c.touched.push_back(at);
@@ -251,6 +269,8 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
             // no restart of the meter's count changes.
             const bool mark = records[at].mid(q, 4) == QByteArray("\x00\x00\x7F\xFF", 4);
             const float base = mark || !std::isfinite(MutantFloat(records[at], q)) ? 0.0f : MutantFloat(records[at], q);
+            if (kind == MutantKind::Restart && !c.intervalAmounts)
+                c.restarts.push_back({at, q, Spoil::Zero});
             for (size_t i = from; i < to; ++i) {
                 MutantRecord &x = records[i];
                 if (kind == MutantKind::Restart && c.intervalAmounts) {
@@ -275,7 +295,9 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
         // The spike first: the restart takes the readings from `at` on as they are.
         const float spike = 30.0f * usualGrowth(c, q);
         const size_t length = 1 + random() % 3;
+        const std::vector<int> counts = std::exchange(c.counts, {q});
         DamageMutant(c, at, MutantKind::Restart, random);
+        c.counts = counts;
         for (size_t k = 1; k <= length; ++k) {
             const size_t place = c.oldestFirst ? (at >= k ? at - k : n) : (at + k < n ? at + k : n);
             if (place >= n)
@@ -285,7 +307,8 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
         break;
     }
     case MutantKind::ClockThenSpike: {
-        DamageMutant(c, at, random() % 2 ? MutantKind::ClockForward : MutantKind::ClockBack, random);
+        const MutantKind clock = random() % 2 ? MutantKind::ClockForward : MutantKind::ClockBack;
+        DamageMutant(c, at, clock, random);
         const size_t after = newer(c, at, 1, n);
         if (after < n)
             spoil(c, after, q, Spoil::Spike);

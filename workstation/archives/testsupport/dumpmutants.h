@@ -53,7 +53,7 @@ enum class MutantKind {
 };
 
 // How a reading was spoiled.
-enum class Spoil { Zero, ZeroMark, StepBack, Spike };
+enum class Spoil { Zero, ZeroMark, StepBack, Spike, NoNumber };
 
 // A reading a mutant spoiled: the record's stored place and the float's offset.
 struct SpoiledReading {
@@ -70,16 +70,23 @@ struct MutantCase {
     bool oldestFirst = false;      // as the undamaged section is stored
     bool intervalAmounts = false;  // its records hold their intervals' amounts (KM-5), not readings
     std::vector<size_t> touched;   // stored places whose date bytes were changed or moved
-    std::vector<SpoiledReading> spoiled;   // readings the run kinds spoiled
+    std::vector<SpoiledReading> spoiled;   // readings the kinds spoiled
+    // Counts started again: the first record of each new count and the float's offset.
+    std::vector<SpoiledReading> restarts;
+    // The heat system (0..3) whose operating time INF spoils, and the counts (floats'
+    // offsets in a record) the other single-record kinds spoil, one drawn at random
+    // where several are given: heat system 1's Q where none is.
+    int system = 0;
+    std::vector<int> counts;
     std::string what;
 };
 
 // Damages record `at` of the case's section in `kind`; the places whose dates changed
-// go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil heat system 1's
-// Q, INF its Tp; a restart starts Q again near zero from `at` to the newest record
-// (records of amounts keep theirs); a
-// clock change moves the times of those records a day forward or less than an interval
-// back. The run kinds list what they spoiled in `spoiled`.
+// go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil one of the case's
+// counts, INF its heat system's Tp; a restart starts a count again near zero from `at`
+// to the newest record (records of amounts keep theirs); a clock change moves the times
+// of those records a day forward or less than an interval back. What was spoiled goes
+// to `spoiled`, where a count started again to `restarts`.
 void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &random);
 
 } // namespace archives::testing

@@ -233,6 +233,23 @@ TEST_F(StartupTest, LeftoversOfAKilledRunAreRemovedAtTheNextStart)
         EXPECT_TRUE(QFile::exists(path(name))) << name.toStdString();
 }
 
+// A settings file saved by an editor with a byte-order mark keeps its first section;
+// one with a second [ComPorts] appended by hand is said at start, naming the section
+// and the file, and the start goes on.
+TEST_F(StartupTest, TheSettingsFilesFirstSectionIsReadAndARepeatedOneIsSaid)
+{
+    addRows(1);
+    writeIni("\xEF\xBB\xBF[Table]\r\nView=0\r\n[ComPorts]\r\nCOM1=/dev/pts/1\r\n[ComPorts]\r\nCOM3=/dev/ttyUSB0\r\n");
+    const StartupResult r = start();
+    ASSERT_EQ(r.outcome, StartupOutcome::Running) << r.error.toStdString();
+    EXPECT_TRUE(log.contains("MapShow")) << log.join(' ').toStdString();   // [Table] View=0: the map
+    ASSERT_EQ(prompts.asked.size(), 1) << prompts.askedTexts().join(" | ").toStdString();
+    EXPECT_EQ(prompts.asked[0].text, QStringLiteral("В файле настроек %1 раздел [ComPorts] повторяется: читается только "
+                                                    "первый, строки следующих не учитываются. Перенесите их в первый "
+                                                    "раздел [ComPorts].")
+                                         .arg(iniPath()));
+}
+
 TEST_F(StartupTest, FirstViewAndMapCommandFollowTheSettings)
 {
     struct Case { QByteArray ini; QString view; QString map; };

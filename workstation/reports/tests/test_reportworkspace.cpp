@@ -237,9 +237,11 @@ TEST_F(ReportWorkspaceTest, TheCalendarButtonsOfThePeriod)
     w.pickPeriodDate(BoxId::PeriodFrom);
     w.pickPeriodDate(BoxId::PeriodTo);
     EXPECT_EQ(host.pickRanges, (QStringList{"1 01.03.24 02.03.24 02.03.24", "2 01.03.24 02.03.24 02.03.24"}));
-    EXPECT_EQ(w.box(BoxId::PeriodFrom).text(), "02.03.24");
-    EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "");
-    w.pickPeriodDate(BoxId::PeriodTo);
+    // The date chosen selects the nearest item inside the period: from it on for the
+    // start (none after 05.03.24), up to it for the end.
+    EXPECT_EQ(w.box(BoxId::PeriodFrom).text(), "");
+    EXPECT_EQ(w.box(BoxId::PeriodTo).text(), "02.03.24");
+    w.pickPeriodDate(BoxId::PeriodFrom);
     EXPECT_EQ(prompts.askedTexts(), QStringList{"Нет данных для отображения."});
 }
 

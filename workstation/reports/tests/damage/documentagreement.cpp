@@ -25,14 +25,15 @@ namespace {
 
 namespace col = archives::tablecolumn;
 
-// The counting columns every document prints: Q, M1, M2, V1, V2.
+// The counting columns every document prints: Q, M1, M2, M3, V1, V2, V3.
 struct Counted {
     int column;
     const char *caption;     // in the readings block
     int totalsKey;           // in the HTML protocol's totals (TotalsColumns)
 };
-constexpr Counted kCounted[] = {{col::Q, "Q, Гкал", 1},   {col::M1, "M1, Тонн", 2}, {col::M2, "M2, Тонн", 3},
-                                {col::V1, "V1, м3", 5},   {col::V2, "V2, м3", 6}};
+constexpr Counted kCounted[] = {{col::Q, "Q, Гкал", 1},  {col::M1, "M1, Тонн", 2}, {col::M2, "M2, Тонн", 3},
+                                {col::M3, "M3, Тонн", 4}, {col::V1, "V1, м3", 5},   {col::V2, "V2, м3", 6},
+                                {col::V3, "V3, м3", 7}};
 
 std::optional<double> numberOf(const QString &text)
 {
@@ -159,8 +160,11 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
         const CellValue v = CellValueAt(g, Cell{r, column});
         if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
-        const bool drop = good && v.kind == CellValue::Kind::NoGrowth
-            && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals));
+        // A row that ends below the last good reading and grows from below it started
+        // its count again within its interval.
+        const double unit = std::pow(10.0, -std::max(0, v.readingDecimals));
+        const bool drop = good && (v.kind == CellValue::Kind::NoGrowth || v.isNumber()) && v.reading < *good - unit
+            && (!v.isNumber() || v.readingBefore() < *good - unit);
         if (drop && (r > first || (r == first && kind == ReportKind::Hourly)))
             rows.insert(r);
         if (v.isNumber() || drop)
@@ -262,12 +266,13 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     }
 }
 
-// The reference workbook of heat system 1 over the statement's period: its consumption
-// is the table's total and its readings grow by it.
+// The reference workbook of the statement's heat system over its period: its
+// consumption is the table's total and its readings grow by it.
 void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QString> &tableTotals, bool oneCount,
                                    int &checked)
 {
-    const QString code = w.heatSystemCaption(0);
+    const int system = w.checkedHeatSystem();
+    const QString code = w.heatSystemCaption(system == kNoCheckedHeatSystem ? 0 : system);
     if (code.isEmpty())
         return;
     ExcelBook book(1);

@@ -280,6 +280,32 @@ TEST_F(PeriodFigures, AnHourlyRestartAfterRowsWithoutGrowthStartsANewCount)
     EXPECT_GT(checks.readings, 0);
 }
 
+// Q restarted at the record of 31.12.25 24:00 (0,001) and the clock set back half an
+// hour just after it: the next record, 24:30, shares the restart's hour, and of two
+// records of one hour the later makes the row, growing from the restart's new count.
+// The day's block shows the new count from "0,0010" at that row beside the old count's
+// end at 23:00, not one count from the day's start (end less start 0,3786 - 611,9498
+// under an "Итого" of 8,5618).
+TEST_F(PeriodFigures, ARestartInsideAnHourWithTwoRecordsStartsANewCount)
+{
+    const auto at = [](int day, int month, int year, int hour) {
+        return [t = QDateTime(QDate(year, month, day), QTime(hour, 0), Qt::UTC)](const QDateTime &x) { return x == t; };
+    };
+    const QByteArray restarted =
+        withMutantWhere(demoDravelDump(), 0, at(31, 12, 2025, 23), archives::testing::MutantKind::Restart);
+    decode(withMutantWhere(restarted, 0, at(1, 1, 2026, 0), archives::testing::MutantKind::ClockBack),
+           QStringLiteral("restart.dmp"), ReportKind::Hourly);
+    ASSERT_EQ(statement(QStringLiteral("31.12.25"), QStringLiteral("31.12.25")), 0);
+    const QStringList rows = readingsRows();
+    ASSERT_EQ(rows.size(), 5) << rows.join('\n').toStdString();
+    const QStringList newCountsStart = rows[1].split(QStringLiteral(" | "));
+    EXPECT_EQ(newCountsStart.value(1), QStringLiteral("24:30")) << rows[1].toStdString();
+    EXPECT_EQ(newCountsStart.value(2), QStringLiteral("0,0010")) << rows[1].toStdString();
+    EXPECT_EQ(rows[2].split(QStringLiteral(" | ")).value(1), QStringLiteral("23:00")) << rows[2].toStdString();
+    const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
+    EXPECT_GT(checks.readings, 0);
+}
+
 // The maximum hourly flow of a daily statement printed with its "Среднее" row is the
 // largest of the period's days' flows: the demo's 12.01.26, the day after the period
 // 01.01.26 - 11.01.26, flows 246,014 t against at most 192,154 in the period, and

@@ -1,11 +1,17 @@
 // Statements of damaged copies of the demo's Dravel and KM-5 dumps and of an SA-94
 // meter's year: one or two records (or runs of records) of the hourly, daily or monthly
-// section damaged in every way at random places (the section's ends, the period's ends and 1 January more
-// often than their share), drawn from a fixed seed. Whatever the damage, the statement
-// of a period holds only rows of the period, its hours stay within the period's, its
-// readings block totals what its table totals, and both total what the good records
-// give by the rule of docs/damaged-records.md ("What a period totals").
+// section damaged in every way at random places (the section's ends, the period's ends
+// and 1 January more often than their share), drawn from a fixed seed, in every heat
+// system the dump has and every count it keeps (Q, M1-M3, V1-V3, Tp, restarts
+// included). Whatever the damage, the statement of a period holds only rows of the
+// period, its hours stay within the period's, its readings block totals what its table
+// totals, and both total what the good records give by the rule of
+// docs/damaged-records.md ("What a period totals"): the mutant's own reading of the
+// case, or one of the few others the rule leaves open (each accepted case says which,
+// and few may need one). A case whose damage changes the totals fails for a decoder
+// that ignored the damage; every run judges each such case for one too.
 #include "platform/numformat.h"
+#include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/recordlayout.h"
@@ -25,6 +31,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -40,25 +47,74 @@ using archives::testing::MutantKindName;
 using archives::testing::MutantRecord;
 using archives::testing::MutantRecordTime;
 
-// The columns compared: Q, M1, M2, V1, V2, Tp of heat system 1.
-constexpr int kColumns[] = {tablecolumn::Q, tablecolumn::M1, tablecolumn::M2, tablecolumn::V1, tablecolumn::V2,
-                            tablecolumn::Tp};
+// The columns compared, every count of the heat system a case prints: Q, M1, M2, M3,
+// V1, V2, V3, Tp.
+constexpr int kColumns[] = {tablecolumn::Q,  tablecolumn::M1, tablecolumn::M2, tablecolumn::M3,
+                            tablecolumn::V1, tablecolumn::V2, tablecolumn::V3, tablecolumn::Tp};
 constexpr int kTp = tablecolumn::Tp;
 // Fewer records than this tell no count's growth from its damage.
 constexpr size_t kFewRecords = 6;
-const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "V2, м3", "Тр, час"};
+// The most cases, as a share of a run's, that may be accepted only under a reading
+// other than the mutant's own (a spoiled reading taken as the meter's, a touched date
+// kept): beyond it the test no longer tells the decoder's decisions from chance.
+constexpr double kMostOtherReadings = 0.03;
+const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "M3, Тонн", "V1, м3", "V2, м3", "V3, м3", "Тр, час"};
 
 struct Family {
     const char *name;
     QByteArray dump;
+    int systems = 1;   // the heat systems it has tables of
 };
 
-// The demo's Dravel and KM-5 dumps and an SA-94 year.
+// The demo's Dravel, which keeps no M3 and V3, with a third flow in both its heat
+// systems: M3 = M1 - M2 and V3 = V1 - V2 of each record, readings that only grow.
+QByteArray withThirdFlows(const QByteArray &dravel)
+{
+    MutantDump d = MutantDump::of(dravel);
+    for (size_t section = 0; section < 4; ++section) {
+        for (MutantRecord &r : d.sections[section]) {
+            for (int system = 0; system < 2; ++system) {
+                const auto at = [system](int col) { return archives::fieldOffset(col, system); };
+                const float m = MutantFloat(r, at(tablecolumn::M1)) - MutantFloat(r, at(tablecolumn::M2));
+                const float v = MutantFloat(r, at(tablecolumn::V1)) - MutantFloat(r, at(tablecolumn::V2));
+                if (std::isfinite(m) && std::isfinite(v)) {
+                    archives::testing::SetMutantFloat(r, at(tablecolumn::M3), m);
+                    archives::testing::SetMutantFloat(r, at(tablecolumn::V3), v);
+                }
+            }
+        }
+    }
+    return d.build();
+}
+
+// The demo's Dravel (two heat systems, a third flow given) and KM-5 dumps and an SA-94 year.
 std::vector<Family> everyFamily()
 {
-    return {{"Dravel", archives::testing::DemoDravelDump()},
-            {"KM-5", archives::testing::DemoKm5Dump()},
-            {"SA-94", archives::testing::Sa94YearDump()}};
+    return {{"Dravel", withThirdFlows(archives::testing::DemoDravelDump()), 2},
+            {"KM-5", archives::testing::DemoKm5Dump(), 1},
+            {"SA-94", archives::testing::Sa94YearDump(), 1}};
+}
+
+// The offsets in a record of every count of heat system `system` that the section's
+// records count (a column of only zeros or no numbers cannot tell a spike from a count
+// beginning).
+std::vector<int> countsOf(const std::vector<MutantRecord> &records, int system)
+{
+    std::vector<int> out;
+    for (int col : kColumns) {
+        const int at = archives::fieldOffset(col, system);
+        float lowest = INFINITY, highest = -INFINITY;
+        for (const MutantRecord &r : records) {
+            const float v = MutantFloat(r, at);
+            if (std::isfinite(v)) {
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        }
+        if (highest > 0 && highest > lowest)
+            out.push_back(at);
+    }
+    return out;
 }
 
 // What a mutant did to one stored place, as the rule needs it.
@@ -66,7 +122,7 @@ struct PlaceDamage {
     bool date = false;              // its date bytes changed or moved
     std::set<int> readings;         // the columns whose reading it spoiled
     bool plausible = false;         // the spoiled reading may still fit the count (lower, zero)
-    bool restartsQ = false;         // Q starts again near zero here
+    std::set<int> restarts;         // the columns that start again near zero here
 };
 
 qint64 msecs(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch(); }
@@ -100,7 +156,10 @@ protected:
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
         w.setKind(kind);
         openOnce();
-        showColumns({0, 2, 3, 4, 8, 9, 22, 23});
+        // The heat system stays selected from one opening to the next.
+        if (system_ != selected_)
+            w.selectHeatSystem(selected_ = system_);
+        showColumns({0, 2, 3, 4, 5, 8, 9, 10, 22, 23});
         return true;
     }
     // Decodes `dump` into the tables of `folder`, keeping those still current there.
@@ -126,6 +185,8 @@ protected:
         w.loadReportKind();
     }
     int decodings_ = 0;
+    int system_ = 0;     // the heat system (0..3) whose table and statements are read
+    int selected_ = 0;   // the one the workspace has selected
     archives::ArchiveDecodeState decodeState_;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
@@ -134,10 +195,10 @@ protected:
         return inMemory->isValid() ? std::move(inMemory) : std::make_unique<QTemporaryDir>();
     }();
 
-    // The text of heat system 1's table of `kind` as the last decoding wrote it.
+    // The text of the heat system's table of `kind` as the last decoding wrote it.
     QByteArray tableBytes(ReportKind kind) const
     {
-        QFile f(tables_.ArchiveTablePaths[size_t(8 * sectionOf(kind))]);
+        QFile f(tables_.ArchiveTablePaths[size_t(8 * sectionOf(kind) + system_)]);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
@@ -298,12 +359,12 @@ qint64 rowEnd(const MutantRecord &r)
 // within its day's 24 hours (those its day's rows covered before it).
 template <class Good>
 double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
-                 std::vector<Good> good, qint64 start, qint64 end)
+                 std::vector<Good> good, qint64 start, qint64 end, int system)
 {
     std::stable_sort(good.begin(), good.end(), [&records](const Good &a, const Good &b) {
         return MutantRecordTime(records[a.place]) < MutantRecordTime(records[b.place]);
     });
-    const int offset = archives::fieldOffset(kTp, 0);
+    const int offset = archives::fieldOffset(kTp, system);
     double total = 0;
     qint64 previous = -1, day = -1;
     double dayHours = 0;
@@ -341,7 +402,7 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
 // SA-94 table counts its first record's.
 std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                  const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval,
-                                 bool hourAmounts = false, bool fromZero = false)
+                                 int system, bool hourAmounts = false, bool fromZero = false)
 {
     struct Good {
         qint64 time;
@@ -364,7 +425,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     });
     std::map<int, double> totals;
     for (int col : kColumns) {
-        const int offset = archives::fieldOffset(col, 0);
+        const int offset = archives::fieldOffset(col, system);
         double total = 0;
         bool havePrevious = fromZero;
         double previous = 0;
@@ -415,7 +476,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         totals[col] = total;
     }
     if (hourAmounts)
-        totals[kTp] = hourTotal(records, damage, good, start, end);
+        totals[kTp] = hourTotal(records, damage, good, start, end, system);
     return totals;
 }
 
@@ -430,7 +491,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 // mark reads 0.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
-                                   bool oldestFirst)
+                                   bool oldestFirst, int system)
 {
     const qint64 interval = section == 0 ? 3600000LL : 86400000LL;
     std::map<int, double> totals, carried;
@@ -445,7 +506,7 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         std::map<int, double> own;
         std::set<int> absent;
         for (int col : kColumns) {
-            const int at = archives::fieldOffset(col, 0);
+            const int at = archives::fieldOffset(col, system);
             // The 7FFF mark reads 0.
             const float v = records[i].mid(at, 4) == QByteArray("\x00\x00\x7F\xFF", 4) ? 0.0f : MutantFloat(records[i], at);
             const bool spoiled = it != damage.end() && it->second.readings.count(col);
@@ -466,7 +527,7 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         }
         // The section's oldest record whose operating time covers more than its interval
         // counts none: it may cover the time since the meter was set up.
-        const float ownHours = MutantFloat(records[i], archives::fieldOffset(kTp, 0));
+        const float ownHours = MutantFloat(records[i], archives::fieldOffset(kTp, system));
         if (k == 0 && ownHours > (section == 0 ? 1.0f : 24.0f))
             absent.insert(kTp);
         // A row without a column's amount leaves what was carried to the next row.
@@ -496,64 +557,68 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
     return totals;
 }
 
-// What a spoiled reading of heat system 1 means to the rule, from what the mutant did:
-// a record holding readings loses the reading (on the section's two oldest records,
-// where nothing before tells, or wherever `mayFit` holds, it may also be taken as the
-// meter's; a spike too where `spikesMayFit`); a record of amounts
+// What a spoiled reading of the case's heat system means to the rule, from what the mutant did:
+// a record holding readings loses the reading (where `mayFit` holds a reading made
+// lower may also be taken as the meter's, and on the section's two oldest records,
+// where nothing before tells, a spike too); a record of amounts
 // holds a 0 or a smaller amount, and its operating time, as its own: only a spike or
 // no number spoils an amount. So does the hour's own operating time of an SA-94's
-// hourly record. Readings of the other heat systems leave heat system 1's alone.
+// hourly record. Readings of the other heat systems leave this one's alone.
 void markSpoiled(std::map<size_t, PlaceDamage> &damage, const archives::testing::SpoiledReading &spoiled,
-                 bool amountRecords, bool hourAmounts, const std::set<size_t> &mayFit, bool spikesMayFit)
+                 bool amountRecords, bool hourAmounts, const std::set<size_t> &mayFit, const std::set<size_t> &oldestEnd,
+                 int system)
 {
     int column = -1;
     for (int col : kColumns)
-        if (archives::fieldOffset(col, 0) == spoiled.offset)
+        if (archives::fieldOffset(col, system) == spoiled.offset)
             column = col;
     if (column < 0)
         return;
-    const bool spike = spoiled.how == archives::testing::Spoil::Spike;
+    const bool spike = spoiled.how == archives::testing::Spoil::Spike || spoiled.how == archives::testing::Spoil::NoNumber;
     if ((amountRecords && (!spike || column == kTp)) || (hourAmounts && column == kTp && !spike))
         return;
     PlaceDamage &d = damage[spoiled.place];
     d.readings.insert(column);
-    if ((!spike || spikesMayFit) && mayFit.count(spoiled.place))
+    if ((!spike && mayFit.count(spoiled.place)) || oldestEnd.count(spoiled.place))
         d.plausible = true;
 }
 
-// Marks the spoiled zeros of Q on the records just before each restart as readings
-// that may be the meter's.
-void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n)
+// Marks the spoiled zeros (or 7FFF marks) of a count on the records just before its
+// restart as readings that may be the meter's: nothing tells them from a meter that
+// started again at 0 a record earlier.
+void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n, int system)
 {
-    const int q = archives::fieldOffset(tablecolumn::Q, 0);
-    std::set<size_t> zeros;
-    for (const archives::testing::SpoiledReading &s : c.spoiled)
-        if (s.offset == q && (s.how == archives::testing::Spoil::Zero || s.how == archives::testing::Spoil::ZeroMark))
-            zeros.insert(s.place);
-    for (auto &[at, d] : damage) {
-        if (!d.restartsQ)
-            continue;
-        for (size_t k = 1; k <= n; ++k) {
-            const size_t older = c.oldestFirst ? (at >= k ? at - k : n) : at + k;
-            if (older >= n || !zeros.count(older))
-                break;
-            PlaceDamage &z = damage[older];
-            if (z.readings == std::set<int>{tablecolumn::Q} && !z.date)
-                z.plausible = true;
+    for (int col : kColumns) {
+        const int offset = archives::fieldOffset(col, system);
+        std::set<size_t> zeros;
+        for (const archives::testing::SpoiledReading &s : c.spoiled)
+            if (s.offset == offset && (s.how == archives::testing::Spoil::Zero || s.how == archives::testing::Spoil::ZeroMark))
+                zeros.insert(s.place);
+        for (auto &[at, d] : damage) {
+            if (!d.restarts.count(col))
+                continue;
+            for (size_t k = 1; k <= n; ++k) {
+                const size_t older = c.oldestFirst ? (at >= k ? at - k : n) : at + k;
+                if (older >= n || !zeros.count(older))
+                    break;
+                PlaceDamage &z = damage[older];
+                if (z.readings == std::set<int>{col} && !z.date)
+                    z.plausible = true;
+            }
         }
     }
 }
 
-// Marks readings spoiled lower (not spiked) on the section's newest records, up to the
-// column's newest good reading, as readings that may be the meter's.
-void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n)
+// Marks readings spoiled lower (not spiked, still numbers) on the section's newest
+// records, up to the column's newest good reading, as readings that may be the meter's.
+void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n, int system)
 {
     std::map<size_t, std::set<int>> lower;   // place: offsets spoiled lower
     for (const archives::testing::SpoiledReading &s : c.spoiled)
-        if (s.how != archives::testing::Spoil::Spike)
+        if (s.how != archives::testing::Spoil::Spike && s.how != archives::testing::Spoil::NoNumber)
             lower[s.place].insert(s.offset);
     for (int col : kColumns) {
-        const int offset = archives::fieldOffset(col, 0);
+        const int offset = archives::fieldOffset(col, system);
         for (size_t k = 0; k < n; ++k) {
             const size_t at = c.oldestFirst ? n - 1 - k : k;
             const auto it = damage.find(at);
@@ -565,6 +630,54 @@ void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase
                 it->second.plausible = true;
         }
     }
+}
+
+// The kinds that change a record's date bytes in place.
+bool movesInPlace(MutantKind k)
+{
+    return k == MutantKind::DayByte || k == MutantKind::MonthByte || k == MutantKind::YearByte
+        || k == MutantKind::HourByte || k == MutantKind::MinuteByte || k == MutantKind::Year2001
+        || k == MutantKind::FiveYearsOn;
+}
+
+// Whether record `place`, its date bytes changed, still ends within its own place: no
+// later than it did, by less than three quarters of the section's interval earlier, and
+// after the record stored before it in time.
+bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<MutantRecord> &damaged, size_t place,
+               bool oldestFirst, int section)
+{
+    const qint64 interval = protocol::SectionInterval(section);
+    const qint64 was = MutantRecordTime(healthy[place]), now = MutantRecordTime(damaged[place]);
+    const size_t older = oldestFirst ? place - 1 : place + 1;
+    const bool hasOlder = oldestFirst ? place > 0 : place + 1 < healthy.size();
+    return now >= 0 && was >= 0 && now <= was && was - now < interval * 3 / 4
+        && (!hasOlder || MutantRecordTime(healthy[older]) < now);
+}
+
+// Which of two swapped records, stored at `first` and the place after it, the chain of
+// dates keeps: the one a single interval from the record beside the pair in time where
+// only one of those has a good date (the other's link spans two intervals, and no record
+// on its far side is one interval from it), else the one in the later stored place (the
+// two chains are alike).
+size_t keptOfSwapped(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
+                     size_t first, bool oldestFirst)
+{
+    const size_t second = first + 1, n = records.size();
+    const auto goodDate = [&](size_t at) {
+        const auto it = damage.find(at);
+        return at < n && MutantRecordTime(records[at]) >= 0 && (it == damage.end() || !it->second.date);
+    };
+    // The stored neighbours of the pair on the side of newer and of older times.
+    const size_t newerSide = oldestFirst ? second + 1 : first - 1, olderSide = oldestFirst ? first - 1 : second + 1;
+    const bool newerGood = (oldestFirst ? second + 1 >= n : first == 0) || goodDate(newerSide);
+    const bool olderGood = (oldestFirst ? first == 0 : second + 1 >= n) || goodDate(olderSide);
+    // After the swap the earlier time lies in the newer stored place.
+    const size_t earlierTime = oldestFirst ? second : first, laterTime = oldestFirst ? first : second;
+    if (olderGood && !newerGood)
+        return earlierTime;
+    if (newerGood && !olderGood)
+        return laterTime;
+    return second;
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -625,8 +738,19 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
     std::mt19937 random(draw.seed);
     int cases = 0;
     std::map<std::string, int> failing;
+    // The cases accepted only under a reading other than the mutant's own.
+    std::vector<std::string> otherReadings;
+    int planned = 0;   // the cases of the sections long enough to tell
+    // The cases whose damage changes the totals, and those of them a decoder that
+    // ignored the damage would pass.
+    int damageChangesTotals = 0;
+    std::vector<std::string> ignoringDecoderPasses;
     for (const Family &family : families) {
-        SCOPED_TRACE(family.name);
+      // The rounds of a family shared among its heat systems.
+      const int rounds = draw.rounds / family.systems;
+      for (int system = 0; system < family.systems; ++system) {
+        system_ = system;
+        SCOPED_TRACE(std::string(family.name) + " heat system " + std::to_string(system + 1));
         ASSERT_GT(family.dump.size(), 992);
         for (const auto &[kind, begin] : kindsAndPeriods(draw)) {
             const int section = sectionOf(kind);
@@ -658,9 +782,13 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
             // readings are the meter's.
             const std::set<size_t> oldestEnd = oldestFirst ? std::set<size_t>{0, 1} : std::set<size_t>{n - 1, n - 2};
             // A section of a few records (a new meter's four months) cannot tell a
-            // spike from the count, nor a restart from damage: any reading a mutant
-            // spoiled there may be taken as the meter's.
+            // spike from the count, nor a restart from damage: a decoder that ignored
+            // the damage would total it as the decision may. Its own tests judge it
+            // (DamagedReads.RepairOfAFourRecordMonthlySection...).
             const bool tooShortToTell = n < kFewRecords;
+            if (tooShortToTell)
+                continue;
+            planned += rounds;
             std::set<size_t> allPlaces;
             for (size_t i = 0; i < n; ++i)
                 allPlaces.insert(i);
@@ -690,21 +818,24 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
             for (size_t i = 0; sa94 && i < std::size(kColumns); ++i) {
                 float largest = 0;
                 for (const MutantRecord &r : records) {
-                    const float v = std::fabs(MutantFloat(r, archives::fieldOffset(kColumns[i], 0)));
+                    const float v = std::fabs(MutantFloat(r, archives::fieldOffset(kColumns[i], system)));
                     if (std::isfinite(v))
                         largest = std::max(largest, v);
                 }
                 readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
             }
             const std::map<int, double> healthyRule = amountRecords
-                ? amountTotals(records, {}, {}, start, end, section, oldestFirst)
-                : ruleTotals(records, {}, {}, start, end, interval, hourAmounts, sa94);
-            for (int round = 0; round < draw.rounds; ++round) {
+                ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system)
+                : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94);
+            const std::vector<int> counts = countsOf(records, system);
+            for (int round = 0; round < rounds; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
                 c.section = section;
                 c.oldestFirst = oldestFirst;
                 c.intervalAmounts = amountRecords;
+                c.system = system;
+                c.counts = counts;
                 auto place = [&]() -> size_t {
                     const unsigned r = random() % 8;
                     if (r == 0)
@@ -730,7 +861,8 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                                               .toStdString()
                                         : std::string("no time"));
                     c.what += "); ";
-                    const size_t touchedBefore = c.touched.size(), spoiledBefore = c.spoiled.size();
+                    const size_t touchedBefore = c.touched.size(), spoiledBefore = c.spoiled.size(),
+                                 restartsBefore = c.restarts.size();
                     // A swap moves what was done to either record along with it.
                     if (k == MutantKind::Swap) {
                         const size_t other = at + 1 < n ? at + 1 : at - 1;
@@ -739,30 +871,26 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     DamageMutant(c, at, k, random);
                     for (size_t i = touchedBefore; i < c.touched.size(); ++i)
                         damage[c.touched[i]].date = true;
-                    const int qAt = archives::fieldOffset(tablecolumn::Q, 0);
-                    if (k == MutantKind::Spike || k == MutantKind::NaN)
-                        c.spoiled.push_back({at, qAt, archives::testing::Spoil::Spike});
-                    if (k == MutantKind::StepBack || k == MutantKind::Zero || k == MutantKind::ZeroMark)
-                        c.spoiled.push_back({at, qAt, k == MutantKind::StepBack ? archives::testing::Spoil::StepBack
-                                                                                 : archives::testing::Spoil::Zero});
                     for (size_t i = spoiledBefore; i < c.spoiled.size(); ++i)
                         markSpoiled(damage, c.spoiled[i], amountRecords, hourAmounts,
-                                    draw.lowerReadingsMayFit || tooShortToTell ? allPlaces : oldestEnd, tooShortToTell);
+                                    draw.lowerReadingsMayFit ? allPlaces : oldestEnd, oldestEnd, system);
                     if (k == MutantKind::Inf)
                         damage[at].readings.insert(kTp);
-                    if (k == MutantKind::Restart || k == MutantKind::RunBeforeRestart)
-                        damage[at].restartsQ = true;
+                    for (size_t i = restartsBefore; i < c.restarts.size(); ++i)
+                        for (int col : kColumns)
+                            if (archives::fieldOffset(col, system) == c.restarts[i].offset)
+                                damage[c.restarts[i].place].restarts.insert(col);
                 }
-                // Zeros (or 7FFF marks) of Q just before a restart read as the new
-                // count's first readings: nothing tells them from a meter that
+                // Zeros (or 7FFF marks) of a count just before its restart read as the
+                // new count's first readings: nothing tells them from a meter that
                 // started again at 0 a record earlier.
                 if (!amountRecords)
-                    zerosBeforeRestarts(damage, c, n);
+                    zerosBeforeRestarts(damage, c, n, system);
                 // Readings made lower on the section's newest records, none of the
                 // column's good ones after them, stay below the count's level to the
                 // section's end and grow like it: a restart by the rule.
                 if (!amountRecords)
-                    lowerToTheNewestEnd(damage, c, n);
+                    lowerToTheNewestEnd(damage, c, n, system);
                 const std::string where = std::string(family.name) + " section " + std::to_string(section) + ", "
                     + periodStartName(begin) + ": " + c.what;
                 SCOPED_TRACE(where);
@@ -790,6 +918,12 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 EXPECT_GE(start, healthyStart - earlier);
                 EXPECT_LE(end, healthyEnd);
                 const ReportGrid &g = w.grid(GridId::Report);
+                // The last digit of each column's readings as its rows show them.
+                std::vector<double> readingUnit(std::size(kColumns), 0.0);
+                for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r)
+                    for (size_t i = 0; i < std::size(kColumns); ++i)
+                        if (readingUnit[i] == 0.0 && g.cell(Cell{r, kColumns[i]}).contains(QLatin1Char('/')))
+                            readingUnit[i] = lastDigit(g.cell(Cell{r, kColumns[i]}).section(QLatin1Char('/'), 1));
                 // No row outside the period, and rows in time order.
                 QDate last;
                 for (int r = w.period().begin; r <= w.period().end && r < g.rowCount(); ++r) {
@@ -846,6 +980,30 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                                 << kCaptions[i] << " readings " << blocks[b][i].toStdString() << " table "
                                 << tableTexts[b][i].toStdString();
                 }
+                const auto ruleOf = [&](const std::map<size_t, PlaceDamage> &chosen, const std::set<size_t> &datesGood) {
+                    return amountRecords
+                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst, system)
+                        : ruleTotals(damaged, chosen, datesGood, start, end, interval, system, hourAmounts, sa94);
+                };
+                // Where two sets of totals differ by more than the table's rounding: each
+                // row's amount is rounded to the column's last digit, and the totals are
+                // summed in single precision.
+                const auto differences = [&](const std::map<int, double> &a, const std::map<int, double> &b,
+                                             const char *aName, const char *bName) {
+                    std::string diff;
+                    for (size_t i = 0; i < std::size(kColumns); ++i) {
+                        const int col = kColumns[i];
+                        // The rows count rounded readings: a total (an hourly day's) may
+                        // differ from the float readings' by a unit of their last digit.
+                        const double unit = std::max(lastDigit(tableTexts.back()[i]), readingUnit[i]);
+                        const double tolerance = 2.5 * unit * double(tableTexts.size()) + 4e-6 * std::fabs(table[col]);
+                        if (std::fabs(a.at(col) - b.at(col)) > tolerance)
+                            diff += std::string(kCaptions[i]) + " " + aName + " " + std::to_string(a.at(col)) + " "
+                                    + bName + " " + std::to_string(b.at(col)) + " undamaged "
+                                    + std::to_string(healthyRule.at(col)) + "; ";
+                    }
+                    return diff;
+                };
                 // The totals by the rule: a record whose date a mutant touched may stay on the
                 // chain when its date still fits (a swapped or repeated neighbour), and a
                 // reading made lower may still fit the count where nothing before it tells
@@ -871,44 +1029,100 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 // whose changed date stays may lose that reading where its hours no longer
                 // hold its growth.
                 const std::vector<size_t> hoursDoubtful = sa94 && section != 0 ? touched : std::vector<size_t>();
-                const size_t choices = touched.size() + plausible.size() + hoursDoubtful.size();
-                std::string closest;
-                bool matched = false;
-                for (unsigned mask = 0; mask < (1U << choices) && !matched; ++mask) {
-                    std::set<size_t> datesGood;
+                // Of the section's two oldest readings, nothing before them tells which is
+                // the meter's: a spoiled one may be taken as the meter's and the other as
+                // damaged.
+                std::vector<std::pair<size_t, size_t>> oldestShifted;
+                for (size_t at : plausible)
+                    if (oldestEnd.count(at))
+                        for (size_t other : oldestEnd)
+                            if (other != at && !damage.count(other))
+                                oldestShifted.push_back({at, other});
+                const size_t choices = touched.size() + plausible.size() + hoursDoubtful.size() + oldestShifted.size();
+                // A date byte changed so that the record still ends within its own place
+                // (less than three quarters of an interval earlier, after the record before
+                // it) is a clock set back to the decision: the mutant's own reading keeps it.
+                // Two swapped records are each the meter's, stored out of order: the chain
+                // keeps one (keptOfSwapped). Hourly records of their
+                // own hour's amounts (KM-5, an SA-94's hours) keep both, and so do two
+                // such records of one time: the second is an hour's other record to the
+                // decision and gives its amounts to the next row.
+                // Each mutant in turn: a later one may damage the same place again.
+                const bool hourOwnRecords = section == 0 && (amountRecords || hourAmounts);
+                // A record of a swapped pair damaged again leaves the other in its place,
+                // and so does a record whose date another repeats.
+                std::set<size_t> stillFitting;
+                std::map<size_t, size_t> swappedWith;
+                for (size_t i = 0; i < places.size(); ++i) {
+                    const size_t neighbour = places[i] + 1 < n ? places[i] + 1 : places[i] - 1;
+                    if (kinds[i] == MutantKind::Swap) {
+                        const size_t kept = keptOfSwapped(damaged, damage, std::min(places[i], neighbour), oldestFirst);
+                        const size_t other = kept == places[i] ? neighbour : places[i];
+                        if (!hourOwnRecords)
+                            stillFitting.erase(other);
+                        else
+                            stillFitting.insert(other);
+                        stillFitting.insert(kept);
+                        swappedWith[places[i]] = neighbour;
+                        swappedWith[neighbour] = places[i];
+                    } else if (hourOwnRecords && kinds[i] == MutantKind::RepeatNeighbour) {
+                        stillFitting.insert(places[i]);
+                        stillFitting.insert(neighbour);
+                    } else if (kinds[i] == MutantKind::RepeatNeighbour) {
+                        // Its neighbour damaged later, the repeated date is the repeater's alone.
+                        stillFitting.erase(places[i]);
+                        swappedWith[neighbour] = places[i];
+                    } else if (movesInPlace(kinds[i]) && stillFits(records, damaged, places[i], oldestFirst, section)) {
+                        stillFitting.insert(places[i]);
+                    } else if (MutantRecordTime(damaged[places[i]]) < 0 || movesInPlace(kinds[i])) {
+                        stillFitting.erase(places[i]);
+                        if (swappedWith.count(places[i]))
+                            stillFitting.insert(swappedWith[places[i]]);
+                    }
+                }
+                const auto totalsOf = [&](unsigned mask) {
+                    std::set<size_t> datesGood = stillFitting;
                     std::map<size_t, PlaceDamage> chosen = damage;
                     for (size_t i = 0; i < choices; ++i) {
                         if (!(mask & (1U << i)))
                             continue;
-                        if (i < touched.size())
-                            datesGood.insert(touched[i]);
-                        else if (i < touched.size() + plausible.size())
+                        if (i < touched.size()) {
+                            if (!datesGood.erase(touched[i]))
+                                datesGood.insert(touched[i]);
+                        } else if (i < touched.size() + plausible.size()) {
                             chosen[plausible[i - touched.size()]].readings.clear();
-                        else
+                        } else if (i < touched.size() + plausible.size() + hoursDoubtful.size()) {
                             chosen[hoursDoubtful[i - touched.size() - plausible.size()]].readings.insert(kTp);
-                    }
-                    const std::map<int, double> rule = amountRecords
-                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst)
-                        : ruleTotals(damaged, chosen, datesGood, start, end, interval, hourAmounts, sa94);
-                    bool all = true;
-                    std::string diff;
-                    for (size_t i = 0; i < std::size(kColumns); ++i) {
-                        const int col = kColumns[i];
-                        // Each row's amount is rounded to the column's last digit, and the
-                        // totals are summed in single precision.
-                        const double tolerance = 2.5 * lastDigit(tableTexts.back()[i]) * double(tableTexts.size())
-                            + 4e-6 * std::fabs(table[col]);
-                        if (std::fabs(rule.at(col) - table[col]) > tolerance) {
-                            all = false;
-                            diff += std::string(kCaptions[i]) + " table " + std::to_string(table[col]) + " rule "
-                                    + std::to_string(rule.at(col)) + " undamaged " + std::to_string(healthyRule.at(col))
-                                    + "; ";
+                        } else {
+                            const auto &[at, other] =
+                                oldestShifted[i - touched.size() - plausible.size() - hoursDoubtful.size()];
+                            chosen[other].readings = damage.at(at).readings;
+                            chosen[at].readings.clear();
                         }
                     }
-                    matched = all;
-                    if (mask == 0)
-                        closest = diff;
-                }
+                    return ruleOf(chosen, datesGood);
+                };
+                // Each reading of the case in turn: the mutant's own first (every date it
+                // touched damaged, every reading it spoiled damaged), then those that
+                // take fewer of its choices the other way. The first whose totals are
+                // `totals` is the one accepted (-1: none).
+                std::vector<unsigned> masks(size_t(1) << choices);
+                std::iota(masks.begin(), masks.end(), 0U);
+                std::stable_sort(masks.begin(), masks.end(), [](unsigned a, unsigned b) {
+                    return __builtin_popcount(a) < __builtin_popcount(b);
+                });
+                std::vector<std::map<int, double>> readings(masks.size());
+                const auto acceptedReading = [&](const std::map<int, double> &totals) {
+                    for (size_t m = 0; m < masks.size(); ++m) {
+                        if (readings[m].empty())
+                            readings[m] = totalsOf(masks[m]);
+                        if (differences(readings[m], totals, "", "").empty())
+                            return int(masks[m]);
+                    }
+                    return -1;
+                };
+                const std::map<int, double> mutantsOwn = totalsOf(0);
+                const std::string closest = differences(mutantsOwn, table, "rule", "table");
                 // Where the mutants spoiled half a column's readings or more (a run of
                 // spikes to the newest record, two of four months), the damaged half is
                 // a chain as long as the meter's: either may be the count, and only the
@@ -919,14 +1133,52 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         ++spoiledOfColumn[col];
                 const bool halfSpoiled = std::any_of(spoiledOfColumn.begin(), spoiledOfColumn.end(),
                                                      [n](const auto &e) { return 2 * e.second >= n; });
-                EXPECT_TRUE(matched || halfSpoiled) << closest << " period " << w.periodFromText().toStdString() << " - "
-                                                    << w.periodToText().toStdString() << " rows " << w.period().begin
-                                                    << ".." << w.period().end;
+                // A decoder that ignored the damage would total the case as if every date
+                // the mutant touched were good and every reading it spoiled the meter's.
+                // The damage changes the totals where that differs both from what the
+                // undamaged records total and from the mutant's own reading (a section
+                // half spoiled aside, where the rule cannot tell the damage): such a
+                // decoder must fail the case, no other reading that totals as it does
+                // is accepted.
+                std::map<size_t, PlaceDamage> noDamage = damage;
+                for (auto &[at, d] : noDamage)
+                    d.readings.clear();
+                const std::map<int, double> ignored = ruleOf(noDamage, std::set<size_t>(touched.begin(), touched.end()));
+                const std::map<int, double> undamaged = amountRecords
+                    ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system)
+                    : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94);
+                const bool damageCounts = !halfSpoiled && !differences(mutantsOwn, ignored, "", "").empty()
+                    && !differences(undamaged, ignored, "", "").empty();
+                // What the case makes of a table's totals: the reading accepted, and why
+                // it fails (empty: it passes).
+                const auto judge = [&](const std::map<int, double> &totals) -> std::pair<int, std::string> {
+                    const int reading = acceptedReading(totals);
+                    const bool asIgnored = damageCounts && differences(totals, ignored, "", "").empty();
+                    if (reading > 0 && asIgnored)
+                        return {reading, "only a reading that ignores the damage gives the table's totals: " + closest};
+                    if (reading < 0 && !halfSpoiled)
+                        return {reading, "no reading of the rule gives the table's totals: " + closest};
+                    return {reading, std::string()};
+                };
+                if (damageCounts) {
+                    ++damageChangesTotals;
+                    // The same case judged for a decoder that ignores the damage.
+                    if (judge(ignored).second.empty())
+                        ignoringDecoderPasses.push_back(where);
+                }
+                const auto [accepted, fault] = judge(table);
+                EXPECT_TRUE(fault.empty()) << fault << " period " << w.periodFromText().toStdString() << " - "
+                                           << w.periodToText().toStdString() << " rows " << w.period().begin << ".."
+                                           << w.period().end;
+                if (accepted != 0)
+                    otherReadings.push_back(where + (accepted > 0 ? " reading " + std::to_string(accepted)
+                                                                  : std::string(" the documents' agreement only")));
                 ExpectDocumentsAgree(w, service, kind);
                 if (failures() > before)
                     ++failing[where];
             }
         }
+      }
     }
     std::map<std::string, int> perSection;
     for (const auto &[where, count] : failing) {
@@ -935,7 +1187,19 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
     }
     for (const auto &[section, count] : perSection)
         std::cerr << "failing cases: " << section << " " << count << "\n";
-    EXPECT_EQ(cases, int(std::size(families) * kindsAndPeriods(draw).size()) * draw.rounds);
+    for (const std::string &c : otherReadings)
+        std::cerr << "accepted under another reading: " << c << "\n";
+    EXPECT_LE(double(otherReadings.size()), kMostOtherReadings * cases)
+        << otherReadings.size() << " of " << cases << " cases accepted only under another reading than the mutant's";
+    EXPECT_EQ(cases, planned);
+    for (const std::string &c : ignoringDecoderPasses)
+        std::cerr << "passes a decoder that ignores the damage: " << c << "\n";
+    std::cerr << damageChangesTotals << " of " << cases << " cases change the totals by their damage, "
+              << otherReadings.size() << " accepted under another reading than the mutant's\n";
+    EXPECT_GT(damageChangesTotals, cases / 10);
+    EXPECT_TRUE(ignoringDecoderPasses.empty())
+        << ignoringDecoderPasses.size() << " of " << damageChangesTotals
+        << " cases whose damage changes the totals pass a decoder that ignores the damage";
 }
 
 namespace {

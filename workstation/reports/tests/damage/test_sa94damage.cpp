@@ -338,5 +338,64 @@ TEST_F(Sa94DamagedStatements, TheTablesFirstMonthAfterDamagedOldestRecordsCounts
     }
 }
 
+
+// The operator asks for 01.03.22 to 13.03.22 with the calendar buttons, in a year whose
+// daily records before that are spoilt: the statement prints only rows of those days,
+// none of February, and bills no more hours than the days hold, however the dates
+// before the period lie. (A spoilt 1 March moves the period's start to 2 March, whose
+// row counts both days' growth but only its own day's hours.)
+TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDatesBeforeIt)
+{
+    struct CalendarHost : NoReportWindow {
+        QDate picked;
+        std::optional<QDate> pickDate(BoxId, const QDate &, const QDate &, const QDate &) override { return picked; }
+    };
+    const struct {
+        const char *name;
+        QDate firstSpoilt, lastSpoilt;
+    } cases[] = {
+        {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1)},
+        {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28)},
+        {"the week before 1 March and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1)},
+    };
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const QDate from(2022, 3, 1), to(2022, 3, 13);
+    for (const auto &c : cases) {
+        for (const char *spoil : {"day 32", "all 0xFF"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + spoil);
+            DumpEditor d{healthy};
+            for (QDate day = c.firstSpoilt; day <= c.lastSpoilt; day = day.addDays(1)) {
+                const int at = d.find(1, day.day(), day.month(), day.year() % 100);
+                ASSERT_GE(at, 0);
+                for (const Damage &damage : damages())
+                    if (damage.name == std::string(spoil))
+                        damage.apply(d, at, at);
+            }
+            decode(d.bytes, kSa94Name, ReportKind::Daily);
+            showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+            CalendarHost host;
+            w.setHost(&host);
+            host.picked = from;
+            w.pickPeriodDate(BoxId::PeriodFrom);
+            host.picked = to;
+            w.pickPeriodDate(BoxId::PeriodTo);
+            ASSERT_EQ(w.runReport(), 0);
+            w.setHost(nullptr);
+            const Figures f = statementFigures(ReportKind::Daily);
+            ASSERT_FALSE(f.rows.isEmpty());
+            for (const QString &row : f.rows) {
+                const QDate day = QDate::fromString(row.left(8), QStringLiteral("dd.MM.yy")).addYears(100);
+                EXPECT_TRUE(day >= from && day <= to) << row.toStdString();
+            }
+            const QDate first = QDate::fromString(w.periodFromText(), QStringLiteral("dd.MM.yy")).addYears(100);
+            EXPECT_GE(first, from) << title().toStdString();
+            const double hours = 24.0 * double(first.daysTo(to) + 1);
+            EXPECT_LE(f.table[5], hours);
+            EXPECT_LE(f.hours, hours);
+        }
+    }
+}
+
 } // namespace
 } // namespace reports::testing
