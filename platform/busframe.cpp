@@ -55,6 +55,8 @@ FrameReader::Status FrameReader::next(Frame *frame, QString *why)
     frame->pid = qFromLittleEndian<qint64>(p + 32);
     frame->data = buffer_.mid(HeaderSize, dataLength);
     buffer_.remove(0, HeaderSize + dataLength);
+    if (buffer_.isEmpty())
+        buffer_.clear();   // gives back the room of a large frame at once
     return Status::Ready;
 }
 

@@ -47,6 +47,13 @@ constexpr int PostWriteTimeoutMs = 1000;
 constexpr int ListenBacklog = 256;      // posts queue here while the receiver is busy
 // Peer faults after the first are only counted; the count is logged this often.
 constexpr int PeerFaultSummaryMs = 60000;
+// What an endpoint keeps for senders that have not finished a frame (connected and
+// silent, or stopped in the middle of one): beyond either figure the connection that
+// has sent nothing for the longest is dropped. A sender writes its frame whole at
+// once, so only a stalled or hostile one is ever in the way; eight of the largest
+// frames fit.
+constexpr int MaxUnfinishedConnections = ListenBacklog;
+constexpr qint64 MaxUnfinishedBytes = 8 * (qint64(MaxCopyDataSize) + HeaderSize);
 
 quint32 nextFrameId()
 {
@@ -399,7 +406,16 @@ struct Endpoint::Impl {
     Handler handler;
     QLocalServer *server = nullptr;
     std::vector<QPointer<QLocalSocket>> connections;  // in the order they were accepted
-    QHash<QLocalSocket *, FrameReader> readers;
+    // What one connection has sent: the frame it is in, whether it has finished one,
+    // and when it last sent anything (in the endpoint's count of arrivals).
+    struct Incoming {
+        FrameReader reader;
+        bool framed = false;
+        quint64 lastArrival = 0;
+        bool unfinished() const { return !framed || reader.pendingBytes() > 0; }
+    };
+    QHash<QLocalSocket *, Incoming> readers;
+    quint64 arrivals = 0;
     std::deque<QueuedMessage> queue;
     bool dispatching = false;
     bool dispatchScheduled = false;
@@ -645,7 +661,7 @@ struct Endpoint::Impl {
     {
         socket->setParent(q);
         connections.push_back(socket);
-        readers.insert(socket, FrameReader());
+        readers.insert(socket, Incoming{FrameReader(), false, ++arrivals});
         Impl *impl = this;
         QObject::connect(socket, &QLocalSocket::readyRead, q,
                          [impl, socket] { impl->readFrom(socket); });
@@ -654,6 +670,8 @@ struct Endpoint::Impl {
             impl->forget(socket);
         });
         socket->waitForReadyRead(0);
+        if (readers.contains(socket))
+            capUnfinished();
     }
 
     void readFrom(QLocalSocket *socket)
@@ -661,12 +679,14 @@ struct Endpoint::Impl {
         auto it = readers.find(socket);
         if (it == readers.end())
             return;
-        if (socket->bytesAvailable() > 0)
-            it->append(socket->readAll());
+        if (socket->bytesAvailable() > 0) {
+            it->reader.append(socket->readAll());
+            it->lastArrival = ++arrivals;
+        }
         Frame frame;
         QString why;
         for (;;) {
-            const FrameReader::Status status = it->next(&frame, &why);
+            const FrameReader::Status status = it->reader.next(&frame, &why);
             if (status == FrameReader::Status::NeedMore)
                 break;
             if (status == FrameReader::Status::Malformed) {
@@ -681,9 +701,40 @@ struct Endpoint::Impl {
                 socket->abort();
                 return;
             }
+            it->framed = true;
             enqueue(frame, socket);
         }
         scheduleDispatch();
+        capUnfinished();
+    }
+
+    // Drops the connections that have sent nothing for the longest while those that
+    // have not finished a frame are too many or hold too much.
+    void capUnfinished()
+    {
+        for (;;) {
+            int count = 0;
+            qint64 bytes = 0;
+            QLocalSocket *stalled = nullptr;
+            quint64 stalledSince = 0;
+            for (auto it = readers.cbegin(); it != readers.cend(); ++it) {
+                if (!it->unfinished())
+                    continue;
+                ++count;
+                bytes += it->reader.pendingBytes();
+                if (!stalled || it->lastArrival < stalledSince) {
+                    stalled = it.key();
+                    stalledSince = it->lastArrival;
+                }
+            }
+            if (count <= MaxUnfinishedConnections && bytes <= MaxUnfinishedBytes)
+                return;
+            peerFault(QStringLiteral("connection dropped: %1 senders hold %2 bytes of unfinished frames")
+                          .arg(count)
+                          .arg(bytes));
+            forget(stalled, false);
+            stalled->abort();
+        }
     }
 
     void enqueue(const Frame &frame, QLocalSocket *socket)
@@ -701,14 +752,15 @@ struct Endpoint::Impl {
         queue.push_back(std::move(m));
     }
 
-    // Drops a connection: on a peer's disconnect, a malformed frame or close().
-    void forget(QLocalSocket *socket)
+    // Drops a connection: on a peer's disconnect, a malformed frame, too much held
+    // for unfinished frames (said by the caller) or close().
+    void forget(QLocalSocket *socket, bool sayCutOff = true)
     {
         auto it = readers.find(socket);
         if (it == readers.end())
             return;
-        const qint64 cutOff = it->pendingBytes() + socket->bytesAvailable();
-        if (cutOff > 0 && opened)
+        const qint64 cutOff = it->reader.pendingBytes() + socket->bytesAvailable();
+        if (cutOff > 0 && opened && sayCutOff)
             peerFault(QStringLiteral("sender vanished mid-frame, %1 bytes dropped").arg(cutOff));
         readers.erase(it);
         auto &list = connections;

@@ -8,11 +8,12 @@
 // year of hourly records. With a folder ("" for none), the dumps and tables are kept there, to
 // compare the tables of two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The
 // decoder runs on the calling thread; pin the command to one core (taskset -c 0) to see one core's
-// work against the floor. It decodes as the workstation does: its record tables handed over as
-// values too.
+// work against the floor. It decodes as the workstation's decoder does: each decoding's record
+// tables kept as typed rows for the reports, in the decoder's tables of the decoding before.
 #include "bench/support/benchsupport.h"
 #include "platform/replacingfile.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/testsupport/fakeschemes.h"
 #include "workstation/archives/testsupport/testdump.h"
@@ -95,7 +96,7 @@ Output outputOf(const QString &folder)
     return o;
 }
 
-qint64 decodeOnce(const QString &dumpPath, const QString &out)
+qint64 decodeOnce(const QString &dumpPath, const QString &out, archives::DecodedTables &decoded)
 {
     ws::GlobalTables tables;
     ws::InitMainTables(tables);
@@ -103,8 +104,8 @@ qint64 decodeOnce(const QString &dumpPath, const QString &out)
     archives::ArchiveDecodeState state;
     archives::ArchiveDecodeContext context(tables, schemes);
     context.ProgramVersionText = QStringLiteral("bench");
-    // As the workstation decodes: the record tables handed over as values too.
-    context.handOverTypedRows = true;
+    // As the workstation decodes: the record tables kept as typed rows too.
+    context.decoded = &decoded;
     QElapsedTimer timer;
     timer.start();
     const archives::DecodeResult r = archives::ConvertArchiveDump(state, context, dumpPath, out);
@@ -163,9 +164,10 @@ Timing timeDump(QTemporaryDir &dir, const QString &name, const QByteArray &bytes
     f.close();
     std::vector<qint64> decode, floor;
     Timing t;
+    archives::DecodedTables decoded;   // the decoder's, as the workstation keeps one
     for (int i = 0; i < runs; ++i) {
         const QString out = dir.filePath(name + QStringLiteral(".out%1").arg(i));
-        decode.push_back(decodeOnce(dumpPath, out));
+        decode.push_back(decodeOnce(dumpPath, out, decoded));
         t.output = outputOf(out);
         floor.push_back(floorOnce(dumpPath, dir.filePath(name + QStringLiteral(".floor%1").arg(i)), t.output,
                                   walksPerSection));

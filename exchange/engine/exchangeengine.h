@@ -163,8 +163,8 @@ public:
     void showPollResult(const ObjectRow &row, int result);
     // The row is written and shown as not answering.
     void markNoAnswer(const ObjectRow &row);
-    // The link settings become the link of the meter's first row; true when the list has
-    // no such meter (the link stays then).
+    // The link settings become the link of the meter's first row; false when the list
+    // has no such meter (the link is then left as it was, and nothing may go out on it).
     bool useLinkOfMeter(qint32 number, int family);
     QString phoneOf(qint32 number, int family) const;
     // One archive read: the modem call when the link has one, the family's reader,

@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <utility>
+
 namespace exchange {
 
 namespace {
@@ -41,7 +43,6 @@ ObjectRow rowFrom(const QSqlQuery &q)
 
 bool ObjectTable::requery(const QSqlDatabase &db, QString *error)
 {
-    rows_.clear();
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QString::fromUtf8(RowsQuery))) {
@@ -49,8 +50,10 @@ bool ObjectTable::requery(const QSqlDatabase &db, QString *error)
             *error = dispatcherdb::russianErrorText(q.lastError().text());
         return false;
     }
+    QVector<ObjectRow> rows;
     while (q.next())
-        rows_.append(rowFrom(q));
+        rows.append(rowFrom(q));
+    rows_ = std::move(rows);
     return true;
 }
 

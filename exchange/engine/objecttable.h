@@ -12,8 +12,8 @@ namespace exchange {
 
 class ObjectTable {
 public:
-    // Re-reads the rows through `db`. On failure the rows are emptied and `error`
-    // tells why.
+    // Re-reads the rows through `db`. On failure the rows read last stay (a list that
+    // could not be read is not an empty one) and `error` tells why.
     bool requery(const QSqlDatabase &db, QString *error = nullptr);
     void clear() { rows_.clear(); }
 

@@ -99,7 +99,14 @@ void ExchangeEngine::runArchiveRead()
     // A search's preset is the link of the meter it found, and of no other.
     if (!flags_.LinkPreset || (presetMeter_ != 0 && presetMeter_ != flags_.ArchiveMeter)) {
         requeryTables();   // the link as the object list holds it now, polling on or off
-        useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest);
+        if (!useLinkOfMeter(flags_.ArchiveMeter, flags_.ArchiveRequest)) {
+            // The link left from the last poll is another meter's line: the read's
+            // requests must not go out on it.
+            logLine(QStringLiteral("Счетчик %1 не найден в списке объектов: архив не читается")
+                        .arg(flags_.ArchiveMeter));
+            flags_.ArchiveResult = protocol::ArchiveNoLink;
+            return;
+        }
     }
     if (link_.settings.comPort == 0)
         link_.setUpNetworkPeer(link_.settings, flags_.LinkReported);
@@ -142,9 +149,9 @@ bool ExchangeEngine::useLinkOfMeter(qint32 number, int family)
 {
     const ObjectRow *row = table_.findMeter(number, family);
     if (!row)
-        return true;
+        return false;
     link_.settings = row->link;
-    return false;
+    return true;
 }
 
 QString ExchangeEngine::phoneOf(qint32 number, int family) const

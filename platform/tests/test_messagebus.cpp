@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <functional>
@@ -565,6 +566,99 @@ TEST_F(MessageBusTest, AFloodOfAbandonedConnectionsLeavesAFewLogLines)
     const int counted = QRegularExpression(QStringLiteral("(\\d+) more faults")).match(counts.first()).captured(1).toInt();
     EXPECT_GT(counted, 0);
     EXPECT_LT(counted, Abandoned);
+}
+
+namespace {
+
+// True once the far end of `socket` has closed it (end of stream or a reset); false
+// while it stays open. Looks without waiting.
+bool closedByPeer(QLocalSocket &socket)
+{
+    char byte = 0;
+    const ssize_t r = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// A sender that has written `bytes` in full and stays connected; null when it could not.
+std::unique_ptr<QLocalSocket> stalledSender(const QString &path, const QByteArray &bytes)
+{
+    auto s = std::make_unique<QLocalSocket>();
+    s->connectToServer(path);
+    if (!s->waitForConnected(5000))
+        return nullptr;
+    s->write(bytes);
+    while (s->bytesToWrite() > 0)
+        if (!s->waitForBytesWritten(5000))
+            return nullptr;
+    return s;
+}
+
+} // namespace
+
+// Senders that stop halfway through a large frame and stay connected: the endpoint
+// keeps eight largest frames' worth for them and drops the one that has sent nothing
+// for the longest, so a flood of them cannot grow the program without end. A sender
+// that sends its frame whole is still served.
+TEST_F(MessageBusTest, HalfSentFramesAreCappedOldestFirstAndWholeOnesStillArrive)
+{
+    std::atomic<int> copies{0};
+    LogCapture log;
+    auto receiver = std::make_unique<EndpointThread>(Exchange, [&copies](const Message &m) {
+        if (m.msg == WM_COPYDATA)
+            ++copies;
+        return qint64(1);
+    });
+    ASSERT_TRUE(receiver->opened());
+    constexpr int Stalled = 24;
+    const QByteArray half = handFrame(3, 1, WM_COPYDATA, 0, 0, 1, MaxCopyDataSize) + QByteArray(MaxCopyDataSize / 2, 'h');
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < Stalled; ++i) {
+        senders.push_back(stalledSender(socketPath(Exchange), half));
+        ASSERT_NE(senders.back(), nullptr) << i;
+    }
+    // The endpoint reads what the earlier connections hold before it takes a new one.
+    qint64 result = 0;
+    ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
+
+    const qint64 cap = 8 * (qint64(MaxCopyDataSize) + 44);
+    const int kept = int(cap / half.size());
+    for (int i = 0; i < Stalled; ++i)
+        EXPECT_EQ(closedByPeer(*senders[size_t(i)]), i < Stalled - kept) << i << " of " << Stalled << ", " << kept << " kept";
+
+    // The largest frame sent whole arrives; for it the oldest half frame is dropped.
+    ASSERT_EQ(copyData(Cls, Exchange, 5, QByteArray(MaxCopyDataSize, 'w'), &result), Delivery::Delivered);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(copies.load(), 1);
+    EXPECT_TRUE(closedByPeer(*senders[size_t(Stalled - kept)]));
+    EXPECT_FALSE(closedByPeer(*senders.back()));
+
+    receiver.reset();
+    EXPECT_FALSE(LogCapture::lines().filter(QStringLiteral("bytes of unfinished frames")).isEmpty())
+        << qPrintable(LogCapture::lines().join('\n'));
+}
+
+// Many senders that stop inside the header and stay connected: beyond as many as the
+// endpoint's backlog, the oldest are dropped; a post still arrives.
+TEST_F(MessageBusTest, ManyStalledHeadersAreCappedOldestFirst)
+{
+    std::atomic<int> posts{0};
+    EndpointThread receiver(Exchange, [&posts](const Message &) {
+        ++posts;
+        return qint64(0);
+    });
+    ASSERT_TRUE(receiver.opened());
+    constexpr int Kept = 256, Stalled = Kept + 40;
+    const QByteArray start = handFrame(1, 1, 1124, 0, 1, 1, 0).left(10);
+    std::vector<std::unique_ptr<QLocalSocket>> senders;
+    for (int i = 0; i < Stalled; ++i) {
+        senders.push_back(stalledSender(socketPath(Exchange), start));
+        ASSERT_NE(senders.back(), nullptr) << i;
+    }
+    qint64 result = 0;
+    ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
+    for (int i = 0; i < Stalled; ++i)
+        EXPECT_EQ(closedByPeer(*senders[size_t(i)]), i < Stalled - Kept) << i;
+    EXPECT_EQ(posts.load(), 1);
 }
 
 TEST_F(MessageBusTest, HandlerThatPumpsEventsIsNotEnteredAgain)

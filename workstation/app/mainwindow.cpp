@@ -475,6 +475,8 @@ void MainWindow::buildClientArea()
     // Said over the list, where the values are, while they are not being refreshed.
     monitoringOff_ = new QLabel(QStringLiteral("Мониторинг отключен: значения не обновляются"), objectListFrame_);
     monitoringOff_->setObjectName(QStringLiteral("MonitoringOffLine"));
+    // A long line wraps rather than widen the list (and the window with it).
+    monitoringOff_->setWordWrap(true);
     monitoringOff_->setStyleSheet(QStringLiteral("QLabel { background: #FFF2A8; color: #7A1F00; padding: 3px; }"));
     auto *listLayout = new QVBoxLayout(objectListFrame_);
     listLayout->addWidget(monitoringOff_);

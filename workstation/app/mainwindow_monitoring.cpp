@@ -53,11 +53,7 @@ void MainWindow::setUpViews()
     window.actions = &actions_;
     window.monitoring = [this]() -> ws::MonitoringSeam & { return *monitoring_; };
     window.startExchange = [this] { exchange_->startExchangeProgram(); };
-    window.setListPanelWidth = [this](int width) {
-        const QList<int> sizes = listSplitter_->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        listSplitter_->setSizes({width, std::max(total - width, 1)});
-    };
+    window.setListPanelWidth = [this](int width) { mainViews_->placeListBesidePage(width); };
     cityMap_ = new CityMap(*state_, *views, window);
     // The map's menu names its source before it shows, so the add item takes the map point.
     connect(cityMap_->mapMenu(), &QMenu::aboutToShow, mainViews_, &MainViews::prepareMapMenu);

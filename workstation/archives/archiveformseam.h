@@ -3,6 +3,7 @@
 // decoded dump's facts (meter, model, schemes, record counts, ...) and hands them over
 // typed; the window places them in its own controls, loads the chosen report's table
 // and is shown, or prints in a batch. The logic here never touches a widget.
+#include "workstation/archives/decodedtables.h"
 #include "workstation/core/globaltables.h"
 
 #include "platform/cell.h"
@@ -19,6 +20,9 @@ struct ArchiveWindowFacts {
     // The tables the decoding wrote (by ArchiveTableIndex): the window reads these for
     // as long as it shows that dump.
     std::array<QString, kArchiveTableCount> tables;
+    // The typed rows of the record tables the decoding wrote: the window's reports take
+    // these, and read only the tables the decoding found current on disk.
+    archives::DecodedRows rows;
     QString meterNumber;
     QString modelName;                  // "Дравел", "КМ-5", "ТЭМ-106": the caption and the
                                         // report configuration file's name

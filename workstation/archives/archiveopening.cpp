@@ -296,6 +296,7 @@ ArchiveWindowFacts ArchiveOpening::windowFacts(bool collector, bool batch)
     ArchiveWindowFacts shown;
     // The window reads this decoding's tables from now on, whatever a later one writes.
     shown.tables = state_.tables.ArchiveTablePaths;
+    shown.rows = facts.rows;
     shown.meterNumber = meterNumber_;
     shown.modelName = modelName_;
     if (batch) {

@@ -4,6 +4,7 @@
 // program's Temp folder and shown in the archive processing window (or printed in a
 // batch without showing it). Monitoring stands still around the whole opening.
 #include "platform/workprogress.h"
+#include "workstation/archives/decodedtables.h"
 
 #include <QDate>
 #include <QObject>
@@ -12,9 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-
-namespace archives {
-}
 
 namespace ws {
 
@@ -35,6 +33,7 @@ struct ArchiveDumpFacts {
     QString sa94TypeText;           // the SA-94 configuration's type text
     QString sa94ModelCodeText;
     QString sa94ModeText;           // the SA-94 mode text
+    archives::DecodedRows rows;     // the typed rows of the record tables it wrote
 };
 
 // The dump decoder as the opening uses it.

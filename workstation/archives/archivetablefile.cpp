@@ -1,7 +1,6 @@
 #include "workstation/archives/archivetablefile.h"
 
 #include "platform/codepage.h"
-#include "workstation/archives/handedovertables.h"
 #include "workstation/core/globaltables.h"
 
 namespace archives {
@@ -82,14 +81,11 @@ ArchiveTableWriter::~ArchiveTableWriter()
 bool ArchiveTableWriter::open(const QString &path)
 {
     text_.clear();
-    text_.setDeferring(rowsMostlyDropped_);
-    text_.setNoting(false);
-    noted_.reset();
-    finished_.reset();
-    written_ = 0;
+    rows_ = nullptr;
+    rowWriter_.reset();
+    rowsWritten_ = 0;
     // Room for a block and the row that fills it, grown once.
-    if (!rowsMostlyDropped_)
-        text_.reserve(2 * kFlushAt);
+    text_.reserve(2 * kFlushAt);
     error_.clear();
     failed_ = false;
     // Written beside and put in place when whole; the writer keeps its own large buffer.
@@ -102,43 +98,17 @@ bool ArchiveTableWriter::open(const QString &path)
     return true;
 }
 
-void ArchiveTableWriter::noteCells(const QString &path)
+void ArchiveTableWriter::typeRows(TypedTable &rows)
 {
-    noted_ = std::make_shared<NotedTable>();
-    noted_->path = path;
-    text_.setNoting(true);
+    rows_ = &rows;
+    rowWriter_ = std::make_unique<TypedRowWriter>(rows);
+    rowsWritten_ = rows.rowCount();
 }
 
-std::shared_ptr<NotedTable> ArchiveTableWriter::takeNotedTable()
+void ArchiveTableWriter::writeTypedRows()
 {
-    return std::move(finished_);
-}
-
-void ArchiveTableWriter::expectRows(qint64 rows)
-{
-    if (!noted_)
-        return;
-    noted_->expectedRows = rows;
-    // Some forty numbers a row: the room the decoding before left is taken again. The
-    // text keeps its notes with their places in the file; a deferring one's go to the
-    // table as each block is written.
-    std::vector<ShownNumber> room = TakeSpareNotes(size_t(std::max<qint64>(rows, 0)) * 40);
-    if (text_.deferring()) {
-        room.clear();
-        noted_->notes = std::move(room);
-    } else if (room.capacity() > 0 && text_.noteCount() == 0) {
-        text_.adoptNotes(std::move(room));
-    }
-}
-
-void ArchiveTableWriter::keepNotes(const TableText &text)
-{
-    std::vector<ShownNumber> &kept = noted_->notes;
-    const size_t from = kept.size();
-    kept.insert(kept.end(), text.notesBegin(), text.notesBegin() + text.noteCount());
-    // Their places in the file.
-    for (size_t i = from; i < kept.size(); ++i)
-        kept[i].at += uint32_t(written_);
+    for (const int count = rows_->rowCount(); rowsWritten_ < count; ++rowsWritten_)
+        rowWriter_->write(text_, rowsWritten_);
 }
 
 void ArchiveTableWriter::write(const QString &text)
@@ -163,21 +133,8 @@ void ArchiveTableWriter::writeText(const char *bytes, size_t size)
 
 void ArchiveTableWriter::flushBuffer(bool all)
 {
-    if (text_.deferring()) {
-        // Rows mostly dropped: a few small writes, whatever their length.
-        TableText expanded;
-        expanded.setNoting(text_.noting());
-        ExpandNumbers(text_, expanded);
-        if (noted_)
-            keepNotes(expanded);
-        writeText(expanded.data(), expanded.size());
-        written_ += qint64(expanded.size());
-        text_.clear();
-        return;
-    }
     const size_t whole = all ? text_.size() : text_.size() / kFlushAt * kFlushAt;
     writeText(text_.data(), whole);
-    written_ += qint64(whole);
     text_.dropFront(whole);   // after a failure nothing more is written
 }
 
@@ -185,17 +142,16 @@ bool ArchiveTableWriter::finish()
 {
     if (!file_.isOpen())
         return !failed_;
+    if (rows_)
+        writeTypedRows();
     flushBuffer(true);
     if (!failed_ && !file_.commit()) {
         failed_ = true;
         error_ = file_.errorText();
     }
     file_.discard();   // a table that failed leaves nothing under its name
-    if (noted_ && !text_.deferring())
-        noted_->notes = text_.takeNotes();
-    if (noted_ && !failed_)
-        finished_ = std::move(noted_);
-    noted_.reset();
+    rows_ = nullptr;
+    rowWriter_.reset();
     return !failed_;
 }
 

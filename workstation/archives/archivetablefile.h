@@ -61,8 +61,10 @@ QString EventsColumnLine();
 QString RecordColumnLine(const ws::GlobalTables &tables);
 
 // Writes one table: text pieces go into a buffer in code page 1251 and to the file
-// in large blocks. Rows are written straight into text(), each closed by endRow().
-// The first failure is kept; finish() reports it.
+// in large blocks. A text table's rows are written straight into text(), each closed
+// by endRow(); a record table's rows are typed first (rows()) and each formatted by
+// the table's one writer when endRow() closes it. The first failure is kept; finish()
+// reports it.
 class ArchiveTableWriter {
 public:
     ArchiveTableWriter() = default;
@@ -73,24 +75,23 @@ public:
     // Starts the file anew; finish() puts it in place of an existing one.
     bool open(const QString &path);
     bool isOpen() const { return file_.isOpen(); }
-    // The tables opened from now on build most rows only for their sums and drop
-    // them (TableText::truncate): their numbers wait unformatted, and only those of
-    // the rows kept are formatted, when the buffer is written.
-    void setRowsMostlyDropped(bool dropped) { rowsMostlyDropped_ = dropped; }
     void write(const QString &text);
     void writeBytes(const QByteArray &cp1251);
     TableText &text() { return text_; }
-    // From now on (right after open()) the values of the table's cells are noted too,
-    // for the table at `path`.
-    void noteCells(const QString &path);
-    // What was noted of a table finished without failure; null otherwise.
-    std::shared_ptr<NotedTable> takeNotedTable();
-    // About the rows the table will have, when its cells are noted.
-    void expectRows(qint64 rows);
-    // Ends what was written into text(); the buffer goes to the file when full.
+    // From now on the table's rows are typed rows of `rows` (the table's header block
+    // written before): each row appended to it is written by endRow().
+    void typeRows(TypedTable &rows);
+    TypedTable &rows() { return *rows_; }
+    // A new typed row at the end of the table's rows, written at the next endRow()
+    // (or dropped before it: TypedTable::dropLastRow).
+    TypedCell *newRow() { return rows_->appendRow(); }
+    // Ends what was written into text(), and writes the typed rows not yet written; the
+    // buffer goes to the file when full.
     void endRow()
     {
-        if (bufferedSize() >= kFlushAt)
+        if (rows_)
+            writeTypedRows();
+        if (text_.size() >= kFlushAt)
             flushBuffer();
     }
     // Writes what is buffered and closes the file; false when anything failed.
@@ -102,24 +103,18 @@ private:
     // The file is written in whole blocks of this size at offsets that are multiples
     // of it: the system then takes the bytes in large pages, a few calls per table.
     static constexpr size_t kFlushAt = 1 << 18;
-    static constexpr size_t kDeferredCellSize = 8;       // what a deferred number will take, about
-    // About the bytes the buffer will take in the file, deferred numbers formatted.
-    size_t bufferedSize() const { return text_.size() + kDeferredCellSize * text_.deferredCells().size(); }
-    // Writes the buffer to the file, its deferred numbers formatted: the whole blocks
-    // of it, or everything when `all`.
+    // Writes the buffer to the file: the whole blocks of it, or everything when `all`.
     void flushBuffer(bool all = false);
     void writeText(const char *bytes, size_t size);
-    // Keeps the notes of `text`, which goes to the file now.
-    void keepNotes(const TableText &text);
+    void writeTypedRows();
 
     platform::ReplacingFile file_;
     TableText text_;
-    bool rowsMostlyDropped_ = false;
     QString error_;
     bool failed_ = false;
-    std::shared_ptr<NotedTable> noted_;     // while cells are noted
-    std::shared_ptr<NotedTable> finished_;  // of the table finished
-    qint64 written_ = 0;                    // bytes gone to the file
+    TypedTable *rows_ = nullptr;
+    std::unique_ptr<TypedRowWriter> rowWriter_;
+    int rowsWritten_ = 0;
 };
 
 // The message a table that cannot be written ends the decoding with.

@@ -1,19 +1,29 @@
 #pragma once
-// A record table's cells as numbers. The decoder writes each row once, with its
-// decisions on damaged records in the cell's form: an amount and the reading at the
-// row's end ("8,5365/629,0400"), " ----" where a damaged or missing record leaves the
-// row no growth (" ----/629,0400": the last good reading, or a new count's first
-// reading after a restart; " ----/0,00": no reading at all).
+// A record table's cells as numbers. The decoder builds each row as typed cells with
+// its decisions on damaged records (typedtable.h) and formats the text file from them:
+// an amount and the reading at the row's end ("8,5365/629,0400"), " ----" where a
+// damaged or missing record leaves the row no growth (" ----/629,0400": the last good
+// reading, or a new count's first reading after a restart; " ----/0,00": no reading at
+// all, unless the column's count stands at 0 there).
 //
-// A table the decoder made in this run reaches the reports as the values it wrote
-// (TypedTableRows); a table read back from its file goes through ReadCellValue, the
+// A table the decoder made in this run reaches the reports as its typed rows, from the
+// decoding that made them; a table read from its file goes through ReadTableCells, the
 // one place that text is read for numbers. Both give the same values cell by cell.
-#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
 namespace archives {
+
+// What the section's decision says of a cell.
+enum class CellDecision : uint8_t {
+    Good,        // the row's own value (and any text cell)
+    NoGrowth,    // no growth: the last good reading after "/", where the column has one
+    Restart,     // no growth: the count started again, its first reading after "/"
+    NoReading,   // neither growth nor reading (" ----", " ----/0,00")
+    Filler,      // a row for an interval the section holds no record of
+};
 
 struct CellValue {
     enum class Kind : uint8_t {
@@ -29,6 +39,7 @@ struct CellValue {
     int readingDecimals = -1;    // as the reading is shown
     Kind kind = Kind::Empty;
     bool hasReading = false;     // a reading after "/" that is the meter's, not the no-reading mark
+    CellDecision decision = CellDecision::Good;
 
     bool isNumber() const { return kind == Kind::Number; }
     // The amount a total takes: a row without growth counts 0; false for no number.
@@ -42,38 +53,37 @@ struct CellValue {
     bool operator==(const CellValue &o) const
     {
         return kind == o.kind && amount == o.amount && hasReading == o.hasReading && reading == o.reading
-            && readingDecimals == o.readingDecimals;
+            && readingDecimals == o.readingDecimals && decision == o.decision;
     }
     bool operator!=(const CellValue &o) const { return !(*this == o); }
 };
 
-// The cell's text as numbers.
+// The cell's text as numbers, alone: what the cell shows without the rows around it
+// (" ----/0,00" reads as no reading).
 CellValue ReadCellValue(const QString &text);
 // The decimals a number's text shows (after its last ',' or '.'); -1 for an exponent form.
 int ShownDecimals(QStringView number);
 
-// The cells of one table file as its writer wrote them: `columns` per line, for the
-// lines from `firstLine` on (the header block's lines are not kept). `path`, `size`
-// and `modified` name the file as it was written: its values stand for the file only
-// while it is unchanged.
-struct TypedTableRows {
-    QString path;
-    qint64 size = -1;
-    QDateTime modified;
-    int firstLine = 0;
+// The rows of a record table as numbers: `columns` cells a row, row-major.
+struct TableCells {
     int columns = 0;
-    std::vector<CellValue> cells;   // row-major
+    std::vector<CellValue> cells;
 
-    int lineCount() const { return columns == 0 ? 0 : int(cells.size()) / columns; }
-    // Empty beyond what was written.
-    const CellValue &at(int line, int column) const
+    int rowCount() const { return columns == 0 ? 0 : int(cells.size() / size_t(columns)); }
+    // Empty beyond the rows.
+    const CellValue &at(int row, int column) const
     {
         static const CellValue empty;
-        const int row = line - firstLine;
-        if (row < 0 || row >= lineCount() || column < 0 || column >= columns)
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columns)
             return empty;
         return cells[size_t(row) * size_t(columns) + size_t(column)];
     }
 };
+
+// The data rows of a record table file (its lines from the column line's next on, each
+// split into its ";"-ended fields) read as the decoder's typed rows: each cell by
+// ReadCellValue, then the rules that need the rows around it (docs/damaged-records.md,
+// "Reading a table back"): a filler row, a count that started again, a count at 0.
+TableCells ReadTableCells(const std::vector<QStringList> &rows, int columns);
 
 } // namespace archives

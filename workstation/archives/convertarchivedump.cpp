@@ -4,7 +4,7 @@
 #include "protocol/dumpbytes.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
-#include "workstation/archives/handedovertables.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablewriters.h"
@@ -119,8 +119,9 @@ DecodeResult ConvertArchiveDump(ArchiveDecodeState &state, ArchiveDecodeContext 
     if (state.DecodingRunning)
         return refused(QStringLiteral("идет расшифровка другого архива"));
     RunningFlag running(state.DecodingRunning);
-    // The tables the last decoding handed over may be written again from here on.
-    ForgetHandedOverTables();
+    // No typed rows stand for a table until this decoding writes it.
+    if (context.decoded)
+        context.decoded->clear();
 
     const qint64 size = dump.size();
     // A shorter file would leave the previous dump's header in place.

@@ -15,6 +15,8 @@
 
 namespace archives {
 
+class DecodedTables;
+
 // The scheme catalogue as the decoder uses it.
 class SchemeLookup {
 public:
@@ -48,9 +50,9 @@ struct ArchiveDecodeContext {
     const std::vector<ws::MeterState> *meters = nullptr;   // none: an empty meter list
     QHash<int, EventName> eventNames;          // Message_Dravel by code, first row of a code
     WorkProgress *progress = nullptr;          // one step per record; none: no gauge
-    // The record tables written are handed over as values (handedovertables.h) once
-    // they are in place: the workstation's reports take them from there.
-    bool handOverTypedRows = false;
+    // Where the decoding writes its record tables' typed rows (its decoder's, kept for
+    // the reports of its tables); none: they are kept only while each table is written.
+    DecodedTables *decoded = nullptr;
 };
 
 // Look-ups in the state records, first match in array order, exact comparisons.

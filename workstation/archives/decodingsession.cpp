@@ -2,7 +2,6 @@
 
 #include "platform/replacingfile.h"
 #include "workstation/archives/dumpheaderfacts.h"
-#include "workstation/archives/handedovertables.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,8 +26,8 @@ DecodingSession::~DecodingSession()
 {
     for (const StagedTable &t : staged_)
         QFile::remove(t.staged);
-    // The room of the tables before that this decoding did not take again.
-    ReleaseSpareNotes();
+    if (!committed_ && context.decoded)
+        context.decoded->clear();
 }
 
 qint64 DecodingSession::recordsInFile(int section) const
@@ -71,15 +70,11 @@ void DecodingSession::openTable(ArchiveTableWriter &writer, int index)
     context.tables.ArchiveTablePaths[index] = path;
     if (!writer.open(stageTable(path)))
         throw DecodeAbort{DecodeFailed, CannotWriteTableText(path, writer.errorString())};
-    if (context.handOverTypedRows && index < EventsTableIndex)
-        writer.noteCells(path);
 }
 
 void DecodingSession::closeTable(ArchiveTableWriter &writer)
 {
     const bool written = writer.finish();
-    if (std::shared_ptr<NotedTable> noted = writer.takeNotedTable())
-        noted_.push_back(std::move(noted));
     if (!written) {
         const QString staged = writer.path();
         auto it = std::find_if(staged_.begin(), staged_.end(), [&](const StagedTable &t) { return t.staged == staged; });
@@ -116,12 +111,12 @@ void DecodingSession::commitTables()
             throw DecodeAbort{DecodeFailed, CannotWriteTableText(t.path)};
         staged_.erase(staged_.begin());
     }
-    // Each under the path the table is listed by, which the reports look it up with.
-    const auto &listed = context.tables.ArchiveTablePaths;
-    for (std::shared_ptr<NotedTable> &table : noted_)
-        if (std::find(listed.begin(), listed.begin() + EventsTableIndex, table->path) != listed.begin() + EventsTableIndex)
-            HandOverNotedTable(std::move(table));
-    noted_.clear();
+    committed_ = true;
+}
+
+TypedTable &DecodingSession::typedRows(int index)
+{
+    return (context.decoded ? *context.decoded : own_).start(index);
 }
 
 QString DecodingSession::headerBlock(int8_t schemeCode) const

@@ -6,6 +6,7 @@
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/convertarchivedump.h"
 #include "workstation/archives/decodecontext.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 
 #include <QIODevice>
@@ -24,7 +25,8 @@ class DecodingSession {
 public:
     DecodingSession(ArchiveDecodeState &state, ArchiveDecodeContext &context, QIODevice &dump,
                     const QString &outDir);
-    // Removes the files of tables not put in place.
+    // Removes the files of tables not put in place; a decoding that did not put its
+    // tables in place leaves no typed rows either.
     ~DecodingSession();
     DecodingSession(const DecodingSession &) = delete;
     DecodingSession &operator=(const DecodingSession &) = delete;
@@ -58,9 +60,10 @@ public:
     QString stageTable(const QString &path);
     // Where table `path` of this decoding can be read now.
     QString writtenPath(const QString &path) const;
-    // Puts every table written in place; a failure ends the decoding. Then, when the
-    // context asks for it, hands the record tables over as values.
+    // Puts every table written in place; a failure ends the decoding.
     void commitTables();
+    // The typed rows of record table `index`, empty, for its writer.
+    TypedTable &typedRows(int index);
 
     // Lines 0..6 of a table whose scheme is `schemeCode`.
     QString headerBlock(int8_t schemeCode) const;
@@ -83,8 +86,8 @@ private:
         QString staged;
     };
     std::vector<StagedTable> staged_;
-    // What was noted of the record tables written, for when they are in place.
-    std::vector<std::shared_ptr<NotedTable>> noted_;
+    bool committed_ = false;
+    DecodedTables own_;   // where the rows go when the context names no place
 };
 
 } // namespace archives

@@ -147,8 +147,7 @@ __attribute__((noinline)) void renderLong(TableText &out, bool negative, const S
 // the row.
 inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 {
-    if (out.noting())
-        out.noteScaled(s.q, s.scale, digits, negative);
+    out.showScaled(s.q, s.scale, digits, negative);
     if (s.q < 100000000 && s.scale < 8)
         out.advance(writeShort<true>(out.reserve(kShortRoom), negative, uint32_t(s.q), s.scale, digits));
     else
@@ -161,14 +160,12 @@ inline void render(TableText &out, bool negative, const Scaled &s, int digits)
 void putShowable(TableText &out, double x, const QString &text, bool exponentForm)
 {
     const bool shown = std::isfinite(x) && (exponentForm || !text.contains(QLatin1Char('E')));
-    if (out.noting()) {
-        // The number module's own text is the one read back here.
-        const CellValue v = ReadCellValue(text);
-        if (!shown || v.kind == CellValue::Kind::NoGrowth)
-            out.noteNoValue();
-        else if (v.kind == CellValue::Kind::Number)
-            out.noteExact(v.amount, ShownDecimals(text));
-    }
+    // The number module's own text is the one read here.
+    const CellValue v = ReadCellValue(text);
+    if (shown && v.kind == CellValue::Kind::Number)
+        out.showExact(v.amount, ShownDecimals(text));
+    else
+        out.showNoValue();
     if (!shown)
         out.put(" ----");
     else
@@ -201,17 +198,6 @@ void TableText::grow(size_t more)
     capacity_ = capacity;
 }
 
-void TableText::growCells()
-{
-    const size_t count = size_t(cellsEnd_ - cells_.get());
-    const size_t capacity = std::max<size_t>(2 * count, 1024);
-    std::unique_ptr<DeferredCell[]> cells(new DeferredCell[capacity]);
-    std::copy(cells_.get(), cellsEnd_, cells.get());
-    cells_ = std::move(cells);
-    cellsEnd_ = cells_.get() + count;
-    cellsLimit_ = cells_.get() + capacity;
-}
-
 void TableText::putText(const QString &text)
 {
     put(codepage::toCp1251(text));
@@ -231,53 +217,6 @@ inline void appendPiecewise(TableText &out, const char *p, size_t n)
 
 } // namespace
 
-void TableText::truncate(size_t n)
-{
-    size_ = std::min(n, size_);
-    while (cellsEnd_ != cells_.get() && cellsEnd_[-1].at >= n)
-        --cellsEnd_;
-    while (noteCount_ != 0 && notes_[noteCount_ - 1].at >= notePlace(n))
-        --noteCount_;
-}
-
-void TableText::growNotes()
-{
-    // Up to the room already there first (a year of hourly rows is some 400,000 notes).
-    notes_.resize(std::max(notes_.capacity(), std::max<size_t>(1024, 2 * notes_.size())));
-}
-
-
-void ExpandNumbers(const TableText &deferred, TableText &out)
-{
-    const char *const text = deferred.data();
-    size_t from = 0;
-    // The notes of the deferring text (its marks and literal numbers) move with their
-    // bytes; the numbers formatted here note themselves in `out`.
-    const ShownNumber *notes = deferred.notesBegin();
-    const size_t count = deferred.noteCount();
-    size_t next = 0;
-    const bool noting = out.noting();
-    auto moveNotes = [&](size_t below) {
-        for (; noting && next < count && notes[next].at < deferred.notePlace(below); ++next) {
-            ShownNumber n = notes[next];
-            n.at = out.notePlace(out.size() - from) + (n.at - deferred.notePlace(0));
-            out.note(n);
-        }
-    };
-    for (const TableText::DeferredCell &cell : deferred.deferredCells()) {
-        // A deferred number stands before the bytes at its place.
-        moveNotes(cell.at);
-        appendPiecewise(out, text + from, cell.at - from);
-        from = cell.at;
-        if (DeferredForm(cell.kind) == DeferredForm::Decimals)
-            AppendDecimalsAtOnce(out, cell.x, cell.a);
-        else
-            AppendFixedAtOnce(out, cell.x, cell.a, cell.b);
-    }
-    moveNotes(deferred.size());
-    appendPiecewise(out, text + from, deferred.size() - from);
-}
-
 namespace {
 
 // A value near a half or beyond the scaled range, kept out of the common path.
@@ -295,8 +234,7 @@ __attribute__((noinline)) void appendDecimalsNearHalf(TableText &out, double x, 
 // The decimal pattern's text of zero, "0" or "0,0...0" (decimals 0..9): no sign.
 inline void putZero(TableText &out, int decimals)
 {
-    if (out.noting())
-        out.noteScaled(0, 0, decimals, false);
+    out.showScaled(0, 0, decimals, false);
     std::memcpy(out.reserve(16), "0,000000000     ", 16);
     out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
 }
@@ -331,7 +269,7 @@ __attribute__((noinline)) void appendDecimalsGeneral(TableText &out, double x, i
 
 } // namespace
 
-void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
+void AppendDecimals(TableText &out, double x, int decimals)
 {
     // The common cells without a call (nor the registers one would keep): zero and
     // short numbers, written straight when the text has room.
@@ -339,15 +277,13 @@ void AppendDecimalsAtOnce(TableText &out, double x, int decimals)
     if (w && unsigned(decimals) < 8) {
         uint32_t q;
         if (x == 0.0) {
-            if (out.noting())
-                out.noteScaled(0, 0, decimals, false);
+            out.showScaled(0, 0, decimals, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
             return;
         }
         if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
-            if (out.noting())
-                out.noteScaled(q, decimals, decimals, x < 0);
+            out.showScaled(q, decimals, decimals, x < 0);
             out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
             return;
         }
@@ -387,8 +323,7 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
         const uint32_t below = uint32_t(kIntPow10[std::min(precision + digits, 9)]);
         if (!roundShort(z, below, q))
             return 0;
-        if (out.noting())
-            out.noteScaled(q, digits, digits, x < 0);
+        out.showScaled(q, digits, digits, x < 0);
         return writeShort<false>(w, x < 0, q, digits, digits);
     }
     if (!(ax < kShortLimit))
@@ -400,21 +335,19 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
     const uint32_t below = uint32_t(kIntPow10[std::min(precision + scale, 9)]);
     if (!roundShort(ax * kPow10[scale], below, q))
         return 0;
-    if (out.noting())
-        out.noteScaled(q, scale, digits, x < 0);
+    out.showScaled(q, scale, digits, x < 0);
     return writeShort<true>(w, x < 0, q, scale, digits);
 }
 
 } // namespace
 
-void AppendFixedAtOnce(TableText &out, double x, int precision, int digits)
+void AppendFixed(TableText &out, double x, int precision, int digits)
 {
     // As AppendDecimals: the common cells without a call.
     char *w = out.spare(kShortRoom);
     if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
         if (x == 0.0) {
-            if (out.noting())
-                out.noteScaled(0, 0, digits, false);
+            out.showScaled(0, 0, digits, false);
             std::memcpy(w, "0,000000000     ", 16);
             out.advance(size_t(digits == 0 ? 1 : digits + 2));
             return;
@@ -449,7 +382,7 @@ int PatternDecimals(const QString &pattern)
     return pattern.size() - 2;
 }
 
-void NumberForm::putAtOnce(TableText &out, double x) const
+void NumberForm::putOther(TableText &out, double x) const
 {
     switch (kind_) {
     case Kind::Decimals: AppendDecimals(out, x, digits_); break;

@@ -225,7 +225,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.damage.decided = &damage_;
     row_.damage.undamaged = damageFree_;
     row_.damage.recordIndex = r;
-    DecodeRecordRow(writer_.text(), record, row_, numbers_, settings_);
+    DecodeRecordRow(writer_.newRow(), record, row_, rows.forms(), settings_);
     row_.damage.nextRecord = nullptr;
     writer_.endRow();
     row_.walk.rowDate = date;

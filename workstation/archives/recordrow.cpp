@@ -33,35 +33,13 @@ double twoDecimals(double x)
     return std::trunc(x * 100.0 + 0.5) / 100.0;
 }
 
-// The marks cell of a row: a few letters and ';', built without the heap.
-class MarkText {
-public:
-    explicit MarkText(const char *text) { add(text); }
-    void add(const char *text)
-    {
-        while (*text && size_ < sizeof bytes_)
-            bytes_[size_++] = *text++;
-    }
-    void set(const char *text)
-    {
-        size_ = 0;
-        add(text);
-    }
-    const char *data() const { return bytes_; }
-    size_t size() const { return size_; }
-
-private:
-    char bytes_[16];
-    size_t size_ = 0;
-};
-
 class RowBuilder {
 public:
-    RowBuilder(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+    RowBuilder(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
                const RecordRowSettings &settings)
-        : out_(out), buf_(buf), r_(row), n_(numbers), s_(settings)
+        : cells_(cells), buf_(buf), r_(row), f_(forms), s_(settings)
     {
-        // The section's decision for this record, read once: rows write to a buffer that
+        // The section's decision for this record, read once: rows write to cells that
         // could be any of RowState's bytes, so each use would read it again. Rows of
         // interval amounts judge no readings.
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
@@ -75,11 +53,6 @@ private:
     bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.table.system)); }
     float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.table.system)); }
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
-    // The same, and its digits: the result is scaled / 10^decimals.
-    double rounded(int col, double &scaled) const
-    {
-        return RoundTo(double(value(col)), s_.columnDecimals[col], scaled);
-    }
 
     void yearChange();
     void integrator(int col);
@@ -96,7 +69,7 @@ private:
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
     }
     bool nextReading(int col, double &next) const;
-    void firstReading(int col, double current);
+    void firstReading(int col, double current, bool restart);
     void endSkippedRun();
     // Cells of interval-amount rows.
     void amount(int col, int slot);
@@ -114,64 +87,31 @@ private:
     // In line: eight a row.
     __attribute__((always_inline)) void addMean(int col, double v);
     void t1MinusT2();
-    uint32_t fieldWord(int col) const;
     void operatingTime();
     void balance();
     void fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
-                         bool emptyPipe, MarkText &marks);
+                         bool emptyPipe, unsigned &marks);
     __attribute__((always_inline)) void leakAndMixing(double share);
     void heat();
     __attribute__((always_inline)) void m2AsM1(double share);
-    // Number `second` (0 or 1) of table column `at` as `format` writes it, then
-    // `separator`: the text of the row before when x is the same value. Each of them is
-    // always written in one form.
-    template <typename Format>
-    void repeatable(int at, int second, double x, char separator, const Format &format)
+    // The cell of table column `at` in record column col's form.
+    void number(int at, int col, double x) { typed::number(cells_[at], f_.column[size_t(col)], x); }
+    void number(int col, double x) { number(col, col, x); }
+    // " ----/" and a reading in record column col's form: the last good one, or a new
+    // count's first.
+    void noGrowth(int col, double reading, CellDecision decision = CellDecision::NoGrowth)
     {
-        r_.shownNumbers[size_t(2 * at + second)].put(out_, x, separator, format);
-    }
-    // The same in record column col's form. In line: rows write some forty a row.
-    __attribute__((always_inline)) void number(int at, int second, int col, double x, char separator)
-    {
-        repeatable(at, second, x, separator, [this, col](TableText &out, double v) { n_.put(out, col, v); });
-    }
-    // A number that changes from row to row (a reading, a running sum) in record column
-    // col's form, then `separator`: there is no text of the row before to copy.
-    void changing(int col, double x, char separator)
-    {
-        n_.put(out_, col, x);
-        out_.put(separator);
-    }
-    // changing(col, x, ';') of a reading x that rounded(col, scaled) made: written from
-    // its digits where the column shows as many decimals.
-    void reading(int col, double x, double scaled)
-    {
-        if (!n_.putScaled(out_, col, scaled, s_.columnDecimals[col]))
-            n_.put(out_, col, x);
-        out_.put(';');
-    }
-    // The cell of table column `at` in record column col's form: x and ';'.
-    __attribute__((always_inline)) void cell(int at, int col, double x) { number(at, 0, col, x, ';'); }
-    __attribute__((always_inline)) void cell(int col, double x) { cell(col, col, x); }
-    // cell(at, col, x), copying the text of column `like` (shown in the same form) when
-    // it shows x.
-    void cellLike(int at, int like, int col, double x)
-    {
-        if (!r_.shownNumbers[size_t(2 * at)].putAs(out_, x, r_.shownNumbers[size_t(2 * like)]))
-            cell(at, col, x);
+        typed::noGrowth(cells_[col], f_.column[size_t(col)], reading, decision);
     }
     // " ----/" and the running value in general notation, for a broken row.
-    void brokenCell(double running)
-    {
-        PutNoReading(out_);
-        AppendGeneral(out_, running, 7, 4);
-        out_.put(';');
-    }
+    void brokenCell(int col, double running) { typed::noGrowth(cells_[col], f_.general74, running); }
+    void none(int col) { typed::none(cells_[col]); }
+    void noReading(int col) { typed::noReading(cells_[col], f_.decimals2); }
 
-    TableText &out_;
+    TypedCell *cells_;
     const RecordBuffer &buf_;
     RowState &r_;
-    const CellNumbers &n_;
+    const RowForms &f_;
     const RecordRowSettings &s_;
     const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
     qint64 index_ = -1;                       // the record's place in the decision
@@ -221,34 +161,32 @@ void RowBuilder::integrator(int col)
 {
     if (absent(col)) {
         // No reading (NaN, INF): as a spike, the cell shows the last good reading, if any.
-        if (r_.readings.known[col] && !r_.walk.rowBroken) {
-            PutNoReading(out_);
-            changing(col, r_.readings.current[col], ';');
-        } else {
-            PutNoValuePair(out_);
-        }
+        if (r_.readings.known[col] && !r_.walk.rowBroken)
+            noGrowth(col, r_.readings.current[col]);
+        else
+            noReading(col);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = r_.readings.current[col];
         return;
     }
     double &current = r_.readings.current[col];
-    double scaled;
-    current = rounded(col, scaled);
+    current = rounded(col);
     // The meter started counting again: its growth counts from this reading on.
     const int slot = CountingSlot(col);
     const bool restart = damaged_ && slot >= 0 && damaged_->restartsAt(slot, index_);
     if (!r_.readings.known[col] && !restart && offTheChain(col)) {
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
-        PutNoValuePair(out_);
+        noReading(col);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = current;
         return;
     }
     if (!r_.readings.known[col] || restart) {
-        firstReading(col, current);
+        // A restart starts a new count below the one the table showed.
+        firstReading(col, current, restart && r_.readings.known[col] && current < r_.readings.previous[col]);
         return;
     }
     // After skipped records the growth counts from the reading before them.
@@ -259,12 +197,10 @@ void RowBuilder::integrator(int col)
         current = last;
         // In the column's own form, as the good readings: the readings block counts a
         // growth to the last digit every reading it takes shows.
-        if (r_.walk.rowBroken) {
-            brokenCell(current);
-        } else {
-            PutNoReading(out_);
-            changing(col, current, ';');
-        }
+        if (r_.walk.rowBroken)
+            brokenCell(col, current);
+        else
+            noGrowth(col, current);
         if (keepsPresence(col)) {
             r_.readings.present[col] = false;
             r_.readings.increment[col] = 0.0;
@@ -274,12 +210,10 @@ void RowBuilder::integrator(int col)
         return;
     }
     const double inc = current - last;
-    if (r_.walk.rowBroken) {
-        brokenCell(current);
-    } else {
-        number(col, 0, col, inc, '/');
-        reading(col, current, scaled);
-    }
+    if (r_.walk.rowBroken)
+        brokenCell(col, current);
+    else
+        typed::growth(cells_[col], f_.column[size_t(col)], inc, f_.column[size_t(col)], current);
     r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
@@ -301,15 +235,18 @@ bool RowBuilder::nextReading(int col, double &next) const
     return true;
 }
 
-// A reading without one before it in the table: the growth of its interval is not
-// known, so the row shows none and adds none.
-void RowBuilder::firstReading(int col, double current)
+// A reading without one before it in the table, or a new count's first after the
+// meter restarted: the growth of its interval is not known, so the row shows none and
+// adds none.
+void RowBuilder::firstReading(int col, double current, bool restart)
 {
     if (r_.walk.rowBroken) {
-        brokenCell(current);
+        brokenCell(col, current);
     } else {
-        PutNoReading(out_);
-        changing(col, current, ';');
+        noGrowth(col, current, restart ? CellDecision::Restart : CellDecision::NoGrowth);
+        // A count started again at 0: its reading, even where it shows as the mark.
+        if (restart && current == 0.0)
+            cells_[col].flags |= TypedCell::CountAtZero;
     }
     if (keepsPresence(col)) {
         r_.readings.present[col] = false;
@@ -333,13 +270,10 @@ void RowBuilder::amount(int col, int slot)
     if (absent(col)) {
         // A damaged amount is none: the reading stays where the last amount left it
         // (none before the column's first amount).
-        if (r_.readings.known[col]) {
-            PutNoReading(out_);
-            AppendFixed(out_, (*s_.integrators)[size_t(slot)], 8, 4);
-            out_.put(';');
-        } else {
-            PutNoValuePair(out_);
-        }
+        if (r_.readings.known[col])
+            typed::noGrowth(cells_[col], f_.fixed84, (*s_.integrators)[size_t(slot)]);
+        else
+            noReading(col);
         if (keepsPresence(col))
             r_.readings.present[col] = false;
         return;
@@ -353,11 +287,7 @@ void RowBuilder::amount(int col, int slot)
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;
-    auto fixed8 = [](TableText &out, double x) { AppendFixed(out, x, 8, 4); };
-    repeatable(col, 0, v, '/', fixed8);
-    // The running sum changes every row: nothing to copy.
-    fixed8(out_, integrator);
-    out_.put(';');
+    typed::growth(cells_[col], f_.fixed84, v, f_.fixed84, integrator);
     r_.day.totals[col] += v;
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
@@ -372,31 +302,31 @@ void RowBuilder::amountDifference(int col)
     const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
     if (r_.table.kind >= 2) {
         if (r_.walk.rowBroken || !r_.readings.present[M1] || !r_.readings.present[M2]) {
-            PutNoValue(out_);
+            none(col);
             return;
         }
         const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
-        cell(col, d);
+        number(col, d);
         r_.day.totals[col] += d;
         return;
     }
     if (absent(M1) || absent(M2)) {
-        PutNoValue(out_);
+        none(col);
         return;
     }
     const double d = std::max(0.0, r_.readings.current[a] - r_.readings.current[b]);
-    repeatable(col, 0, d, ';', [](TableText &out, double x) { AppendFixed(out, x, 7, 4); });
+    typed::number(cells_[col], f_.fixed74, d);
     r_.day.totals[col] += d;
 }
 
 void RowBuilder::amountT1MinusT2()
 {
     if (r_.walk.rowBroken || absent(T1) || absent(T2)) {
-        PutNoValue(out_);
+        none(T1MinusT2);
         return;
     }
     const double d = double(value(T1)) - double(value(T2));
-    cell(T1MinusT2, d);
+    number(T1MinusT2, d);
     r_.day.totals[T1MinusT2] += d;
 }
 
@@ -406,9 +336,7 @@ void RowBuilder::amountOperatingTime()
     if (absent(col)) {
         // No operating time: none at the reading the row before left (the 7FFF mark
         // and 0 are masked as damaged before the row is made).
-        PutNoReading(out_);
-        AppendDecimals(out_, double((*s_.integrators)[kTpSlot]), 2);
-        out_.put(';');
+        typed::noGrowth(cells_[col], f_.decimals2, (*s_.integrators)[kTpSlot]);
         tp_ = r_.balance.lastTp;
         tpAbsent_ = true;
         // The row's other values count in the day's means only when no row of the day worked.
@@ -426,12 +354,10 @@ void RowBuilder::amountOperatingTime()
     r_.day.totals[col] += v;
     double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
-        brokenCell(r_.day.totals[col]);
+        brokenCell(col, r_.day.totals[col]);
     } else {
         integrator += v;
-        auto twoDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 2); };
-        repeatable(col, 0, v, '/', twoDecimals);
-        repeatable(col, 1, integrator, ';', twoDecimals);
+        typed::growth(cells_[col], f_.decimals2, v, f_.decimals2, integrator);
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.day.rowCount;
@@ -444,14 +370,14 @@ inline void RowBuilder::difference(int col)
     if (r_.table.kind != 0) {
         const int a = col == M1MinusM2 ? M1 : M2, b = col == M1MinusM2 ? M2 : M1;
         if (r_.walk.rowBroken || !comparable(M1, M2)) {
-            PutNoValue(out_);
+            none(col);
         } else {
             const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
-            cell(col, d);
+            number(col, d);
             r_.day.totals[col] += d;
         }
     } else if (absent(col)) {
-        PutNoValue(out_);
+        none(col);
     } else {
         const double v = value(col);
         r_.readings.current[col] = v;
@@ -465,7 +391,7 @@ inline void RowBuilder::difference(int col)
             // spoiled record's, not a restart of the register: the last good reading
             // stays, as the integrators keep theirs, so the next row does not count the
             // whole register.
-            PutNoValue(out_);
+            none(col);
             r_.readings.current[col] = last;
             return;
         }
@@ -475,9 +401,9 @@ inline void RowBuilder::difference(int col)
             r_.readings.previous[col] = 0.0;
         const double d = v - r_.readings.previous[col];
         if (r_.walk.rowBroken || !known)
-            PutNoValue(out_);
+            none(col);
         else
-            cell(col, d);
+            number(col, d);
         r_.day.totals[col] += std::fabs(d);
     }
     if (absent(col)) {
@@ -492,24 +418,24 @@ inline void RowBuilder::volumeDifference(int col)
 {
     const int a = col == V1MinusV2 ? V1 : V2, b = col == V1MinusV2 ? V2 : V1;
     if (r_.walk.rowBroken || !comparable(V1, V2)) {
-        PutNoValue(out_);
+        none(col);
         return;
     }
     const double d = std::max(0.0, r_.readings.increment[a] - r_.readings.increment[b]);
-    cell(col, d);
+    number(col, d);
     r_.day.totals[col] += d;
 }
 
 void RowBuilder::mean(int col)
 {
     if (absent(col) || r_.walk.rowBroken) {
-        PutNoValue(out_);
+        none(col);
         return;
     }
     double v = value(col);
     if (col >= T1 && col <= T4 && r_.newYear.set)
         v = r_.newYear.means[col - T1];
-    cell(col, v);
+    number(col, v);
     addMean(col, v);
 }
 
@@ -532,36 +458,9 @@ inline void RowBuilder::addMean(int col, double v)
     }
 }
 
-// The record word of column col, 0 where the record has none.
-uint32_t RowBuilder::fieldWord(int col) const
-{
-    const int at = fieldOffset(col, r_.table.system);
-    return at >= 0 && at + 4 <= RecordSize ? RecordFloatBits(buf_.data() + at) : 0;
-}
-
-// Columns t1..P3: the means and t1 - t2. Their text follows from the record's words
-// alone in a row that is neither broken nor corrected for the new year: a row whose
-// words are those of the row before copies the text and only adds the sums.
+// Columns t1..P3: the means and t1 - t2.
 void RowBuilder::means()
 {
-    static constexpr int kMeanColumns[RepeatedCells::kWords] = {T1, T2, T3, T4, TAtm, P1, P2, P3};
-    const bool plain = !r_.walk.rowBroken && !r_.newYear.set && !out_.deferring();
-    RepeatedCells::Words words{};
-    if (plain) {
-        for (size_t i = 0; i < words.size(); ++i)
-            words[i] = fieldWord(kMeanColumns[i]);
-        if (r_.shownMeans.copy(out_, words)) {
-            for (int col : kMeanColumns)
-                if (!absent(col))
-                    addMean(col, value(col));
-            if (!absent(T1) && !absent(T2)) {
-                const double a = value(T1), b = value(T2);
-                r_.day.totals[T1MinusT2] += s_.intervalAmounts ? a - b : twoDecimals(a) - twoDecimals(b);
-            }
-            return;
-        }
-    }
-    const size_t start = out_.size();
     for (int col = T1; col <= T4; ++col)
         mean(col);
     if (s_.intervalAmounts)
@@ -570,10 +469,6 @@ void RowBuilder::means()
         t1MinusT2();
     for (int col = TAtm; col <= P3; ++col)
         mean(col);
-    if (plain)
-        r_.shownMeans.keep(out_, start, words);
-    else
-        r_.shownMeans.forget();
 }
 
 void RowBuilder::t1MinusT2()
@@ -581,12 +476,12 @@ void RowBuilder::t1MinusT2()
     // An absent temperature is no -1 in the difference.
     const bool missing = !r_.newYear.set && (absent(T1) || absent(T2));
     if (r_.walk.rowBroken || missing) {
-        PutNoValue(out_);
+        none(T1MinusT2);
         return;
     }
     const double a = twoDecimals(r_.newYear.set ? r_.newYear.means[0] : value(T1));
     const double b = twoDecimals(r_.newYear.set ? r_.newYear.means[1] : value(T2));
-    cell(T1MinusT2, a - b);
+    number(T1MinusT2, a - b);
     r_.day.totals[T1MinusT2] += a - b;
 }
 
@@ -603,7 +498,7 @@ void RowBuilder::operatingTime()
     if (absent(col) || damaged) {
         // No operating time in this row: it gives no hours, and the next row with a
         // good reading fits the span since the last one.
-        PutNoValuePair(out_);
+        noReading(col);
         current = last;
         r_.balance.tpGap = true;
         withoutTime_ = true;
@@ -646,12 +541,10 @@ void RowBuilder::operatingTime()
     } else {
         r_.day.totals[col] += d;
     }
-    if (r_.walk.rowBroken) {
-        brokenCell(r_.day.totals[col]);
-    } else {
-        number(col, 0, col, d, '/');
-        changing(col, r_.day.totals[col], ';');
-    }
+    if (r_.walk.rowBroken)
+        brokenCell(col, r_.day.totals[col]);
+    else
+        typed::growth(cells_[col], f_.column[size_t(col)], d, f_.column[size_t(col)], r_.day.totals[col]);
     ++r_.day.rowCount;
     r_.day.closeRowMeans(d > 0.0);
     tp_ = float(d);
@@ -706,19 +599,15 @@ void RowBuilder::balance()
         if (delta[i] < 0.0f)
             delta[i] = 0.0f;
     }
-    static const char *const kLetters[CounterCount] = {rowtext::Power, rowtext::Failure, rowtext::Temperature,
-                                                       rowtext::Flow, rowtext::Flow};
+    static constexpr unsigned kLetters[CounterCount] = {PowerMark, FailureMark, TemperatureMark, FlowMark,
+                                                        FlowMark};
     std::array<bool, CounterCount> flag{};
-    MarkText marks("");
+    unsigned marks = 0;
     flag[0] = delta[0] > 0.0f;
-    bool pressureMark = false;
     for (int i = 0; i < CounterCount; ++i) {
         if (delta[i] > 0.005f) {
             flag[i] = true;
-            if (i == 4 && pressureMark)
-                continue;
-            marks.add(kLetters[i]);
-            pressureMark = pressureMark || i == 3;
+            marks |= kLetters[i];
         } else {
             delta[i] = 0.0f;
         }
@@ -735,10 +624,9 @@ void RowBuilder::balance()
             hours = s_.emptyPipe->hours(r_.table.kind, g1, g2, end);
             emptyPipe = hours > 0.001f;
             if (emptyPipe && s_.F_EmptyPipe)
-                marks.add(rowtext::EmptyPipe);
+                marks |= EmptyPipeMark;
         }
     }
-    marks.add(";");
 
     // Monthly and yearly rows of readings span far more than the interval the balance
     // fits a row into: their counters keep their own increments. A record of amounts
@@ -749,24 +637,23 @@ void RowBuilder::balance()
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
     if (fullTime && !withoutTime_) {
         if (!(emptyPipe && s_.F_EmptyPipe))
-            marks.set(";");
+            marks = 0;
         delta.fill(0.0f);
     }
-    out_.put(marks.data(), marks.size());
-    auto fourDecimals = [](TableText &out, double x) { AppendDecimals(out, x, 4); };
+    typed::text(cells_[tablecolumn::Faults], TextForm::Marks, marks);
     for (int i = 0; i < CounterCount; ++i) {
         r_.day.totals[FirstCounter + i] += delta[i];
-        repeatable(FirstCounter + i, 0, delta[i], ';', fourDecimals);
+        typed::number(cells_[FirstCounter + i], f_.decimals4, delta[i]);
     }
     r_.day.totals[Tpt] += hours;
-    repeatable(Tpt, 0, hours, ';', fourDecimals);
+    typed::number(cells_[Tpt], f_.decimals4, hours);
 }
 
 // The counters and the operating time together fill the interval: an excess is taken
 // from the first flagged counter that can give way, a deficit goes to the first
 // flagged one (or to Tu, marked "П").
 void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
-                                 bool emptyPipe, MarkText &marks)
+                                 bool emptyPipe, unsigned &marks)
 {
     const float L = intervalLength();
     auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
@@ -798,10 +685,9 @@ void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const s
             delta[first] += deficit;
         } else {
             delta[0] += deficit;
-            marks.set(rowtext::Power);
+            marks = PowerMark;
             if (emptyPipe && s_.F_EmptyPipe)
-                marks.add(rowtext::EmptyPipe);
-            marks.add(";");
+                marks |= EmptyPipeMark;
         }
     }
 }
@@ -825,8 +711,8 @@ inline void RowBuilder::leakAndMixing(double share)
 {
     const int column = share < 0.015 ? Leak1 : Leak2;
     if (r_.walk.rowBroken || !comparable(M1, M2)) {
-        PutNoValue(out_);
-        PutNoValue(out_);
+        none(column);
+        none(column + 1);
         return;
     }
     const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
@@ -835,9 +721,8 @@ inline void RowBuilder::leakAndMixing(double share)
         leak = 0.0;
     if (share * m1 > mixing)
         mixing = 0.0;
-    // The second share's cells often show the first's values.
-    cellLike(column, Leak1, M1MinusM2, leak);
-    cellLike(column + 1, Mixing1, M2MinusM1, mixing);
+    number(column, M1MinusM2, leak);
+    number(column + 1, M2MinusM1, mixing);
     r_.day.totals[column] += leak;
     r_.day.totals[column + 1] += mixing;
 }
@@ -845,7 +730,7 @@ inline void RowBuilder::leakAndMixing(double share)
 void RowBuilder::heat()
 {
     const float q = HeatByScheme(r_.table.schemeCode, r_);
-    cell(SchemeHeat, Q, q);
+    number(SchemeHeat, Q, q);
     r_.day.totals[SchemeHeat] += q;
 }
 
@@ -853,12 +738,12 @@ inline void RowBuilder::m2AsM1(double share)
 {
     const int column = share < 0.015 ? M2Within1 : M2Within2;
     if (r_.walk.rowBroken || !comparable(M1, M2)) {
-        PutNoValue(out_);
+        none(column);
         return;
     }
     const double m1 = r_.readings.increment[M1], m2 = r_.readings.increment[M2];
     const double m = share * m1 > m1 - m2 ? m1 : m2;
-    cellLike(column, M2Within1, M2, m);
+    number(column, M2, m);
     r_.day.totals[column] += m;
 }
 
@@ -866,10 +751,8 @@ void RowBuilder::build()
 {
     if (r_.walk.yearChanged)
         yearChange();
-    PutRecordDate(out_, buf_);
-    out_.put(';');
-    PutRecordHour(out_, buf_);
-    out_.put(';');
+    typed::text(cells_[Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
+    typed::text(cells_[Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
     // Columns Q..P3 in their order, written out: a loop would ask each column's kind
     // again for every row.
     if (s_.intervalAmounts) {
@@ -901,15 +784,14 @@ void RowBuilder::build()
     heat();
     m2AsM1(0.01);
     m2AsM1(0.02);
-    out_.put('\n');
 }
 
 } // namespace
 
-void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+void DecodeRecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
                      const RecordRowSettings &settings)
 {
-    RowBuilder(out, buf, row, numbers, settings).build();
+    RowBuilder(cells, buf, row, forms, settings).build();
 }
 
 } // namespace archives

@@ -12,8 +12,8 @@
 
 namespace archives {
 
-class CellNumbers;
-class TableText;
+struct RowForms;
+struct TypedCell;
 
 struct RecordRowSettings {
     bool F_EmptyPipe = false;
@@ -49,8 +49,8 @@ inline float AmountRowOperatingTime(float own, float carried, float limit)
     return carried > 0.0f && limit >= 0.0f ? std::min(hours, limit) : hours;
 }
 
-// Writes the row text of the record in `buf` (with its "\n") to `out`.
-void DecodeRecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const CellNumbers &numbers,
+// The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`).
+void DecodeRecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
                      const RecordRowSettings &settings);
 
 } // namespace archives

@@ -106,6 +106,7 @@ void OpenRecordTable(DecodingSession &session, ArchiveTableWriter &writer, int k
     NameRecordTable(session, kind, system);
     session.openTable(writer, recordTableIndex(kind, system));
     writer.write(RecordTableHeader(session, system));
+    writer.typeRows(session.typedRows(recordTableIndex(kind, system)));
 }
 
 } // namespace archives

@@ -188,12 +188,6 @@ struct RowState {
     TimeBalance balance;
     NewYearCorrection newYear;
 
-    // The numbers the last record row showed, two per table column (a value and the
-    // reading after it), each always written in its column's one form.
-    std::array<RepeatedNumber, 2 * TableColumns> shownNumbers{};
-    // The text of the mean and t1 - t2 cells the last record row showed.
-    RepeatedCells shownMeans;
-
     // The integrators (Q, M1, M2, M3, V1, V2, V3, Tp) of a table whose rows show each
     // record's amount: a filler row shows their readings.
     const std::array<double, 8> *amountReadings = nullptr;

@@ -49,8 +49,8 @@ double readingValue(const RecordBuffer &buf, int offset, float divisor)
 
 class Sa94Row {
 public:
-    Sa94Row(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &s)
-        : out_(out), buf_(buf), row_(row), s_(s)
+    Sa94Row(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms, const Sa94RowSettings &s)
+        : cells_(cells), buf_(buf), row_(row), f_(forms), s_(s)
     {
     }
 
@@ -65,7 +65,7 @@ private:
     {
         return s_.damage && s_.record >= 0 && s_.damage->restartsAt(column, s_.record);
     }
-    void reading(int column, const ReadingField &field, int precision, int digits);
+    void reading(int column, const ReadingField &field, uint8_t form);
     void massBalances();
     void volumeBalances();
     void means();
@@ -73,81 +73,56 @@ private:
     float operatingTime();
     void faultTimes(float tpRow);
     bool tpKnown_ = true;   // the row has a good operating time
-    void fixed(double x, int precision, int digits)
-    {
-        AppendFixed(out_, x, precision, digits);
-        out_.put(';');
-    }
-    void hundredths(double x)
-    {
-        AppendDecimals(out_, x, 2);
-        out_.put(';');
-    }
-    // The same for number `second` (0 or 1) of table column `col`, then `separator`:
-    // most of them repeat from row to row, and the text the row before showed for the
-    // same value is copied. Each of them is always written in one form.
-    void repeatedFixed(int col, int second, double x, int precision, int digits, char separator = ';')
-    {
-        row_.shownNumbers[size_t(2 * col + second)].put(out_, x, separator, [precision, digits](TableText &out, double v) {
-            AppendFixed(out, v, precision, digits);
-        });
-    }
-    void repeatedDecimals(int col, double x, int decimals)
-    {
-        row_.shownNumbers[size_t(2 * col)].put(out_, x, ';', [decimals](TableText &out, double v) {
-            AppendDecimals(out, v, decimals);
-        });
-    }
 
-    TableText &out_;
+    TypedCell *cells_;
     const RecordBuffer &buf_;
     RowState &row_;
+    const RowForms &f_;
     const Sa94RowSettings &s_;
 };
 
 void Sa94Row::build()
 {
-    PutRecordDate(out_, buf_);
-    out_.put(';');
-    PutRecordHour(out_, buf_);
-    out_.put(';');
+    typed::text(cells_[Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
+    typed::text(cells_[Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
     for (int i = 0; i < 4; ++i)
-        reading(i, Readings[i], 12, i == 0 ? 5 : 4);
+        reading(i, Readings[i], i == 0 ? f_.fixed12x5 : f_.fixed12x4);
     massBalances();
     for (int i = 4; i < 7; ++i)
-        reading(i, Readings[i], 8, 4);
+        reading(i, Readings[i], f_.fixed84);
     volumeBalances();
     means();
     const float tpRow = operatingTime();
     faultTimes(tpRow);
-    out_.put('\n');
 }
 
 // A reading and its increment since the last good one. An invalid or damaged reading
 // (off the section's chain: a spike, a step back) shows the last good reading and adds
 // nothing, so the next increment starts from that reading. Where the meter restarted
 // the row shows its reading without an increment, and the next counts from it.
-void Sa94Row::reading(int column, const ReadingField &field, int precision, int digits)
+void Sa94Row::reading(int column, const ReadingField &field, uint8_t form)
 {
+    const int digits = form == f_.fixed12x5 ? 5 : 4;
     const int col = field.col;
     const int offset = s_.withConfig ? field.at : field.atWithoutConfig;
     double &previous = row_.readings.previous[size_t(col)];
     if (IsInvalidFloat(buf_, offset) || damaged(column)) {
         row_.readings.increment[size_t(col)] = 0.0;
         row_.readings.current[size_t(col)] = previous;
-        PutNoReading(out_);
-        fixed(previous, precision, digits);
+        typed::noGrowth(cells_[col], form, previous);
         return;
     }
     // Taken to the digits the rows show: the increments then add up, row by row and over
     // a month alike, to the difference of the shown readings.
     const double value = RoundTo(readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f), digits);
     if (restarts(column)) {
+        // A new count below the one the table showed.
+        const CellDecision decision = value < previous ? CellDecision::Restart : CellDecision::NoGrowth;
         previous = value;
         row_.readings.increment[size_t(col)] = 0.0;
         row_.readings.current[size_t(col)] = value;
-        PutNoReading(out_);
-        fixed(value, precision, digits);
+        typed::noGrowth(cells_[col], form, value, decision);
+        // The new count's readings show four or five decimals: a start at 0 is no mark.
         return;
     }
     const double delta = value - previous;
@@ -155,8 +130,7 @@ void Sa94Row::reading(int column, const ReadingField &field, int precision, int 
     row_.readings.current[size_t(col)] = value;
     row_.readings.increment[size_t(col)] = delta;
     row_.day.totals[size_t(col)] += delta;
-    repeatedFixed(col, 0, delta, precision, digits, '/');
-    fixed(value, precision, digits);
+    typed::growth(cells_[col], form, delta, form, value);
 }
 
 // M1'-M2' and M2'-M1' from the increments; no value in monthly and yearly tables.
@@ -164,16 +138,16 @@ void Sa94Row::massBalances()
 {
     const double dm1 = row_.readings.increment[M1], dm2 = row_.readings.increment[M2];
     if (s_.kind >= 2) {
-        PutNoValue(out_);
-        PutNoValue(out_);
+        typed::none(cells_[M1MinusM2]);
+        typed::none(cells_[M2MinusM1]);
         return;
     }
     const double leak = std::max(0.0, dm1 - dm2);
     const double mix = dm1 <= dm2 ? dm2 - dm1 : 0.0;
     row_.day.totals[M1MinusM2] += leak;
     row_.day.totals[M2MinusM1] += mix;
-    repeatedFixed(M1MinusM2, 0, leak, 12, 4);
-    repeatedFixed(M2MinusM1, 0, mix, 12, 4);
+    typed::number(cells_[M1MinusM2], f_.fixed12x4, leak);
+    typed::number(cells_[M2MinusM1], f_.fixed12x4, mix);
 }
 
 // V1'-V2' and V2'-V1' from the increments, in single precision.
@@ -184,7 +158,7 @@ void Sa94Row::volumeBalances()
     for (int i = 0; i < 2; ++i) {
         row_.readings.current[size_t(V1MinusV2 + i)] = volumeBalance[i];
         row_.day.totals[size_t(V1MinusV2 + i)] += volumeBalance[i];
-        repeatedFixed(V1MinusV2 + i, 0, volumeBalance[i], 12, 4);
+        typed::number(cells_[V1MinusV2 + i], f_.fixed12x4, volumeBalance[i]);
     }
 }
 
@@ -196,14 +170,14 @@ void Sa94Row::means()
             temperatureDifference();
         row_.readings.present[size_t(col)] = !IsInvalidFloat(buf_, offset);
         if (!row_.readings.present[size_t(col)]) {
-            PutNoValue(out_);
+            typed::none(cells_[col]);
             continue;
         }
         const double value = DecodeRecordFloat(buf_, offset);
         row_.readings.current[size_t(col)] = value;
         row_.day.totals[size_t(col)] += value;
         row_.day.rowMeans.addMean(col, value);
-        repeatedDecimals(col, value, 2);
+        typed::number(cells_[col], f_.decimals2, value);
         if (col == T1) {
             row_.day.weighted[0] += std::fabs(row_.readings.increment[M1]) * value;
             row_.day.rowMeans.addWeighted(0, row_.readings.increment[M1], value);
@@ -220,13 +194,13 @@ void Sa94Row::means()
 void Sa94Row::temperatureDifference()
 {
     if (!row_.readings.present[T1] || !row_.readings.present[T2]) {
-        PutNoValue(out_);
+        typed::none(cells_[T1MinusT2]);
         return;
     }
     const double d = row_.readings.current[T1] - row_.readings.current[T2];
     row_.readings.current[T1MinusT2] = d;
     row_.day.totals[T1MinusT2] += d;
-    repeatedDecimals(T1MinusT2, d, 2);
+    typed::number(cells_[T1MinusT2], f_.decimals2, d);
 }
 
 // Tp of the row: the hourly table's own value, the increment in the others; shown
@@ -247,8 +221,7 @@ float Sa94Row::operatingTime()
         tpKnown_ = false;
         ++row_.day.rowCount;
         row_.day.closeRowMeans(false);
-        PutNoReading(out_);
-        hundredths(row_.day.totals[Tp]);
+        typed::noGrowth(cells_[Tp], f_.decimals2, row_.day.totals[Tp]);
         return 0.0f;
     }
     // An hour counts its record's own value, at most the hour, or what is left of an
@@ -259,9 +232,7 @@ float Sa94Row::operatingTime()
     row_.day.totals[Tp] += tpRow;
     ++row_.day.rowCount;
     row_.day.closeRowMeans(tpRow > 0.0f);
-    row_.shownNumbers[size_t(2 * Tp)].put(out_, tpRow, '/',
-                                          [](TableText &out, double v) { AppendDecimals(out, v, 2); });
-    hundredths(row_.day.totals[Tp]);
+    typed::growth(cells_[Tp], f_.decimals2, tpRow, f_.decimals2, row_.day.totals[Tp]);
     return tpRow;
 }
 
@@ -278,22 +249,23 @@ void Sa94Row::faultTimes(float tpRow)
     float te = period - (tu + tdt + tgu + tgd + tpRow);
     if (te < Negligible || !tpKnown_)
         te = 0.0f;
+    unsigned marks = 0;
     if (tu > Negligible)
-        out_.put(rowtext::Power);
+        marks |= PowerMark;
     if (te > Negligible)
-        out_.put(rowtext::Failure);
+        marks |= FailureMark;
     if (tdt > Negligible)
-        out_.put(rowtext::Temperature);
+        marks |= TemperatureMark;
     if (tgd > Negligible || tgu > Negligible)
-        out_.put(rowtext::Flow);
-    out_.put(';');
+        marks |= FlowMark;
+    typed::text(cells_[Faults], TextForm::Marks, marks);
     const float times[5] = {tu, te, tdt, tgd, tgu};
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
         row_.day.totals[size_t(Tu + i)] += t;
-        repeatedDecimals(Tu + i, t, 4);
+        typed::number(cells_[Tu + i], f_.decimals4, t);
     }
-    repeatedDecimals(Tpt, 0.0, 4);
+    typed::number(cells_[Tpt], f_.decimals4, 0.0);
 }
 
 } // namespace
@@ -308,9 +280,10 @@ std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
     return offsets;
 }
 
-void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings)
+void Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
+                   const Sa94RowSettings &settings)
 {
-    Sa94Row(out, buf, row, settings).build();
+    Sa94Row(cells, buf, row, forms, settings).build();
 }
 
 } // namespace archives

@@ -10,7 +10,8 @@
 
 namespace archives {
 
-class TableText;
+struct RowForms;
+struct TypedCell;
 
 // The counting columns of an SA-94 section's damage decision, in this order: the
 // readings Q, M1, M2, M3, V1, V2, V3 (as the row shows them), then the operating time
@@ -40,7 +41,8 @@ struct Sa94RowSettings {
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).
 std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
 
-// Writes the row text of the record in `buf` (with its "\n") to `out`.
-void Sa94RecordRow(TableText &out, const RecordBuffer &buf, RowState &row, const Sa94RowSettings &settings);
+// The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`).
+void Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
+                   const Sa94RowSettings &settings);
 
 } // namespace archives

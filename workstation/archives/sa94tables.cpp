@@ -118,7 +118,7 @@ void Sa94Table::write()
     const int kind = settings_.kind;
     OpenRecordTable(session_, writer_, kind, 0);
     // A row per record, and a total row a day in the hourly table.
-    writer_.expectRows(stored_ + (kind == 0 ? stored_ / 24 + 2 : 1));
+    writer_.rows().expectRows(stored_ + (kind == 0 ? stored_ / 24 + 2 : 1));
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
     walk.row.table.schemeCode = session_.state.schemeCode(0);
@@ -178,7 +178,7 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         walk.lastRowEnd = end;
     }
     settings_.record = i;
-    Sa94RecordRow(writer_.text(), record, row, settings_);
+    Sa94RecordRow(writer_.newRow(), record, row, rows.forms(), settings_);
     writer_.endRow();
     walk.rowDay = {record[0], record[1], record[2]};
     row.day.totalsWritten = false;

@@ -110,8 +110,6 @@ public:
         settings_.runningValues = &session.state.ColumnRunningValues2;
         settings_.carriedAmounts = &carried_;
         recordKind_ = RecordKindOf(session, kind);
-        // Daily tables keep a row per day, not per record.
-        writer_.setRowsMostlyDropped(kind == 1);
     }
 
     void write(std::pair<int, int> flowChannels);
@@ -248,11 +246,9 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
             settings_.monthOfDaysSlots |= uint8_t(1U << slot);
     previousRowEnd_ = end;
     // A daily table takes the record's sums into its day's row; the others show it.
-    TableText &out = writer_.text();
-    const size_t rowStart = out.size();
-    DecodeRecordRow(out, buf, row_, numbers_, settings_);
+    DecodeRecordRow(writer_.newRow(), buf, row_, rows.forms(), settings_);
     if (row_.table.kind == 1)
-        out.truncate(rowStart);
+        writer_.rows().dropLastRow();
     else
         writer_.endRow();
     lastTp_ = row_.balance.lastTp;

@@ -3,7 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
-#include "workstation/archives/handedovertables.h"
+#include "workstation/archives/typedrows.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/core/workstationstate.h"
 
@@ -96,20 +96,23 @@ QString ArchiveTableReadBack::pathOf(int index) const
     return (ownPaths_ ? *ownPaths_ : state_.tables.ArchiveTablePaths)[size_t(index)];
 }
 
-std::shared_ptr<const archives::TypedTableRows> ArchiveTableReadBack::handedOverRows(int index, int lineCount) const
-{
-    if (index < 0 || index >= kEventsIndex)
-        return nullptr;
-    auto rows = archives::HandedOverTable(pathOf(index));
-    // Values that do not cover the lines read stand for another text.
-    if (rows && rows->firstLine + rows->lineCount() != lineCount)
-        return nullptr;
-    return rows;
-}
-
 bool ArchiveTableReadBack::load(int index, QStringList &lines) const
 {
     return loadTableLines(pathOf(index), lines);
+}
+
+bool ArchiveTableReadBack::showLines(int index, QStringList &lines, std::optional<archives::TableCells> &values) const
+{
+    const std::shared_ptr<const archives::TypedTable> typed = rows_.table(index);
+    if (!typed || pathOf(index).isEmpty())
+        return load(index, lines);
+    archives::TakenTable taken = archives::TakeTypedTable(*typed);
+    lines = QStringList();
+    for (int i = 0; i < kFirstRow; ++i)
+        lines << QString();
+    lines << taken.lines;
+    values = std::move(taken.cells);
+    return true;
 }
 
 TableDates ArchiveTableReadBack::GetBegEndDate(int index) const
@@ -233,7 +236,8 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     target.setGridRowCount(kFixedGridRows);
 
     QStringList lines;
-    if (!load(index, lines)) {
+    std::optional<archives::TableCells> values;
+    if (!showLines(index, lines, values)) {
         progress.start(0, 0);
         prompter().message(kApplicationTitle, QStringLiteral("Error function GetStructDat()"));
         return;
@@ -247,7 +251,10 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     target.setGridRowCount(std::max(kFixedGridRows, lineCount - first + kFixedGridRows));
 
     const int fieldCount = events ? archives::eventcolumn::Count : target.gridColumnCount();
-    const std::shared_ptr<const archives::TypedTableRows> handedOver = handedOverRows(index, lineCount);
+    const bool recordTable = index >= 0 && index < kEventsIndex;
+    // The cells' values: the typed rows', else the file's read as the decoder's rows.
+    const bool readValues = recordTable && !values;
+    std::vector<QStringList> fields;
     QStringList dates;
     QString previousDate;
     bool haveDate = false;
@@ -259,6 +266,7 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
         int from = 0;
         bool exhausted = false;
         QString eventCode;
+        QStringList rowFields;
         for (int j = 0; j < fieldCount; ++j) {
             const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
             if (end < 0) {
@@ -280,9 +288,18 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
                                        ? eventCode
                                        : eventCode + field);
             target.setGridCell(Cell{gridRow, j}, field);
-            if (handedOver)
-                target.setGridValue(Cell{gridRow, j}, handedOver->at(i, j));
+            if (readValues)
+                rowFields << field;
         }
+        if (readValues)
+            fields.push_back(std::move(rowFields));
+    }
+    if (readValues)
+        values = archives::ReadTableCells(fields, fieldCount);
+    if (recordTable) {
+        for (int r = 0; r < values->rowCount(); ++r)
+            for (int j = 0; j < fieldCount; ++j)
+                target.setGridValue(Cell{r + kFixedGridRows, j}, values->at(r, j));
     }
     if (index >= 8 && index < kEventsIndex) {
         const int rows = std::max(kFixedGridRows, lineCount - first + kFixedGridRows);

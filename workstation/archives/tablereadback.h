@@ -6,6 +6,7 @@
 // name, a meter's subscriber and a heat system's place in the workstation's meter list.
 #include "platform/cell.h"
 #include "workstation/archives/cellvalue.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/core/globaltables.h"
 
@@ -46,7 +47,8 @@ public:
     virtual int gridColumnCount() const = 0;
     virtual void setGridRowCount(int rows) = 0;
     virtual void setGridCell(Cell at, const QString &text) = 0;
-    // The value the decoder wrote the cell just set with, when it handed the table over.
+    // The value of a record table's cell just set: the typed row's from the decoding
+    // that wrote the table, else what ReadTableCells reads of the file.
     virtual void setGridValue(Cell at, const archives::CellValue &value)
     {
         (void)at;
@@ -78,8 +80,14 @@ public:
     explicit ArchiveTableReadBack(const WorkstationState &state);
 
     // From now on the tables of that decoding are read, whatever a later decoding
-    // writes into the shared ArchiveTablePaths; until then the shared ones are.
-    void keepTablePaths(const ArchiveTablePathList &paths) { ownPaths_ = paths; }
+    // writes into the shared ArchiveTablePaths; until then the shared ones are. Its
+    // record tables come as the typed rows it wrote (`rows`); one it did not write (kept
+    // on disk as current) is read from its file.
+    void keepDecoding(const ArchiveTablePathList &paths, const archives::DecodedRows &rows)
+    {
+        ownPaths_ = paths;
+        rows_ = rows;
+    }
 
     // The dates of the first and the last row.
     TableDates GetBegEndDate(int index) const;
@@ -92,18 +100,21 @@ public:
     // The records the table holds (total rows and rows without data not counted).
     int TableRecordCount(int index) const;
     // Table `index` into the report grid, period boxes and event codes; `progress`
-    // follows the rows and breathes at each. A record table the last decoding handed
-    // over, still as written, brings the decoder's values of its cells too.
+    // follows the rows and breathes at each. A record table's cells come with their
+    // values: the typed rows of the decoding kept, else the file read by ReadTableCells.
     void GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const;
 
 private:
     QString pathOf(int index) const;
     bool load(int index, QStringList &lines) const;
-    // The decoder's values of record table `index` of `lineCount` lines, when handed over.
-    std::shared_ptr<const archives::TypedTableRows> handedOverRows(int index, int lineCount) const;
+    // The lines of table `index` to show: its file's, or a decoded record table's rows
+    // as its writer writes them (the header block's lines left empty) and `values`, what
+    // they show. False when the file cannot be read.
+    bool showLines(int index, QStringList &lines, std::optional<archives::TableCells> &values) const;
 
     const WorkstationState &state_;
     std::optional<ArchiveTablePathList> ownPaths_;
+    archives::DecodedRows rows_;
 };
 
 // Look-ups over the meter list; the first matching entry counts. A heat system

@@ -41,112 +41,6 @@ QDate RecordDate(uint8_t day, uint8_t month, uint8_t year)
     return IsCalendarDate(2000 + year, month, day) ? QDate(2000 + year, month, day) : QDate(2000, 1, 1);
 }
 
-QString TableDate(const QDate &d)
-{
-    return numfmt::formatDate(d);
-}
-
-void PutDate(TableText &out, const QDate &d)
-{
-    if (!d.isValid()) {
-        out.putText(TableDate(d));
-        return;
-    }
-    int year, month, day;
-    d.getDate(&year, &month, &day);
-    PutTwoDigits(out, day);
-    out.put('.');
-    PutTwoDigits(out, month);
-    out.put('.');
-    PutTwoDigits(out, year % 100);
-}
-
-namespace {
-
-// Two digits of n < 100 at p.
-inline void storeTwoDigits(char *p, unsigned n)
-{
-    p[0] = char('0' + n / 10);
-    p[1] = char('0' + n % 10);
-}
-
-} // namespace
-
-void PutRecordDate(TableText &out, const RecordBuffer &buf)
-{
-    const int day = buf[0], month = buf[1], year = buf[2];
-    if (!IsCalendarDate(year + 2000, month, day)) {
-        out.put("01.01.00");
-        return;
-    }
-    if (year >= 100) {
-        PutTwoDigits(out, day);
-        out.put('.');
-        PutTwoDigits(out, month);
-        out.put('.');
-        PutTwoDigits(out, year);
-        return;
-    }
-    char *p = out.reserve(8);
-    storeTwoDigits(p, unsigned(day));
-    p[2] = '.';
-    storeTwoDigits(p + 3, unsigned(month));
-    p[5] = '.';
-    storeTwoDigits(p + 6, unsigned(year));
-    out.advance(8);
-}
-
-void PutTwoDigits(TableText &out, int n)
-{
-    if (n >= 100) {
-        PutInt(out, unsigned(n / 10));
-        out.put(char('0' + n % 10));
-        return;
-    }
-    storeTwoDigits(out.reserve(2), unsigned(n));
-    out.advance(2);
-}
-
-void PutZeroCells(TableText &out, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        if (out.noting())
-            out.noteScaled(0, 0, 2, false);
-        out.put("0,00;");
-    }
-}
-
-void PutInt(TableText &out, unsigned n)
-{
-    char digits[10];
-    int i = sizeof digits;
-    do {
-        digits[--i] = char('0' + n % 10);
-        n /= 10;
-    } while (n != 0);
-    out.put(digits + i, sizeof digits - size_t(i));
-}
-
-void PutRecordHour(TableText &out, const RecordBuffer &buf)
-{
-    const unsigned hour = buf[3], minute = buf[4];
-    if (hour >= 100 || minute >= 100) {
-        PutInt(out, hour);
-        out.put(':');
-        PutInt(out, minute / 10u);
-        PutInt(out, minute % 10u);
-        return;
-    }
-    // "h:mm", or "hh:mm"
-    char *p = out.reserve(5);
-    const int wide = hour >= 10 ? 1 : 0;
-    p[0] = char('0' + hour / 10);
-    p[wide] = char('0' + hour % 10);
-    p[wide + 1] = ':';
-    storeTwoDigits(p + wide + 2, minute);
-    out.advance(size_t(4 + wide));
-}
-
 NumberForm ColumnForm(bool seven, const QString &pattern)
 {
     return seven ? NumberForm::general(7, 4) : NumberForm::pattern(pattern);
@@ -158,9 +52,26 @@ CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats)
         forms_[c] = ColumnForm(seven, formats[c]);
 }
 
+RowForms::RowForms(TypedTable &table, const CellNumbers &numbers)
+{
+    for (size_t c = 0; c < column.size(); ++c)
+        column[c] = table.form(numbers.form(int(c)));
+    general74 = table.form(NumberForm::general(7, 4));
+    decimals1 = table.form(NumberForm::decimals(1));
+    decimals2 = table.form(NumberForm::decimals(2));
+    decimals4 = table.form(NumberForm::decimals(4));
+    fixed74 = table.form(NumberForm::fixed(7, 4));
+    fixed81 = table.form(NumberForm::fixed(8, 1));
+    fixed82 = table.form(NumberForm::fixed(8, 2));
+    fixed84 = table.form(NumberForm::fixed(8, 4));
+    fixed12x4 = table.form(NumberForm::fixed(12, 4));
+    fixed12x5 = table.form(NumberForm::fixed(12, 5));
+}
+
 TableRows::TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
                      const RecordBuffer &record, const CellNumbers &numbers)
-    : session_(session), row_(row), writer_(writer), record_(&record), numbers_(numbers)
+    : session_(session), row_(row), writer_(writer), record_(&record), numbers_(numbers),
+      forms_(writer.rows(), numbers)
 {
 }
 
@@ -252,13 +163,11 @@ int TableRows::fillRecordGap(const DateAndLabel &previous, const DateAndLabel &c
     return lc == lp ? 2 : 0;
 }
 
-void TableRows::fillerIntegrator(TableText &out, int col) const
+void TableRows::fillerIntegrator(TypedCell &cell, int col) const
 {
     if (row_.amountReadings) {
         // Amount rows: the reading the meter had when the last row ended.
-        PutNoReading(out);
-        AppendFixed(out, (*row_.amountReadings)[size_t(CountingSlot(col))], 8, 4);
-        out.put(';');
+        typed::noGrowth(cell, forms_.fixed84, (*row_.amountReadings)[size_t(CountingSlot(col))], CellDecision::Filler);
         return;
     }
     const int offset = fieldOffset(col, row_.table.system);
@@ -272,14 +181,11 @@ void TableRows::fillerIntegrator(TableText &out, int col) const
         if (!IsInvalidFloat(*record_, tpAt) && DecodeRecordFloat(*record_, tpAt) <= 1.0f)
             value = 0.0;
     }
-    PutNoReading(out);
-    AppendDecimals(out, value, 2);
-    out.put(';');
+    typed::noGrowth(cell, forms_.decimals2, value, CellDecision::Filler);
 }
 
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
-    TableText &out = text();
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
         // The rows in place of skipped damaged records give no hours: the next row with
@@ -295,35 +201,34 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         if (damagedRow && row_.skipped.count == 0)
             row_.balance.tpGap = true;
         const double hours = damagedRow ? 0.0 : mode == 0 ? 1.0 : 24.0;
-        PutDate(out, rowDate);
-        out.put(';');
-        if (mode == 0) {
-            PutInt(out, unsigned(q));
-            out.put(":00;");
-        } else {
-            out.put("24:00;");
-        }
+        TypedCell *cell = writer_.newRow();
+        for (int col = 0; col < tablecolumn::Count; ++col)
+            cell[col].decision = CellDecision::Filler;
+        typed::date(cell[tablecolumn::Date], rowDate);
+        if (mode == 0)
+            typed::text(cell[tablecolumn::Time], TextForm::HourLabel, q);
+        else
+            typed::text(cell[tablecolumn::Time], TextForm::DayEnd);
         for (int col = tablecolumn::Q; col <= tablecolumn::P3; ++col) {
             if (tablecolumn::isIntegrator(col))
-                fillerIntegrator(out, col);
+                fillerIntegrator(cell[col], col);
             else
-                PutNoValue(out);
+                typed::none(cell[col], CellDecision::Filler);
         }
-        PutNoReading(out);
-        // A daily filler row of amount rows shows the operating-time reading.
+        // A daily filler row of amount rows shows the operating-time reading; the others
+        // the count of the rows' hours so far.
         const bool tpReading = row_.amountReadings && mode == 1;
-        AppendDecimals(out, tpReading ? double((*row_.amountReadings)[size_t(CountingSlot(tablecolumn::Tp))])
-                                 : row_.day.totals[tablecolumn::Tp],
-                       2);
-        out.put(';');
-        out.put(rowtext::Power);
-        out.put(';');
-        AppendDecimals(out, hours, 2);
-        out.put(';');
-        PutZeroCells(out, 5);
+        TypedCell &tp = cell[tablecolumn::Tp];
+        typed::noGrowth(tp, forms_.decimals2,
+                        tpReading ? double((*row_.amountReadings)[size_t(CountingSlot(tablecolumn::Tp))])
+                                  : row_.day.totals[tablecolumn::Tp],
+                        CellDecision::Filler);
+        typed::text(cell[tablecolumn::Faults], TextForm::Marks, PowerMark);
+        typed::number(cell[tablecolumn::Tu], forms_.decimals2, hours, CellDecision::Filler);
+        for (int col = tablecolumn::Te; col <= tablecolumn::Tpt; ++col)
+            typed::number(cell[col], forms_.decimals2, 0.0, CellDecision::Filler);
         for (int col = tablecolumn::Leak1; col < tablecolumn::Count; ++col)
-            PutNoValue(out);
-        out.put('\n');
+            typed::none(cell[col], CellDecision::Filler);
         endRow();
         row_.day.totalsWritten = false;
         // A daily filler row is a day of its own: its hours stay out of the next row.
@@ -368,60 +273,40 @@ void TableRows::resetDaySums()
     row_.day.totalsWritten = true;
 }
 
-// How one total-row form writes its cells.
+// How one total-row form writes its cells: places among the table's forms.
 struct TableRows::TotalForm {
-    NumberForm q;                        // Q
-    NumberForm sums;                     // M1..V2'-V1'
-    NumberForm means;                    // t1, t2, t1-t2
-    std::array<NumberForm, 24> meanOf;   // t3, t4, tатм, P1..P3
-    NumberForm tp;                       // Tp
-    NumberForm faults;                   // НС
-    NumberForm times;                    // Tu..M2
+    uint8_t q;                           // Q
+    uint8_t sums;                        // M1..V2'-V1'
+    uint8_t means;                       // t1, t2, t1-t2
+    std::array<uint8_t, 24> meanOf{};    // t3, t4, tатм, P1..P3
+    uint8_t tp;                          // Tp
+    uint8_t faults;                      // НС
+    uint8_t times;                       // Tu..M2
 };
 
-namespace {
-
-// The columns' own forms for the means of a total row.
-std::array<NumberForm, 24> columnForms(bool seven, const std::array<QString, 24> &formats)
-{
-    std::array<NumberForm, 24> forms;
-    for (int c :
-         {tablecolumn::T3, tablecolumn::T4, tablecolumn::TAtm, tablecolumn::P1, tablecolumn::P2, tablecolumn::P3})
-        forms[size_t(c)] = ColumnForm(seven, formats[size_t(c)]);
-    return forms;
-}
-
-void putCell(TableText &out, const NumberForm &form, double x)
-{
-    form.put(out, x);
-    out.put(';');
-}
-
-} // namespace
-
-void TableRows::writeTotalRow(TableText &out, const QDate &date, const TotalForm &f)
+void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
 {
     const auto &ct = row_.day.totals;
     const DayMeans m = dayMeans();
-    PutDate(out, date);
-    out.put(rowtext::Total);
-    putCell(out, f.q, ct[tablecolumn::Q]);
+    TypedCell *cell = writer_.newRow();
+    typed::date(cell[tablecolumn::Date], date);
+    typed::text(cell[tablecolumn::Time], TextForm::Total);
+    typed::number(cell[tablecolumn::Q], f.q, ct[tablecolumn::Q]);
     for (int c = tablecolumn::M1; c <= tablecolumn::V2MinusV1; ++c)
-        putCell(out, f.sums, ct[c]);
-    putCell(out, f.means, m.t1);
-    putCell(out, f.means, m.t2);
+        typed::number(cell[c], f.sums, ct[c]);
+    typed::number(cell[tablecolumn::T1], f.means, m.t1);
+    typed::number(cell[tablecolumn::T2], f.means, m.t2);
     for (int c : {tablecolumn::T3, tablecolumn::T4})
-        putCell(out, f.meanOf[c], perRow(c));
-    putCell(out, f.means, m.t1 - m.t2);
+        typed::number(cell[c], f.meanOf[c], perRow(c));
+    typed::number(cell[tablecolumn::T1MinusT2], f.means, m.t1 - m.t2);
     for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
-        putCell(out, f.meanOf[c], perRow(c));
-    putCell(out, f.tp, ct[tablecolumn::Tp]);
-    putCell(out, f.faults,
-            double(float(ct[tablecolumn::Tu] + ct[tablecolumn::Te] + ct[tablecolumn::Tdt] + ct[tablecolumn::Tgd]
-                         + ct[tablecolumn::Tgu])));
+        typed::number(cell[c], f.meanOf[c], perRow(c));
+    typed::number(cell[tablecolumn::Tp], f.tp, ct[tablecolumn::Tp]);
+    typed::number(cell[tablecolumn::Faults], f.faults,
+                  double(float(ct[tablecolumn::Tu] + ct[tablecolumn::Te] + ct[tablecolumn::Tdt] + ct[tablecolumn::Tgd]
+                               + ct[tablecolumn::Tgu])));
     for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c)
-        putCell(out, f.times, ct[c]);
-    out.put('\n');
+        typed::number(cell[c], f.times, ct[c]);
     resetDaySums();
 }
 
@@ -433,39 +318,45 @@ const TableRows::TotalForm &TableRows::totalForm(TotalKind kind)
     if (made)
         return *made;
     auto f = std::make_unique<TotalForm>();
+    TypedTable &table = writer_.rows();
     const auto &formats = session_.context.tables.ColumnFormats;
+    auto meansOf = [&](bool seven) {
+        for (int c :
+             {tablecolumn::T3, tablecolumn::T4, tablecolumn::TAtm, tablecolumn::P1, tablecolumn::P2, tablecolumn::P3})
+            f->meanOf[size_t(c)] = table.form(ColumnForm(seven, formats[size_t(c)]));
+    };
     switch (kind) {
     case TotalKind::Hourly: {
         const bool seven = session_.context.F_Seven;
-        auto pattern = [seven](int decimals) {
-            return seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals);
+        auto pattern = [&](int decimals) {
+            return table.form(seven ? NumberForm::general(7, 4) : NumberForm::decimals(decimals));
         };
         f->q = pattern(5);
         f->sums = pattern(4);
-        f->means = NumberForm::decimals(2);
-        f->meanOf = columnForms(seven, formats);
-        f->tp = NumberForm::decimals(2);
+        f->means = forms_.decimals2;
+        meansOf(seven);
+        f->tp = forms_.decimals2;
         f->faults = pattern(2);
-        f->times = NumberForm::decimals(2);
+        f->times = forms_.decimals2;
         break;
     }
     case TotalKind::Sa94:
-        f->q = NumberForm::fixed(12, 5);
-        f->sums = NumberForm::fixed(12, 4);
-        f->means = NumberForm::decimals(2);
-        f->meanOf = columnForms(false, formats);
-        f->tp = NumberForm::decimals(2);
-        f->faults = NumberForm::decimals(2);
-        f->times = NumberForm::decimals(2);
+        f->q = forms_.fixed12x5;
+        f->sums = forms_.fixed12x4;
+        f->means = forms_.decimals2;
+        meansOf(false);
+        f->tp = forms_.decimals2;
+        f->faults = forms_.decimals2;
+        f->times = forms_.decimals2;
         break;
     case TotalKind::SecondBranch:
-        f->q = NumberForm::fixed(7, 4);
-        f->sums = NumberForm::fixed(7, 4);
-        f->means = NumberForm::fixed(7, 1);
-        f->meanOf = columnForms(session_.context.F_Seven, formats);
-        f->tp = NumberForm::fixed(7, 2);
-        f->faults = NumberForm::fixed(7, 2);
-        f->times = NumberForm::fixed(7, 4);
+        f->q = table.form(NumberForm::fixed(7, 4));
+        f->sums = f->q;
+        f->means = table.form(NumberForm::fixed(7, 1));
+        meansOf(session_.context.F_Seven);
+        f->tp = table.form(NumberForm::fixed(7, 2));
+        f->faults = f->tp;
+        f->times = f->q;
         break;
     }
     made = std::move(f);
@@ -478,19 +369,19 @@ void TableRows::AddItogRec(const QDate &date)
     // damaged record before midnight does not make its day longer.
     double &dayHours = row_.day.totals[tablecolumn::Tp];
     dayHours = std::min(dayHours, 24.0);
-    writeTotalRow(text(), date, totalForm(TotalKind::Hourly));
+    writeTotalRow(date, totalForm(TotalKind::Hourly));
     endRow();
 }
 
 void TableRows::AddItogRecSa94(const QDate &date)
 {
-    writeTotalRow(text(), date, totalForm(TotalKind::Sa94));
+    writeTotalRow(date, totalForm(TotalKind::Sa94));
     endRow();
 }
 
 void TableRows::AddDayItogRec(const QDate &date)
 {
-    writeTotalRow(text(), date, totalForm(TotalKind::SecondBranch));
+    writeTotalRow(date, totalForm(TotalKind::SecondBranch));
     endRow();
 }
 
@@ -498,11 +389,9 @@ void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.day.totals;
     const auto &running = session_.state.ColumnRunningValues2;
-    TableText &out = text();
-    const size_t rowStart = out.size();
-    auto f8 = [&out](double x, int digits) { AppendFixed(out, x, 8, digits); };
-    PutDate(out, date);
-    out.put(";24:00;");
+    TypedCell *cell = writer_.newRow();
+    typed::date(cell[tablecolumn::Date], date);
+    typed::text(cell[tablecolumn::Time], TextForm::DayEnd);
     // A column none of the day's records gave an amount of (a damaged or invalid one)
     // shows none, not a measured 0; the differences need both of their columns.
     auto noAmount = [this](int col) {
@@ -515,68 +404,57 @@ void TableRows::AddDailyRec(const QDate &date)
                           : c == tablecolumn::V1MinusV2 || c == tablecolumn::V2MinusV1
                               ? noAmount(tablecolumn::V1) || noAmount(tablecolumn::V2)
                               : noAmount(c);
-        if (none)
-            PutNoGrowth(out);
-        else
-            f8(ct[c], 4);
-        if (tablecolumn::isIntegrator(c)) {
-            out.put('/');
-            f8(running[c], 4);
+        if (!tablecolumn::isIntegrator(c)) {
+            if (none)
+                typed::none(cell[c]);
+            else
+                typed::number(cell[c], forms_.fixed84, ct[c]);
+        } else if (none) {
+            typed::noGrowth(cell[c], forms_.fixed84, running[c]);
+        } else {
+            typed::growth(cell[c], forms_.fixed84, ct[c], forms_.fixed84, running[c]);
         }
-        out.put(';');
     }
     const DayMeans m = dayMeans();
-    auto one = [&out](double x) {
-        AppendDecimals(out, x, 1);
-        out.put(';');
-    };
-    one(m.t1);
-    one(m.t2);
+    typed::number(cell[tablecolumn::T1], forms_.decimals1, m.t1);
+    typed::number(cell[tablecolumn::T2], forms_.decimals1, m.t2);
     // A day of several records shows their means, not their sums.
-    f8(perRow(tablecolumn::T3), 1);
-    out.put(';');
-    f8(perRow(tablecolumn::T4), 1);
-    out.put(';');
-    one(m.t1 - m.t2);
-    for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c) {
-        f8(perRow(c), 1);
-        out.put(';');
-    }
+    typed::number(cell[tablecolumn::T3], forms_.fixed81, perRow(tablecolumn::T3));
+    typed::number(cell[tablecolumn::T4], forms_.fixed81, perRow(tablecolumn::T4));
+    typed::number(cell[tablecolumn::T1MinusT2], forms_.decimals1, m.t1 - m.t2);
+    for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
+        typed::number(cell[c], forms_.fixed81, perRow(c));
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
     const bool tpUnknown = row_.day.tpMissing && ct[tablecolumn::Tp] == 0.0;
+    TypedCell &tp = cell[tablecolumn::Tp];
     if (tpUnknown) {
-        PutNoReading(out);
+        typed::noGrowth(tp, forms_.fixed82, running[tablecolumn::Tp]);
     } else {
-        f8(ct[tablecolumn::Tp], 2);
-        out.put('/');
+        typed::growth(tp, forms_.fixed82, ct[tablecolumn::Tp], forms_.fixed82, running[tablecolumn::Tp]);
     }
-    f8(running[tablecolumn::Tp], 2);
-    out.put(';');
     bool missing = ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
+    unsigned marks = 0;
     if (ct[tablecolumn::Tu] > 0.005)
-        out.put(rowtext::Power);
+        marks |= PowerMark;
     if (ct[tablecolumn::Te] > 0.005)
-        out.put(rowtext::Failure);
+        marks |= FailureMark;
     if (ct[tablecolumn::Tdt] > 0.005)
-        out.put(rowtext::Temperature);
+        marks |= TemperatureMark;
     if (ct[tablecolumn::Tgd] > 0.005 || ct[tablecolumn::Tgu] > 0.005)
-        out.put(rowtext::Flow);
+        marks |= FlowMark;
     if (ct[tablecolumn::Tpt] > 0.005)
-        out.put(rowtext::EmptyPipe);
+        marks |= EmptyPipeMark;
     if (ct[tablecolumn::Te] > 0.005 || ct[tablecolumn::Tdt] > 0.005 || ct[tablecolumn::Tgd] > 0.005
         || ct[tablecolumn::Tgu] > 0.005 || ct[tablecolumn::Tpt] > 0.005)
         missing = false;
-    out.put(';');
-    for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c) {
-        f8(ct[c], 1);
-        out.put(';');
-    }
-    out.put('\n');
+    typed::text(cell[tablecolumn::Faults], TextForm::Marks, marks);
+    for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c)
+        typed::number(cell[c], forms_.fixed81, ct[c]);
     resetDaySums();
     if (missing) {
         // The filler row stands for this day only: its 24 hours do not go into the
         // next day's row.
-        out.truncate(rowStart);
+        writer_.rows().dropLastRow();
         WriteHourRows(date, 0, 1, 1);
     } else {
         endRow();
@@ -604,7 +482,7 @@ void WalkRecordTable(DecodingSession &session, ArchiveTableWriter &writer, RowSt
 {
     const int kind = row.table.kind;
     // A row per record, and a total row a day in an hourly table.
-    writer.expectRows(count + (kind == 0 ? count / 24 + 2 : 1));
+    writer.rows().expectRows(count + (kind == 0 ? count / 24 + 2 : 1));
     if (prepare)
         prepare();
     TableRows rows(session, row, writer, record, numbers);

@@ -5,6 +5,7 @@
 #include "workstation/archives/archivetablefile.h"
 #include "workstation/archives/recordfields.h"
 #include "workstation/archives/rowstate.h"
+#include "workstation/archives/rowtext.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,13 +22,7 @@ class DecodingSession;
 class CellNumbers {
 public:
     CellNumbers(bool F_Seven, const std::array<QString, 24> &columnFormats);
-    void put(TableText &out, int col, double x) const { forms_[size_t(col)].put(out, x); }   // Fmt(col, x)
-    // Fmt(col, scaled / 10^decimals) from the digits of `scaled`, when the column shows
-    // that many decimals (NumberForm::putScaled).
-    bool putScaled(TableText &out, int col, double scaled, int decimals) const
-    {
-        return forms_[size_t(col)].putScaled(out, scaled, decimals);
-    }
+    const NumberForm &form(int col) const { return forms_[size_t(col)]; }
 
 private:
     std::array<NumberForm, 24> forms_;
@@ -36,58 +31,15 @@ private:
 // The FormatFloat form of a pattern of the column formats, or 7 significant digits.
 NumberForm ColumnForm(bool F_Seven, const QString &pattern);
 
-// The marks of a cell without a number, written where a noting text notes them (its
-// cells are handed over as values): " ----" of a cell that counts no growth; the same
-// and ';'; " ----/" before the reading of a cell without growth; " ----/0,00;" of a
-// cell with neither growth nor reading.
-inline void PutNoGrowth(TableText &out)
-{
-    if (out.noting())
-        out.noteNoValue();
-    out.put(" ----");
-}
-inline void PutNoValue(TableText &out)
-{
-    PutNoGrowth(out);
-    out.put(';');
-}
-inline void PutNoReading(TableText &out)
-{
-    PutNoGrowth(out);
-    out.put('/');
-}
-inline void PutNoValuePair(TableText &out)
-{
-    PutNoReading(out);
-    if (out.noting())
-        out.noteScaled(0, 0, 2, false);
-    out.put("0,00;");
-}
-// `count` cells "0,00;" of hours that are none.
-void PutZeroCells(TableText &out, int count);
-
-// Texts of the rows in code page 1251.
-namespace rowtext {
-// The mark letters П, Ф, Т, Р, О.
-constexpr char Power[] = "\xCF";
-constexpr char Failure[] = "\xD4";
-constexpr char Temperature[] = "\xD2";
-constexpr char Flow[] = "\xD0";
-constexpr char EmptyPipe[] = "\xCE";
-// ";Итого;" of the total rows.
-constexpr char Total[] = ";\xC8\xF2\xEE\xE3\xEE;";
-} // namespace rowtext
-
-// "dd.mm.yy" of a date, as TableDate gives it.
-void PutDate(TableText &out, const QDate &date);
-// "dd.mm.yy" of a record's date bytes, as FormatRecordDate gives it.
-void PutRecordDate(TableText &out, const RecordBuffer &buf);
-// "h:mm" of a record's hour and minute bytes.
-void PutRecordHour(TableText &out, const RecordBuffer &buf);
-// A number without sign or padding.
-void PutInt(TableText &out, unsigned n);
-// At least two digits of n >= 0, as the record dates show their bytes.
-void PutTwoDigits(TableText &out, int n);
+// The number forms a record table's rows are shown in, as places among its table's.
+struct RowForms {
+    RowForms(TypedTable &table, const CellNumbers &numbers);
+    std::array<uint8_t, 24> column{};   // each record column's own form
+    uint8_t general74;                  // a broken row's readings
+    uint8_t decimals1, decimals2, decimals4;
+    uint8_t fixed74, fixed81, fixed82, fixed84;
+    uint8_t fixed12x4, fixed12x5;       // SA-94 readings
+};
 
 // The writer of one record table's rows, over the current record.
 class TableRows {
@@ -95,6 +47,9 @@ public:
     TableRows(DecodingSession &session, RowState &row, ArchiveTableWriter &writer,
               const RecordBuffer &record, const CellNumbers &numbers);
     ~TableRows();
+
+    // The forms the table's rows are shown in.
+    const RowForms &forms() const { return forms_; }
 
     // Where the record at RowState::walk.recordTime (hour byte `hour`) stands in the walk:
     // the rows of a gap, of the hours before the table's first record or after a
@@ -144,10 +99,9 @@ private:
     struct TotalForm;
     enum class TotalKind { Hourly, Sa94, SecondBranch };
     const TotalForm &totalForm(TotalKind kind);
-    void fillerIntegrator(TableText &out, int col) const;
-    void writeTotalRow(TableText &out, const QDate &date, const TotalForm &form);
+    void fillerIntegrator(TypedCell &cell, int col) const;
+    void writeTotalRow(const QDate &date, const TotalForm &form);
     void resetDaySums();
-    TableText &text() { return writer_.text(); }
     void endRow() { writer_.endRow(); }
 
     DecodingSession &session_;
@@ -155,6 +109,7 @@ private:
     ArchiveTableWriter &writer_;
     const RecordBuffer *record_;
     const CellNumbers &numbers_;
+    RowForms forms_;
     qint64 hourlyLeft_ = 0;
     std::array<std::unique_ptr<TotalForm>, 3> totalForms_;   // by TotalKind
     DateAndLabel previous_;          // of the last record PlaceRecord placed
@@ -195,8 +150,5 @@ inline bool RecordHasTime(const RecordBuffer &buf)
 // The date RecordDateTime gives a record with a time, from its day, month and year
 // bytes: 1 January 2000 for a date that does not exist.
 QDate RecordDate(uint8_t day, uint8_t month, uint8_t year);
-
-// "dd.mm.yy" of a date.
-QString TableDate(const QDate &date);
 
 } // namespace archives

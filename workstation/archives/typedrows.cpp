@@ -1,200 +1,283 @@
 #include "workstation/archives/typedrows.h"
 
+#include "platform/codepage.h"
+#include "protocol/recordtimes.h"
+#include "workstation/archives/rowtext.h"
+#include "workstation/archives/tablecolumns.h"
+
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstring>
 
 namespace archives {
 
+void TypedTable::expectRows(qint64 rows)
+{
+    if (rows > 0)
+        cells_.reserve(size_t(rows) * size_t(columns_));
+}
+
+TypedCell *TypedTable::appendRow()
+{
+    const size_t at = cells_.size();
+    cells_.resize(at + size_t(columns_));
+    return cells_.data() + at;
+}
+
+uint8_t TypedTable::form(const NumberForm &f)
+{
+    for (size_t i = 0; i < forms_.size(); ++i)
+        if (forms_[i] == f)
+            return uint8_t(i);
+    forms_.push_back(f);
+    return uint8_t(forms_.size() - 1);
+}
+
 namespace {
 
-constexpr size_t kNoSlash = size_t(-1);
-
-// A bit per byte of p[0..15] that is ';', '/' or '\n'.
-inline unsigned separators16(const char *p)
-{
-#if defined(__SSE2__)
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(';')),
-                                                   _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/'))),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
-    return unsigned(_mm_movemask_epi8(hits));
-#else
-    unsigned mask = 0;
-    for (int i = 0; i < 16; ++i)
-        if (p[i] == ';' || p[i] == '/' || p[i] == '\n')
-            mask |= 1U << i;
-    return mask;
-#endif
-}
-
-// Only blanks: a cell the readers trim to nothing.
-bool blank(const char *from, const char *to)
-{
-    for (; from != to; ++from)
-        if (*from != ' ' && *from != '\t' && *from != '\r')
-            return false;
-    return true;
-}
-
-// The cells of a table's lines, made of its notes in one walk over its bytes.
-class RowsBuilder {
-public:
-    RowsBuilder(const NotedTable &table, const char *data)
-        : rows_(std::make_shared<TypedTableRows>()), expectedRows_(table.expectedRows), data_(data),
-          note_(table.notes.data()), notesEnd_(table.notes.data() + table.notes.size())
-    {
-        rows_->path = table.path;
-        rows_->firstLine = table.firstLine;
-        rows_->size = table.size;
-        rows_->modified = table.modified;
-    }
-
-    // The lines of data[0, size), the last one also without "\n"; false when a note
-    // lies outside every cell.
-    bool take(size_t size);
-    std::shared_ptr<TypedTableRows> rows() { return std::move(rows_); }
-
-private:
-    void takeCell(int column, size_t start, size_t slash, size_t end);
-    void endLine();
-    void widen(int columns);
-    // Passes the notes before byte `at`; those outside a cell count as stray.
-    void skipTo(size_t at, bool stray)
-    {
-        while (note_ != notesEnd_ && note_->at < at) {
-            ++note_;
-            stray_ += stray ? 1 : 0;
-        }
-    }
-
-    std::shared_ptr<TypedTableRows> rows_;
-    qint64 expectedRows_;
-    const char *data_;
-    const ShownNumber *note_;
-    const ShownNumber *notesEnd_;
-    size_t stray_ = 0;
-    int line_ = 0;                    // the line the next byte belongs to
-    std::vector<CellValue> lineCells_;   // the cells of the line under way
+// The bytes a text cell's payload packs (typed::recordBytes).
+struct PackedBytes {
+    uint8_t a, b, c;
 };
-
-void RowsBuilder::widen(int columns)
+PackedBytes unpack(double payload)
 {
-    // A line with more fields than the column line names (none the decoder writes):
-    // every row takes the new width.
-    TypedTableRows &t = *rows_;
-    const size_t old = size_t(t.columns), lines = old == 0 ? 0 : t.cells.size() / old;
-    std::vector<CellValue> wider(lines * size_t(columns));
-    for (size_t l = 0; l < lines; ++l)
-        std::copy_n(t.cells.begin() + ptrdiff_t(l * old), old, wider.begin() + ptrdiff_t(l * size_t(columns)));
-    t.cells.swap(wider);
-    t.columns = columns;
+    const auto v = uint32_t(payload);
+    return {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
 }
 
-// The line's cells to the rows, empty ones for the columns it has no field of.
-void RowsBuilder::endLine()
+// Whether a number's text is "0,00", the no-reading mark after " ----/".
+bool isNoReadingMark(const ShownNumber &n)
 {
-    TypedTableRows &t = *rows_;
-    if (int(lineCells_.size()) > t.columns)
-        widen(int(lineCells_.size()));
-    lineCells_.resize(size_t(t.columns));
-    if (t.cells.empty())
-        t.cells.reserve(size_t(std::max<qint64>(expectedRows_, 1)) * size_t(t.columns));
-    t.cells.insert(t.cells.end(), lineCells_.begin(), lineCells_.end());
-    lineCells_.clear();
+    return n.kind == ShownNumber::Scaled && n.q == 0 && n.decimals == 2;
 }
 
-void RowsBuilder::takeCell(int column, size_t start, size_t slash, size_t end)
+// A text cell's text.
+void writeText(TableText &out, const TypedCell &c)
 {
-    const size_t valueEnd = slash == kNoSlash ? end : slash;
-    skipTo(start, true);
-    lineCells_.resize(size_t(column) + 1);
-    CellValue &v = lineCells_[size_t(column)];
-    if (note_ != notesEnd_ && note_->at < valueEnd) {
-        if (note_->kind == ShownNumber::NoValue) {
-            v.kind = CellValue::Kind::NoGrowth;
-        } else {
-            v.kind = CellValue::Kind::Number;
-            v.amount = note_->value();
-        }
-        skipTo(valueEnd, false);
-    } else if (!blank(data_ + start, data_ + valueEnd)) {
-        // A date, an hour, a caption, mark letters: no number, nor a reading.
-        v.kind = CellValue::Kind::Text;
-        skipTo(end, false);
-        return;
+    switch (TextForm(c.amountForm)) {
+    case TextForm::RecordDate: {
+        const PackedBytes d = unpack(c.amount);
+        PutRecordDate(out, d.a, d.b, d.c);
+        break;
     }
-    if (slash == kNoSlash || note_ == notesEnd_ || note_->at >= end)
-        return;
-    if (note_->kind != ShownNumber::NoValue) {
-        const double reading = note_->value();
-        // " ----/0,00" marks a cell without a reading.
-        const bool noReadingMark = v.kind == CellValue::Kind::NoGrowth && reading == 0.0 && !std::signbit(reading)
-            && note_->decimals == 2;
-        if (!noReadingMark) {
-            v.hasReading = true;
-            v.reading = reading;
-            v.readingDecimals = note_->decimals;
-        }
+    case TextForm::Date:
+        PutDate(out, QDate::fromJulianDay(qint64(c.amount)));
+        break;
+    case TextForm::RecordHour: {
+        const PackedBytes h = unpack(c.amount);
+        PutRecordHour(out, h.b, h.c);
+        break;
     }
-    skipTo(end, false);
-}
-
-bool RowsBuilder::take(size_t size)
-{
-    const int firstLine = rows_->firstLine;
-    int column = 0;
-    size_t cellStart = 0, slash = kNoSlash;
-    // The separators sixteen bytes at a time.
-    for (size_t base = 0; base < size; base += 16) {
-        unsigned mask = separators16(data_ + base);
-        if (size - base < 16)
-            mask &= (1U << (size - base)) - 1;
-        for (; mask != 0; mask &= mask - 1) {
-            const size_t at = base + size_t(__builtin_ctz(mask));
-            const char c = data_[at];
-            if (c == '/') {
-                if (slash == kNoSlash)
-                    slash = at;
-                continue;
-            }
-            if (c == ';') {
-                if (line_ >= firstLine)
-                    takeCell(column, cellStart, slash, at);
-                else if (line_ == firstLine - 1)
-                    rows_->columns = column + 1;   // the column line names the columns
-                ++column;
-            } else {
-                if (line_ >= firstLine)
-                    endLine();
-                ++line_;
-                column = 0;
-            }
-            cellStart = at + 1;
-            slash = kNoSlash;
-        }
+    case TextForm::HourLabel:
+        PutInt(out, unsigned(c.amount));
+        out.put(":00");
+        break;
+    case TextForm::DayEnd:
+        out.put("24:00");
+        break;
+    case TextForm::Total:
+        out.put(rowtext::Total);
+        break;
+    case TextForm::Marks: {
+        const auto marks = unsigned(c.amount);
+        if (marks & PowerMark)
+            out.put(rowtext::Power);
+        if (marks & FailureMark)
+            out.put(rowtext::Failure);
+        if (marks & TemperatureMark)
+            out.put(rowtext::Temperature);
+        if (marks & FlowMark)
+            out.put(rowtext::Flow);
+        if (marks & EmptyPipeMark)
+            out.put(rowtext::EmptyPipe);
+        break;
     }
-    if (cellStart < size) {
-        // A last line without "\n" is a line all the same.
-        if (line_ >= firstLine)
-            endLine();
-        ++line_;
     }
-    skipTo(size_t(-1), true);
-    return stray_ == 0;
 }
 
 } // namespace
 
-std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size)
+int TypedRowWriter::yearOf(const TypedCell &date)
 {
-    RowsBuilder builder(table, bytes);
-    if (!builder.take(size))
-        return nullptr;
-    return builder.rows();
+    if (date.kind != CellValue::Kind::Text)
+        return -1;
+    if (TextForm(date.amountForm) == TextForm::RecordDate) {
+        const PackedBytes d = unpack(date.amount);
+        // "01.01.00" for a date that does not exist; a year byte past 99 shows three digits.
+        if (!protocol::IsCalendarDate(2000 + d.c, d.b, d.a))
+            return 0;
+        return d.c < 100 ? d.c : -1;
+    }
+    if (TextForm(date.amountForm) == TextForm::Date) {
+        const QDate d = QDate::fromJulianDay(qint64(date.amount));
+        return d.isValid() ? d.year() % 100 : -1;
+    }
+    return -1;
+}
+
+template <bool Values>
+inline void TypedRowWriter::writeNumber(TableText &out, int column, int part, double x, uint8_t form)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    Shown &s = shown_[size_t(column)][size_t(part)];
+    if (s.bits == bits && s.form == form && s.size != 0) {
+        // The read slack covers the bytes past a short text.
+        std::memcpy(out.reserve(sizeof s.text), s.text, sizeof s.text);
+        out.advance(s.size);
+        if (Values) {
+            last_ = s.number;
+            lastValue_ = s.value;
+        }
+        return;
+    }
+    const size_t start = out.size();
+    table_.formAt(form).put(out, x);
+    const size_t size = out.size() - start;
+    s.size = size <= sizeof s.text ? uint8_t(size) : 0;
+    s.bits = bits;
+    s.form = form;
+    s.number = out.shown();
+    // What a number shows is asked for only as the reports take a table: its value is
+    // worked out then.
+    s.value = Values ? s.number.value() : std::nan("");
+    std::memcpy(s.text, out.data() + start, sizeof s.text);
+    if (Values) {
+        last_ = s.number;
+        lastValue_ = s.value;
+    }
+}
+
+template <bool Values>
+void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
+{
+    const TypedCell *row = table_.row(r);
+    int count = std::min(table_.columns(), kMostColumns);
+    while (count > 0 && row[count - 1].kind == CellValue::Kind::Empty)
+        --count;
+    bool total = false, recordRow = false;
+    if (Values) {
+        total = count > tablecolumn::Time && row[tablecolumn::Time].kind == CellValue::Kind::Text
+            && TextForm(row[tablecolumn::Time].amountForm) == TextForm::Total;
+        recordRow = row[0].decision != CellDecision::Filler && !total;
+        // The operating time's count starts again with a new year.
+        const int year = count > 0 ? yearOf(row[0]) : -1;
+        if (year >= 0 && year_ >= 0 && year != year_)
+            countShown_ = false;
+        if (year >= 0)
+            year_ = year;
+    }
+    for (int col = 0; col < count; ++col) {
+        const TypedCell &c = row[col];
+        ShownNumber amount, reading;
+        double amountValue = 0, readingValue = 0;
+        switch (c.kind) {
+        case CellValue::Kind::Empty:
+            break;
+        case CellValue::Kind::Text:
+            writeText(out, c);
+            break;
+        case CellValue::Kind::Number:
+            writeNumber<Values>(out, col, 0, c.amount, c.amountForm);
+            amount = last_;
+            amountValue = lastValue_;
+            break;
+        case CellValue::Kind::NoGrowth:
+            out.put(" ----");
+            break;
+        }
+        if (c.flags & TypedCell::ReadingPart) {
+            out.put('/');
+            writeNumber<Values>(out, col, 1, c.reading, c.readingForm);
+            reading = last_;
+            readingValue = lastValue_;
+        }
+        out.put(';');
+        if (Values) {
+            CellValue &v = values[col];
+            settle(v, c, col, {amount, amountValue}, {reading, readingValue});
+            if (recordRow && v.hasReading && v.reading > 0.0) {
+                aboveZero_[size_t(col)] = true;
+                if (col == tablecolumn::Tp)
+                    countShown_ = true;
+            }
+        }
+    }
+    out.put('\n');
+    // And after a day's total.
+    if (total)
+        countShown_ = false;
+}
+
+void TypedRowWriter::write(TableText &out, int r)
+{
+    writeRow<false>(out, r, nullptr);
+}
+
+void TypedRowWriter::write(TableText &out, int r, CellValue *values)
+{
+    writeRow<true>(out, r, values);
+}
+
+// The cell as its text reads: the value each number shows, " ----" for one no cell can
+// show, and the no-reading mark " ----/0,00" without a reading unless it stands for one.
+void TypedRowWriter::settle(CellValue &v, const TypedCell &c, int column, const Written &amount,
+                            const Written &reading)
+{
+    v = CellValue{};
+    v.kind = c.kind;
+    v.decision = c.decision;
+    if (c.kind == CellValue::Kind::Text) {
+        // A row without marks shows an empty field.
+        if (TextForm(c.amountForm) == TextForm::Marks && c.amount == 0)
+            v.kind = CellValue::Kind::Empty;
+        return;
+    }
+    if (c.kind == CellValue::Kind::Number) {
+        if (amount.shown.kind == ShownNumber::NoValue) {
+            v.kind = CellValue::Kind::NoGrowth;
+            if (v.decision == CellDecision::Good)
+                v.decision = CellDecision::NoGrowth;
+        } else {
+            v.amount = amount.value;
+        }
+    }
+    if (!c.has(TypedCell::ReadingPart))
+        return;
+    const bool mark = v.kind == CellValue::Kind::NoGrowth && isNoReadingMark(reading.shown);
+    // The mark stands for a reading of 0 where it is a restart's, and where the operating
+    // time's count stands at 0: no row since it started showed it above 0.
+    const bool countAtZero = mark && c.decision != CellDecision::Filler
+        && (column == tablecolumn::Tp ? !countShown_ : c.has(TypedCell::CountAtZero));
+    const bool meterReading = countAtZero
+        || (c.has(TypedCell::MeterReading) && reading.shown.kind != ShownNumber::NoValue && !mark);
+    if (!meterReading) {
+        if (v.kind == CellValue::Kind::NoGrowth && v.decision != CellDecision::Filler)
+            v.decision = CellDecision::NoReading;
+        return;
+    }
+    v.hasReading = true;
+    v.reading = reading.value;
+    v.readingDecimals = reading.shown.decimals;
+    // A count at 0: its first reading after it started again, where it stood above 0
+    // before.
+    if (countAtZero && v.decision != CellDecision::Filler)
+        v.decision = column < kMostColumns && aboveZero_[size_t(column)] ? CellDecision::Restart : CellDecision::NoGrowth;
+}
+
+TakenTable TakeTypedTable(const TypedTable &table)
+{
+    TakenTable taken;
+    taken.cells.columns = table.columns();
+    taken.cells.cells.resize(size_t(table.rowCount()) * size_t(table.columns()));
+    TypedRowWriter writer(table);
+    TableText text;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        text.clear();
+        writer.write(text, r, taken.cells.cells.data() + size_t(r) * size_t(table.columns()));
+        taken.lines << codepage::fromCp1251(QByteArray(text.data(), qsizetype(text.size()) - 1));
+    }
+    return taken;
 }
 
 } // namespace archives

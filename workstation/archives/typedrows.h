@@ -1,34 +1,208 @@
 #pragma once
-// A record table's cells as the decoder wrote them: the values its text noted
-// (ShownNumber), each mapped to its cell by the separators of the table's bytes. Lines
-// are split at "\n" and cells are the ";"-ended fields, as the table's readers split
-// them; a cell is what ReadCellValue reads from its text, its digits never read.
+// A record table as the decoder builds it: typed rows, each cell the numbers and the
+// decision the row builders gave it and the forms its text is shown in. One writer
+// formats the table's text from these rows (WriteTypedRow); the reports take them from
+// the decoding that made them (decodedtables.h).
 #include "workstation/archives/cellvalue.h"
 #include "workstation/archives/fastnumbers.h"
 
-#include <QDateTime>
-#include <QString>
-#include <memory>
+#include <QDate>
+#include <cstdint>
 #include <vector>
 
 namespace archives {
 
-// What a decoding keeps of a record table it wrote: the numbers and marks of its cells
-// as they were noted, at their places in the file. The cells are made of them when a
-// report first asks (most tables of a decoding are never shown).
-struct NotedTable {
-    QString path;
-    int firstLine = 8;          // six header lines, an empty line, the column line
-    qint64 expectedRows = 0;    // about the rows, for the room made at once
-    std::vector<ShownNumber> notes;
-    // The file as written.
-    qint64 size = -1;
-    QDateTime modified;
+// How a text cell shows what it holds.
+enum class TextForm : uint8_t {
+    RecordDate,   // a record's day, month and year bytes: "dd.mm.yy", "01.01.00" for a date that does not exist
+    Date,         // a date: "dd.mm.yy"
+    RecordHour,   // a record's hour and minute bytes: "h:mm"
+    HourLabel,    // the hour label of a filler row: "h:00"
+    DayEnd,       // "24:00"
+    Total,        // "Итого"
+    Marks,        // a row's mark letters (RowMark), "" without any
 };
 
-// The rows of `table` from its file's bytes (`bytes` with TableText::kReadSlack readable
-// bytes past `size`); null when a note falls outside the cells (the bytes are not the
-// ones written).
-std::shared_ptr<TypedTableRows> BuildTypedRows(const NotedTable &table, const char *bytes, size_t size);
+// The mark letters of a row, each shown once, in this order: П, Ф, Т, Р, О.
+enum RowMark : uint8_t {
+    PowerMark = 1,         // П: the power was off
+    FailureMark = 2,       // Ф: a failure
+    TemperatureMark = 4,   // Т: t1 - t2 below its minimum
+    FlowMark = 8,          // Р: a flow out of its range
+    EmptyPipeMark = 16,    // О: the pipe was empty
+};
+
+// One cell. A number cell shows its amount, or " ----" (no growth), and the reading
+// after "/" where it has one; a text cell shows its text.
+struct TypedCell {
+    double amount = 0;     // the amount, mean or hours; a text cell's date, hour or marks
+    double reading = 0;    // after "/"
+    CellValue::Kind kind = CellValue::Kind::Empty;
+    CellDecision decision = CellDecision::Good;
+    uint8_t flags = 0;
+    uint8_t amountForm = 0;    // the table's form of the amount; a text cell's TextForm
+    uint8_t readingForm = 0;   // the table's form of the reading
+
+    enum Flag : uint8_t {
+        ReadingPart = 1,    // "/" and the reading follow
+        MeterReading = 2,   // the reading is the meter's (or the count's), not the no-reading mark
+        CountAtZero = 4,    // a restart's reading of 0, even where its text is the mark's " ----/0,00"
+    };
+    bool has(Flag f) const { return (flags & f) != 0; }
+};
+static_assert(sizeof(TypedCell) == 24, "a year of hourly rows is some 340,000 cells a table");
+
+// A record table's typed rows: `columns` cells a row, row-major; a row's text ends
+// after its last cell that is not empty. The number forms its cells are shown in are
+// the table's own, each named by its place.
+class TypedTable {
+public:
+    explicit TypedTable(int columns = 0) : columns_(columns) {}
+
+    int columns() const { return columns_; }
+    int rowCount() const { return columns_ == 0 ? 0 : int(cells_.size() / size_t(columns_)); }
+    // About the rows to come: the room made at once.
+    void expectRows(qint64 rows);
+    // A new row of empty cells at the end.
+    TypedCell *appendRow();
+    // The last row, when it is to be no row after all.
+    void dropLastRow()
+    {
+        if (!cells_.empty())
+            cells_.resize(cells_.size() - size_t(columns_));
+    }
+    TypedCell *row(int r) { return cells_.data() + size_t(r) * size_t(columns_); }
+    const TypedCell *row(int r) const { return cells_.data() + size_t(r) * size_t(columns_); }
+
+    // The place of a number form among the table's (added when new).
+    uint8_t form(const NumberForm &f);
+    const NumberForm &formAt(uint8_t place) const { return forms_[place]; }
+
+    // All rows and forms gone, the room kept.
+    void clear()
+    {
+        cells_.clear();
+        forms_.clear();
+    }
+
+private:
+    int columns_;
+    std::vector<TypedCell> cells_;
+    std::vector<NumberForm> forms_;
+};
+
+// The cells of a row the builders fill, by the kinds of cell a table has.
+namespace typed {
+
+inline void text(TypedCell &c, TextForm form, double payload = 0)
+{
+    c.kind = CellValue::Kind::Text;
+    c.amountForm = uint8_t(form);
+    c.amount = payload;
+}
+// A record's date or hour bytes as a text cell's payload.
+inline double recordBytes(uint8_t a, uint8_t b, uint8_t c = 0) { return double(a) * 65536.0 + double(b) * 256.0 + c; }
+inline void date(TypedCell &c, const QDate &d) { text(c, TextForm::Date, double(d.toJulianDay())); }
+// A number without a reading.
+inline void number(TypedCell &c, uint8_t form, double x, CellDecision decision = CellDecision::Good)
+{
+    c.kind = CellValue::Kind::Number;
+    c.decision = decision;
+    c.amountForm = form;
+    c.amount = x;
+}
+// An amount and the reading at the row's end.
+inline void growth(TypedCell &c, uint8_t form, double amount, uint8_t readingForm, double reading,
+                   CellDecision decision = CellDecision::Good)
+{
+    number(c, form, amount, decision);
+    c.flags = TypedCell::ReadingPart | TypedCell::MeterReading;
+    c.readingForm = readingForm;
+    c.reading = reading;
+}
+// " ----": no value.
+inline void none(TypedCell &c, CellDecision decision = CellDecision::NoReading)
+{
+    c.kind = CellValue::Kind::NoGrowth;
+    c.decision = decision;
+}
+// " ----/" and a reading: the last good one (NoGrowth), a new count's first (Restart).
+inline void noGrowth(TypedCell &c, uint8_t readingForm, double reading, CellDecision decision = CellDecision::NoGrowth)
+{
+    none(c, decision);
+    c.flags = TypedCell::ReadingPart | TypedCell::MeterReading;
+    c.readingForm = readingForm;
+    c.reading = reading;
+}
+// " ----/0,00": neither growth nor reading (`zero`: the table's form of "0,00").
+inline void noReading(TypedCell &c, uint8_t zero)
+{
+    none(c, CellDecision::NoReading);
+    c.flags = TypedCell::ReadingPart;
+    c.readingForm = zero;
+    c.reading = 0;
+}
+
+} // namespace typed
+
+// The one writer of a record table's text: each row from its typed cells, every cell
+// and ";", then "\n". The decoding writes the table's file with it; the reports take a
+// table through it again (TakeTypedTable): each row's text, and its cells' values as
+// that text shows them, so a table's rows and its file never tell two things.
+class TypedRowWriter {
+public:
+    explicit TypedRowWriter(const TypedTable &table) : table_(table) {}
+    // Row r's text, appended to `out`.
+    void write(TableText &out, int r);
+    // The same, and in `values` (the table's columns) what its cells show as a reader
+    // of the text takes them (ReadTableCells): the rows in their order.
+    void write(TableText &out, int r, CellValue *values);
+
+private:
+    template <bool Values>
+    void writeRow(TableText &out, int r, CellValue *values);
+    template <bool Values>
+    void writeNumber(TableText &out, int column, int part, double x, uint8_t form);
+    // A number written: what its text shows, and its value.
+    struct Written {
+        ShownNumber shown;
+        double value;
+    };
+    void settle(CellValue &v, const TypedCell &c, int column, const Written &amount, const Written &reading);
+    // The two-digit year a row's date shows; -1 without one.
+    static int yearOf(const TypedCell &date);
+
+    const TypedTable &table_;
+    // The text a number of a column showed last, with its value: the same value in
+    // the next row is copied, not formatted again (most columns of hourly rows repeat
+    // from hour to hour).
+    struct Shown {
+        uint64_t bits = 0;
+        uint8_t form = 0;
+        uint8_t size = 0;   // 0: nothing kept
+        ShownNumber number;
+        double value = 0;   // number.value()
+        char text[16] = {};
+    };
+    static constexpr int kMostColumns = 40;
+    std::array<std::array<Shown, 2>, kMostColumns> shown_{};
+    ShownNumber last_;      // what the number written last shows
+    double lastValue_ = 0;  // its value
+    // The rules a reader of the text takes from the rows around a cell (ReadTableCells):
+    // per column, whether a record row showed a reading above 0; whether the operating
+    // time's count showed one since it started (the table's start, a day's total, a new
+    // year); the year of the row before.
+    std::array<bool, kMostColumns> aboveZero_{};
+    bool countShown_ = false;
+    int year_ = -1;
+};
+
+// A written table as the reports take it: each row's text as the writer writes it
+// (without "\n"), and its cells' values as that text shows them.
+struct TakenTable {
+    QStringList lines;
+    TableCells cells;
+};
+TakenTable TakeTypedTable(const TypedTable &table);
 
 } // namespace archives

@@ -43,8 +43,8 @@ int WorkstationDumpDecoder::ConvertArchiveDump(const QString &dumpPath, const QS
     context.ProgramVersionText = state_.ProgramVersionText;
     context.meters = &state_.meters.shown;
     context.progress = progress_;
-    // The reports take the record tables of this decoding as the values written.
-    context.handOverTypedRows = true;
+    // The reports take the record tables of this decoding as the rows it wrote.
+    context.decoded = &decoded_;
     // Without the catalogue every event is named "Неизвестное событие".
     ReadEventNames(QSqlDatabase::database(state_.connectionName, false), context.eventNames, nullptr);
     const DecodeResult r = archives::ConvertArchiveDump(decodeState_, context, dumpPath, outDir);
@@ -71,6 +71,7 @@ ws::ArchiveDumpFacts WorkstationDumpDecoder::lastDumpFacts() const
     f.sa94TypeText = state_.tables.Sa94Config.GetModelName();
     f.sa94ModelCodeText = state_.tables.Sa94Config.GetModelCode();
     f.sa94ModeText = decodeState_.Sa94.Sa94ModeText;
+    f.rows = decoded_.rows();
     return f;
 }
 

@@ -6,6 +6,7 @@
 #include "workstation/archives/archiveopening.h"
 #include "workstation/archives/cataloguelookup.h"
 #include "workstation/archives/decodecontext.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 
 #include <QHash>
@@ -35,6 +36,8 @@ private:
     ws::WorkstationState &state_;
     WorkProgress *progress_;
     ArchiveDecodeState decodeState_;
+    // The typed rows of the last decoding's record tables.
+    DecodedTables decoded_;
     DecodeStateFacts facts_{decodeState_};
     ws::SchemeCatalogue catalogue_;
     CatalogueSchemeLookup schemes_{catalogue_};

@@ -364,6 +364,10 @@ bool Monitoring::WaitForMonitorPass()
 
 void Monitoring::PauseMonitoring()
 {
+    // The work done while paused (a save, a deletion, a restore) may number the state
+    // records anew: the list's place is taken by object now, and found again by the
+    // refill that resuming asks for.
+    views_.rememberListPlace();
     passTimer_.stop();
     refreshTimer_.stop();
     WaitForMonitorPass();
@@ -382,8 +386,10 @@ void Monitoring::resumeTimers()
 bool Monitoring::resumeMonitoring(bool repaintMap, bool refilter)
 {
     state_.MonitorPassDone = false;
-    if (refilter)
+    if (refilter) {
+        views_.restoreListPlaceAtNextRefill();
         state_.RefilterRequest = true;
+    }
     passTimer_.setInterval(1);
     passTimer_.start();
     // The first pass starts here and now (it sets the timer's period again) and is

@@ -172,6 +172,24 @@ bool sayUnmatched(const ReportWorkspace &w, const QStringList &unmatched)
     return none;
 }
 
+// A month named in a cell ("{месяц}", with the "{год}" and " г." after it) replaced by
+// the period's own dates.
+QString titledBySpan(QString f, const QString &spanTitle)
+{
+    const QString month = QStringLiteral("{месяц}"), year = QStringLiteral("{год}"), suffix = QStringLiteral(" г.");
+    const int at = int(f.indexOf(month));
+    if (at < 0)
+        return f;
+    int end = at + int(month.size());
+    const int yearAt = int(f.indexOf(year, end));
+    if (yearAt >= 0 && f.mid(end, yearAt - end).trimmed().isEmpty()) {
+        end = yearAt + int(year.size());
+        if (f.mid(end, suffix.size()) == suffix)
+            end += int(suffix.size());
+    }
+    return f.left(at) + spanTitle + f.mid(end);
+}
+
 void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlaceholders &p, FillState &s, int column,
                    int row)
 {
@@ -179,6 +197,8 @@ void replaceInCell(ReportWorkspace &w, ExcelBook &book, const ReferencePlacehold
     if (f.isEmpty())
         return;
     const QString before = f;
+    if (!p.spanTitle.isEmpty())
+        f = titledBySpan(f, p.spanTitle);
     bool runningNumber = false;
     for (int k = 0; k < p.texts.size() && !s.endedEarly; ++k) {
         const QString &placeholder = p.texts[k];
@@ -240,6 +260,13 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
         p.texts << QStringLiteral("{СТР%1}").arg(i);
+    // A period over the turn of a month is named by its dates, as a statement names it.
+    QDateTime end;
+    numfmt::parseDateTime(w.periodToText(), end);
+    if (start.isValid() && end.isValid()
+        && (start.date().month() != end.date().month() || start.date().year() != end.date().year()))
+        p.spanTitle = QStringLiteral("период с ") + dateText(w.periodFromText()) + QStringLiteral(" по ")
+                      + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),
                            start.isValid() ? QString::number(start.date().year()) : QString(),
                            dateText(w.periodFromText()),

@@ -23,6 +23,9 @@ struct ReferencePlaceholders {
     QStringList texts;     // fixed 0..24, the codes, then "{НЕТ}"
     QStringList values;    // parallel to texts
     int firstCode = 25;    // index of the first code; the codes and "{НЕТ}" start blocks
+    // A period that is not of one calendar month: "период с dd.mm.yyyy по dd.mm.yyyy",
+    // which stands where the template names the month ("{месяц} {год} г."); empty else.
+    QString spanTitle;
 };
 ReferencePlaceholders referencePlaceholders(const ReportWorkspace &workspace, const QStringList &systemCodes);
 

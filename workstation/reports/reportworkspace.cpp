@@ -192,9 +192,10 @@ ReportDumpFacts ReportWorkspace::dumpFacts() const
     return facts;
 }
 
-void ReportWorkspace::keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths)
+void ReportWorkspace::keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths,
+                                      const archives::DecodedRows &rows)
 {
-    readBack_->keepTablePaths(tablePaths);
+    readBack_->keepDecoding(tablePaths, rows);
     keptFacts_ = dumpFacts_();
 }
 

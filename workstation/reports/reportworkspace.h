@@ -241,8 +241,10 @@ public:
     void anotherDumpDone(bool loaded) override;
     int RunBatchReports() override;
     void showModal() override { host_->showModal(); }
-    // The tables of the decoding shown, read from now on.
-    void keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths);
+    // The tables of the decoding shown, read from now on: its record tables as the typed
+    // rows it wrote (`rows`), any other from its file.
+    void keepDecodedDump(const std::array<QString, ws::kArchiveTableCount> &tablePaths,
+                         const archives::DecodedRows &rows = {});
     void setCaption(const QString &caption);
     void setMemoLines(const QStringList &lines);
     void setReportIdentity(const QString &configFile, const QString &modelText, const QString &number);

@@ -88,7 +88,7 @@ void ReportWorkspace::showPreviewHotWaterButton()
 
 void ReportWorkspace::showDump(const ws::ArchiveWindowFacts &f)
 {
-    keepDecodedDump(f.tables);
+    keepDecodedDump(f.tables, f.rows);
     placeDumpFacts(f);
     LoadConfig();
     SelectReportDataSet();

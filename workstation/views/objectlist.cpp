@@ -307,6 +307,7 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
     struct Writer : LayoutEvents {
         ObjectList &list;
         int &rowToSelect;
+        bool keyFound = false, numberFound = false;
         Writer(ObjectList &l, int &select) : list(l), rowToSelect(select) {}
         void groupRow(int row, int index) override
         {
@@ -322,9 +323,17 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
         {
             list.grid.setRowCount(row + 2);
             list.writeIdentity(row, index);
-            if ((list.ReselectPending && index == list.ReselectIndex)
-                || (list.reselectKey_ >= 0 && list.records_[size_t(index)].MeterKey == list.reselectKey_))
+            const MeterState &r = list.records_[size_t(index)];
+            if (list.ReselectPending && index == list.ReselectIndex) {
                 rowToSelect = row;
+            } else if (list.reselectKey_ >= 0 && !keyFound) {
+                // The object itself, or else the first row of its meter.
+                keyFound = r.MeterKey == list.reselectKey_;
+                if (keyFound || (!numberFound && r.Number == list.reselectNumber_)) {
+                    numberFound = true;
+                    rowToSelect = row;
+                }
+            }
         }
         void member(int) override {}   // the rows are written where they are laid out
         void groupEnded(int row, const QString &mark) override
@@ -347,8 +356,13 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
     grid.setCell(Cell{1, objectcolumn::Mark}, QStringLiteral(">"));
     if (rowToSelect >= grid.rowCount())
         table_.SlctRow = rowToSelect = 1;
+    // The object looked for is gone (deleted, filtered out): a neighbour of its row is
+    // selected rather than a group row or nothing.
+    if (reselectKey_ >= 0 && !writer.numberFound && !ObjectListEmpty)
+        rowToSelect = neighbourObjectRow(std::max(rowToSelect, 1));
     ReselectPending = false;
     reselectKey_ = -1;
+    reselectNumber_ = -1;
 
     if (host_) {
         if (rowToSelect == 0) {
@@ -361,6 +375,17 @@ void ObjectList::BuildObjectList(int rowToSelect, bool showAll)
     }
     normaliseGroupFlags();
     ListRebuilding = false;
+}
+
+int ObjectList::neighbourObjectRow(int row) const
+{
+    for (int r = std::min(row, grid.rowCount() - 1); r >= 1; --r)
+        if (recordIndexOfRow(r) >= 0)
+            return r;
+    for (int r = row + 1; r < grid.rowCount(); ++r)
+        if (recordIndexOfRow(r) >= 0)
+            return r;
+    return row;
 }
 
 void ObjectList::normaliseGroupFlags()
@@ -414,6 +439,7 @@ void ObjectList::FillFilterCombos(bool keepSelection, const FilterSources &sourc
     if (keepSelection && pendingPlaceSet_) {
         reopenGroups(pendingPlace_.openGroups);
         reselectKey_ = pendingPlace_.meterKey;
+        reselectNumber_ = pendingPlace_.meterNumber;
     }
     pendingPlaceSet_ = false;
     BuildObjectList(table_.SlctRow, false);
@@ -423,8 +449,10 @@ ObjectList::Place ObjectList::currentPlace() const
 {
     Place place;
     const int index = recordIndexOfRow(table_.SlctRow);
-    if (index >= 0 && index < int(records_.size()))
+    if (index >= 0 && index < int(records_.size())) {
         place.meterKey = records_[size_t(index)].MeterKey;
+        place.meterNumber = records_[size_t(index)].Number;
+    }
     const QStringList &groups = filters[GroupBox].items;
     for (int i = 1; i < groups.size() && i < int(GroupOpenFlags.size()); ++i)
         if (GroupOpenFlags[size_t(i)] >= 1)

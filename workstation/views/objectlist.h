@@ -86,6 +86,7 @@ public:
     // records are numbered anew when heat systems come and go) and the open groups.
     struct Place {
         int meterKey = -1;
+        int meterNumber = -1;   // its meter's row when the heat systems are not shown
         QStringList openGroups;
     };
     Place currentPlace() const;
@@ -143,7 +144,10 @@ private:
     TableSection &table_;
     Place pendingPlace_;
     bool pendingPlaceSet_ = false;
-    int reselectKey_ = -1;   // the next build selects the row of this key
+    int reselectKey_ = -1;      // the next build selects the row of this key,
+    int reselectNumber_ = -1;   // or else the row of this meter
+    // The row that takes the place of a selected object the build no longer shows.
+    int neighbourObjectRow(int row) const;
     ObjectListHost *host_ = nullptr;
     QStringList captions_;
     QString caption_ = QStringLiteral("Список объектов");

@@ -2,6 +2,7 @@
 // WM_COLLECTOR, the meter search, pause and resume, the period and the credentials.
 #include "enginefixture.h"
 
+#include <QFile>
 #include <QSignalSpy>
 
 using namespace enginetest;
@@ -380,6 +381,52 @@ TEST_F(EngineFixture, AnArchiveReadTakesTheLinkTheObjectListHoldsNow)
     ASSERT_FALSE(dravel->reads.isEmpty());
     EXPECT_EQ(dravel->readLink.archiveSpeedIndex, 3);
     EXPECT_EQ(dravel->readLink.ipAddress, QStringLiteral("127.0.0.9"));
+}
+
+// The operator's read of the Dravel after a cycle whose last row was the KM-5 on COM8:
+// the read goes out on the Dravel's own link even when the object list cannot be read
+// again at that moment, and not at all when the list no longer holds the meter; never
+// on the line the last poll left behind.
+TEST_F(EngineFixture, AnArchiveReadNeverGoesOutOnTheLinkTheLastPollLeft)
+{
+    PseudoTerminal com8;
+    ASSERT_TRUE(com8.open());
+    mapComPort(8, com8.slavePath);
+    struct Case { const char *name; const char *change; bool read; };
+    const Case cases[] = {
+        {"the list cannot be read", "ALTER TABLE \"Тип прибора\" RENAME TO \"Тип прибора старый\"", true},
+        {"the meter was deleted", "DELETE FROM \"Список_счетчиков\" WHERE \"Number\" = 11111111", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        database.close();
+        ASSERT_TRUE(QFile::remove(dbPath));
+        ASSERT_TRUE(database.create(dbPath, QStringLiteral("fixture"), this));
+        addRow(11111111, "0", 1);                   // behind a network adapter
+        addRow(33333333, "0", 2, false, 8, 1);      // the KM-5 on COM8, polled last
+        startEngine();
+        cycle();
+        ASSERT_EQ(polls.size(), 2);
+        ASSERT_EQ(polls.last().comPort, 8);
+        engine->startOrStop();   // "Стоп!"
+        engine->setMode(ModeArchive);
+        engine->selectArchiveMeter(0);   // the Dravel
+        exec(QString::fromUtf8(c.change));
+        engine->startOrStop();   // the operator's read
+
+        if (c.read) {
+            ASSERT_EQ(dravel->reads.size(), 1);
+            EXPECT_EQ(dravel->readLink.comPort, 0);
+            EXPECT_EQ(dravel->readLink.ipAddress, QStringLiteral("127.0.0.1"));
+        } else {
+            EXPECT_TRUE(dravel->reads.isEmpty());
+            EXPECT_EQ(engine->flags().ArchiveResult, protocol::ArchiveNoLink);
+            EXPECT_TRUE(memo->lines().contains(
+                QStringLiteral("Счетчик 11111111 не найден в списке объектов: архив не читается")));
+        }
+        engine.reset();
+        polls.clear();
+    }
 }
 
 TEST_F(EngineFixture, PauseAndResumeFromTheCollectorReader)

@@ -299,11 +299,12 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
 {
     struct Case {
         const char *name, *from, *to, *month;
+        const char *title;   // what the template's "{месяц} {год}" becomes
         Cells values;   // the block cells that differ between the periods
     };
     const Case cases[] = {
         // The row before the period gives the start readings; totals over 01.03-03.03.
-        {"a period inside the table", "01.03.21", "03.03.21", "МАРТ",
+        {"a period inside the table", "01.03.21", "03.03.21", "МАРТ", "МАРТ 2021",
          {{"C2", "Показания на 01.03.2021"}, {"E2", "03.03.2021"},
           {"C3", "102.0000"}, {"E3", "108.0000"}, {"G3", "6.0000"},
           {"C4", "1050.000"}, {"D4", "840.000"}, {"E4", "1200.000"}, {"F4", "960.000"},
@@ -313,7 +314,8 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         // From the table's first row: each count starts at the first record's reading;
         // the first record has no reading before it, so the totals are the growth after
         // it (Q 100 -> 104, M1 1000 -> 1100, M2 800 -> 880, V 300 -> 306).
-        {"a period from the first row", "27.02.21", "01.03.21", "ФЕВРАЛЬ",
+        // Over the turn of the month: named by its dates, the sheet by its first month.
+        {"a period from the first row", "27.02.21", "01.03.21", "ФЕВРАЛЬ", "период с 27.02.2021 по 01.03.2021",
          {{"C2", "Показания на 27.02.2021"}, {"E2", "01.03.2021"},
           {"C3", "100.0000"}, {"E3", "104.0000"}, {"G3", "4.0000"},
           {"C4", "1000.000"}, {"D4", "800.000"}, {"E4", "1100.000"}, {"F4", "880.000"},
@@ -332,7 +334,7 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
         const QString month = QString::fromUtf8(c.month);
         const QString year = QString::fromLatin1(c.from).right(2).prepend(QStringLiteral("20"));
         EXPECT_EQ(seen.name, QStringLiteral("Дравел12345") + month + year);
-        Cells expected = {{"A1", QStringLiteral("Дравел №12345 за %1 %2").arg(month, year)},
+        Cells expected = {{"A1", QStringLiteral("Дравел №12345 за ") + QString::fromUtf8(c.title)},
                           {"B1", "Потребитель: ООО Тепло & Свет"},   // C1: {СТР1} is off, its text not used
                           {"G2", "Расход"},
                           {"A3", "1"}, {"B3", "ЦО"}, {"B4", "тонн"},

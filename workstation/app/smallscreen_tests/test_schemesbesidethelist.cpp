@@ -4,6 +4,8 @@
 // the drawing lies on the page; a meter of one or two heat systems is seen whole without
 // scrolling; the splitter at the list's edge moves both ways.
 #include "installation.h"
+#include "platform/messagebus.h"
+#include "protocol/messages.h"
 #include "platform/testing/pumpuntil.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/app/views/mainviews.h"
@@ -24,6 +26,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -335,5 +338,87 @@ TEST_F(SchemesBesideTheList, AMeterNeverReadShowsNoValueLimitOrStateAnywhere)
         EXPECT_GT(s.right - s.left, 20);   // a box still, as wide as a reading
     }
     EXPECT_EQ(boxes, 2);   // its two flows; sensors on heads it names none of are not drawn
+    w.close();
+}
+
+// The demo's own setting on a 1024 x 768 screen: the list nearly as wide as the window
+// in the table view, and a line over it that the exchange program cannot write an
+// object's results. "Карта" and then "Схема" keep the window as it is: the list gives
+// the page beside it its room, its kept width is what the window leaves it, and both
+// drawings of Садовая 12 stand whole on the screen.
+TEST_F(SchemesBesideTheList, AWideTableListLeavesTheMapAndTheSchemesOnTheScreen)
+{
+    inst.writeIni("[Form]\r\nInitMax=0\r\nLeft=0\r\nTop=0\r\nWidth=1024\r\nHeight=768\r\n"
+                  "[Timer]\r\nPeriod=1\r\nConfig=1\r\n[Buttons]\r\nGrpShow=0\r\n"
+                  "[Table]\r\nView=1\r\nSlctCol=3\r\n[Splitters]\r\nWdthP1=1004\r\n"
+                  "[Names]\r\nMap=Map\\Karta\\Karta.dir\r\n");
+    winmsg::Endpoint exchange{QStringLiteral("TForm1"), QString::fromUtf8(protocol::ExchangeWindowCaption)};
+    exchange.setHandler([](const winmsg::Message &) { return qint64(0); });
+    ASSERT_TRUE(exchange.open()) << qPrintable(exchange.errorString());
+    MainWindow w(inst.dir(), inst.iniPath(), false);
+    ASSERT_EQ(w.start().outcome, ws::StartupOutcome::Running);
+    w.showAsSaved();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.commands().tableView->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return w.state().MonitorPassDone && !w.state().RebuildListRequest; }, 20000));
+    const ws::WorkstationState &s = w.state();
+    for (const ws::MeterState &m : s.meters.shown)
+        ASSERT_EQ(winmsg::postMessage("TForm1", "Вельтрано", protocol::WM_LINK_STATE, m.MeterKey,
+                                      protocol::LinkDatabaseNotWritten),
+                  winmsg::Delivery::Delivered);
+    auto *line = w.findChild<QLabel *>("MonitoringOffLine");
+    ASSERT_TRUE(pumpUntil([&] { return line->isVisible(); }, 20000));
+    {
+        // Садовая 12 clicked in the table's row.
+        auto *grid = w.findChild<ObjectListGrid *>("StringGrid1");
+        const ws::ObjectList &rows = w.mainViews().objectList();
+        int row = -1;
+        for (int r = 1; r < rows.grid.rowCount() && row < 0; ++r)
+            if (rows.grid.cell(Cell{r, 6}) == QStringLiteral("11111111"))
+                row = r;
+        ASSERT_GE(row, 1);
+        const QModelIndex cell = grid->model()->index(row - 1, 3);
+        grid->scrollTo(cell);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+        ASSERT_TRUE(pumpUntil([&] { return w.state().settings.table.SlctRow == row; }, 5000));
+    }
+    auto *list = w.findChild<QWidget *>("Panel1");
+    const QRect screen(0, 0, 1024, 768);
+    // The window as it was, and `page` whole in it beside the list, at least as wide as
+    // `least`; the list as wide as its kept width.
+    const auto onTheScreen = [&](const char *view, QWidget *page, int least) {
+        SCOPED_TRACE(view);
+        EXPECT_EQ(w.size(), QSize(1024, 768)) << w.width();
+        EXPECT_LE(w.minimumSizeHint().width(), screen.width());
+        const QRect shown(page->mapTo(&w, QPoint()), page->size());
+        EXPECT_TRUE(w.rect().contains(shown)) << shown.x() << "+" << shown.width();
+        EXPECT_GE(page->width(), least);
+        EXPECT_EQ(s.settings.splitters.WdthP1, list->width());
+        EXPECT_LE(list->width(), w.width() - least);
+    };
+    // Under Xvfb the screen as the dispatcher sees it, to be looked at.
+    const QString shots = qEnvironmentVariable("VELTRANO_SCREENSHOTS");
+    const auto shoot = [&](const char *file) {
+        if (!shots.isEmpty() && QDir().mkpath(shots))
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QDir(shots).filePath(QString::fromUtf8(file)));
+    };
+    QTest::mouseClick(w.findChild<QToolButton *>("ToolButton2"), Qt::LeftButton);   // "Карта"
+    ASSERT_TRUE(w.commands().mapView->isChecked());
+    QTest::qWait(100);
+    onTheScreen("map", w.findChild<QWidget *>("PageMap"), 360);
+    shoot("map-after-a-wide-table.png");
+
+    QTest::mouseClick(w.findChild<QToolButton *>("ToolButton3"), Qt::LeftButton);   // "Схема"
+    ASSERT_TRUE(w.commands().schemeView->isChecked());
+    ASSERT_TRUE(pumpUntil([&] { return w.findChild<QWidget *>("PaintBox3")->isVisible(); }, 20000));
+    QTest::qWait(100);
+    onTheScreen("schemes", w.findChild<QWidget *>("PageShm"), 2 * 360);
+    for (const char *name : {"PaintBox2", "PaintBox3"}) {
+        auto *drawing = w.findChild<QWidget *>(name);
+        const QRect shown(drawing->mapTo(&w, QPoint()), drawing->size());
+        EXPECT_TRUE(w.rect().contains(shown)) << name << " " << shown.x() << "+" << shown.width();
+        EXPECT_EQ(drawing->visibleRegion(), QRegion(drawing->rect())) << name;
+    }
+    shoot("schemes-after-a-wide-table.png");
     w.close();
 }

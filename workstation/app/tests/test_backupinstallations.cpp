@@ -3,6 +3,7 @@
 // changes nothing, while the first restores its own objects.
 #include "operatormouse.h"
 #include "installation.h"
+#include "platform/testing/scopedenv.h"
 #include "workstation/app/mainwindow.h"
 #include "workstation/core/databackup.h"
 
@@ -13,26 +14,15 @@ namespace {
 struct BackupInstallationsTest : InstallationTest {
     Installation other;
     QTemporaryDir cache;
-    QByteArray cacheBefore;
+    ScopedEnv cacheHome{"XDG_CACHE_HOME", cache.path().toLocal8Bit()};
 
     void SetUp() override
     {
         InstallationTest::SetUp();
         ASSERT_TRUE(other.build());
-        cacheBefore = qgetenv("XDG_CACHE_HOME");
-        qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
         inst.addHeatSystems(3);
         other.addHeatSystems(1);
     }
-    void TearDown() override
-    {
-        if (cacheBefore.isEmpty())
-            qunsetenv("XDG_CACHE_HOME");
-        else
-            qputenv("XDG_CACHE_HOME", cacheBefore);
-        InstallationTest::TearDown();
-    }
-
     static void useBusOf(const Installation &i) { qputenv("VELTRANO_BUS_DIR", i.bus.path().toLocal8Bit()); }
 
     static QStringList streetsAndHouses()

@@ -19,6 +19,8 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The pages beside the list.
@@ -73,6 +75,35 @@ void MainViews::showPage(int page)
     w_.viewPages->setVisible(page >= 0);
     if (page >= 0 && page < w_.viewPages->count())
         w_.viewPages->setCurrentIndex(page);
+    // A hidden page asks for no width: the scheme page's drawings would otherwise hold
+    // the map view as wide as they are.
+    for (int i = 0; i < w_.viewPages->count(); ++i) {
+        QWidget *p = w_.viewPages->widget(i);
+        p->setSizePolicy(i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+}
+
+int MainViews::leastPageWidth() const
+{
+    const int drawing = SchemePageView::leastDrawingSize().width();
+    return view_ == View::Scheme ? std::max(drawing, schemePage_->neededWidth()) : drawing;
+}
+
+void MainViews::placeListBesidePage(int wanted)
+{
+    QSplitter *splitter = w_.listSplitter;
+    if (!splitter || splitter->count() < 2)
+        return;
+    const int room = splitter->width() - splitter->handleWidth();
+    int width = wanted;
+    // Before the window is shown there is nothing to measure: the width stands until
+    // the first resize places the list again.
+    if (wanted > 0 && room > 0 && splitter->isVisible()) {
+        const int listLeast = splitter->widget(0)->minimumSizeHint().width();
+        width = std::clamp(wanted, listLeast, std::max(listLeast, room - leastPageWidth()));
+        state_.settings.splitters.WdthP1 = width;
+    }
+    splitter->setSizes({width, std::max(room - width, 1)});
 }
 
 void MainViews::showTableView()
@@ -135,16 +166,13 @@ void MainViews::showSchemesView()
     actions_.heatSystems->setEnabled(false);
     actions_.fullWidth->setEnabled(true);
     list_->mapView = false;
-    if (QSplitter *splitter = w_.listSplitter) {
-        const int width = actions_.fullWidth->isChecked() ? 0 : state_.settings.splitters.WdthP1;
-        splitter->setSizes({width, std::max(splitter->width() - width, 1)});
-    }
     if (view_ != View::Scheme) {
         view_ = View::Scheme;
         actions_.schemeView->setChecked(true);
         showPage(kSchemePage);
         schemePage_->fitToPage();
     }
+    placeListBesidePage(actions_.fullWidth->isChecked() ? 0 : state_.settings.splitters.WdthP1);
     refreshSoon();
 }
 
@@ -175,6 +203,9 @@ void MainViews::windowResized()
             notice->raise();   // it stays above the resized window
     if (view_ == View::Scheme)
         schemePage_->fitToPage();
+    // A narrower window narrows the list first, so the page beside keeps its room.
+    if ((view_ == View::Map || view_ == View::Scheme) && !actions_.fullWidth->isChecked())
+        placeListBesidePage(state_.settings.splitters.WdthP1);
 }
 
 void MainViews::RestoreTabCaptions()
@@ -188,6 +219,9 @@ void MainViews::RestoreTabCaptions()
 void MainViews::UpdateSchemeCaptions()
 {
     schemePage_->showSelectedRow(*list_);
+    // Another meter's drawings may need more room: the list gives it, and keeps that width.
+    if (view_ == View::Scheme && !actions_.fullWidth->isChecked())
+        placeListBesidePage(state_.settings.splitters.WdthP1);
 }
 
 void MainViews::storeSettings(ws::WorkstationSettings &s) const

@@ -88,6 +88,10 @@ public:
     void showTableView() override;
     void showMapView() override;
     void showSchemesView() override;
+    // The list beside the map or the schemes `wanted` wide (0: closed, "Во весь экран"),
+    // as far as the window leaves it beside the page's least width; the width it gets
+    // is the one kept.
+    void placeListBesidePage(int wanted);
     void RefreshObjectListTexts() override;
     void RefreshObjectListValues() override;
     void RefreshGroupsAndErrors() override;
@@ -138,6 +142,9 @@ private:
 
     // ObjectListHost
     void selectCell(Cell at) override;
+    // The grid's current cell set without its signals (the list has its own selection).
+    void setCurrentCellQuietly(Cell at);
+    void keepCurrentCell();
     void objectListEmptied() override;
 
     enum class View { None, Table, Map, Scheme };
@@ -147,6 +154,9 @@ private:
     void leaveTableView();
     void followSplitter();
     void windowResized();
+    // The least width of the page beside the list: a scheme drawing's, or the
+    // schemes' of the selected meter side by side.
+    int leastPageWidth() const;
 
     void setUpObjectList();
     void buildObjectMenu();

@@ -49,6 +49,10 @@ void MainViews::setUpObjectList()
     list_->setCaptions(ws::objectListHeaders(o.F_rashod, o.F_integr));
     model_ = new ObjectListModel(*list_, this);
     grid->setModel(model_);
+    // A reset (other rows or columns) leaves the grid without a current cell, and the
+    // grid's next focus (a menu or a box closing) would make its first cell current, a
+    // group row as often as not: the selected row stays current instead.
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { keepCurrentCell(); });
     grid->setPaintDecision([this](Cell at) {
         ws::ListPaintContext context;
         context.tableView = view_ == View::Table;
@@ -247,12 +251,22 @@ void MainViews::placeFilterCombos()
 void MainViews::selectCell(Cell at)
 {
     model_->refreshed();
-    if (at.row >= 1 && at.row < list_->grid.rowCount()) {
-        const QModelIndex index = model_->index(at.row - 1, std::clamp(at.column, 0, model_->columnCount() - 1));
-        const QSignalBlocker blocker(w_.list->selectionModel());
-        w_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
+    setCurrentCellQuietly(at);
     makeCellCurrent(at);
+}
+
+void MainViews::setCurrentCellQuietly(Cell at)
+{
+    if (at.row < 1 || at.row >= list_->grid.rowCount())
+        return;
+    const QModelIndex index = model_->index(at.row - 1, std::clamp(at.column, 0, model_->columnCount() - 1));
+    const QSignalBlocker blocker(w_.list->selectionModel());
+    w_.list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void MainViews::keepCurrentCell()
+{
+    setCurrentCellQuietly(Cell{state_.settings.table.SlctRow, list_->currentColumn});
 }
 
 void MainViews::makeCellCurrent(Cell at)

@@ -105,8 +105,6 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
         if (monitoring_.isRunning()) {
             monitoring_.PauseMonitoring();
             paused = true;
-            // The save may number the state records anew: the place is taken now.
-            views_.rememberListPlace();
             if (monitoring_.passRunning())
                 throw EditorDbError{QStringLiteral("the monitoring pass did not end")};
         }
@@ -128,10 +126,8 @@ void ObjectEditing::runEditorSession(Opening opening, const QPoint &mapPoint)
         if (state_.DialogAccepted)
             state_.DbOperationPending = true;
         editor.reset();
-        if (paused && !programClosing) {
-            views_.restoreListPlaceAtNextRefill();
+        if (paused && !programClosing)
             monitoring_.resumeMonitoring(true);
-        }
         state_.DbOperationPending = false;
     } catch (const EditorDbError &e) {
         editor_ = nullptr;

@@ -198,7 +198,14 @@ void SchemePageView::giveSpaceToDrawings()
         arrangePanels(drawn, any);
     }
     // The page is never narrower than its drawings: the list beside it gives way.
-    scroll_->setMinimumWidth(panels_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width());
+    scroll_->setMinimumWidth(neededWidth());
+}
+
+int SchemePageView::neededWidth() const
+{
+    if (!scroll_)
+        return 0;
+    return panels_->minimumSizeHint().width() + scroll_->verticalScrollBar()->sizeHint().width();
 }
 
 void SchemePageView::arrangePanels(const std::array<bool, 4> &drawn, bool any)

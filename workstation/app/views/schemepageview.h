@@ -46,6 +46,8 @@ public:
     // The least size of a drawing that keeps every label and value box of a heat
     // system clear of its pictures.
     static QSize leastDrawingSize();
+    // The width the page needs for the selected meter's drawings.
+    int neededWidth() const;
 
 private:
     // The layouts: all four panels, or one heat system 1..4 on its half of the page.

@@ -3,7 +3,7 @@
 #include "platform/codepage.h"
 #include "platform/prompter.h"
 #include "platform/workprogress.h"
-#include "workstation/archives/handedovertables.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablereadback.h"
 #include "workstation/archives/tests/fakearchiveform.h"
@@ -128,7 +128,7 @@ TEST_F(TableReadBackTest, TheQuestionsOfTheDecoderAboutATable)
 TEST_F(TableReadBackTest, KeptPathsOutliveALaterDecoding)
 {
     write(8, header() + QStringList{"01.11.25;24:00;10/110;"});
-    readBack.keepTablePaths(state.tables.ArchiveTablePaths);
+    readBack.keepDecoding(state.tables.ArchiveTablePaths, {});
     write(9, header() + QStringList{"01.12.25;24:00;30/230;", "02.12.25;24:00;30/260;"});
     state.tables.ArchiveTablePaths[8] = state.tables.ArchiveTablePaths[9];
     index = 8;
@@ -205,53 +205,52 @@ TEST_F(TableReadBackTest, AnHourlyTableLoadsIntoTheGridWithOneDateItemPerRunOfDa
     EXPECT_EQ(progress.maximum(), 12);
 }
 
-// The decoder's values of a table it wrote come with the table's cells only while the
-// file is the one it wrote: values of another text would print figures it does not show.
-TEST_F(TableReadBackTest, TheDecodersValuesComeWithATableOnlyWhileItsFileIsAsWritten)
+// A record table the decoding shown wrote comes as its typed rows, texts and values
+// alike, whatever its file says by now; one it did not write is its file, its values
+// read from the text. No value stands beside a text it does not read as.
+TEST_F(TableReadBackTest, ARecordTableComesFromTheDecodingThatWroteItElseFromItsFile)
 {
-    const QStringList rows{"01.02.24;;1/1;", "02.02.24;;2/3;"};
-    const auto handOver = [&](int lines) {
-        auto typed = std::make_shared<archives::TypedTableRows>();
-        typed->path = state.tables.ArchiveTablePaths[8];
-        typed->firstLine = 8;
-        typed->columns = 4;
-        typed->cells.resize(size_t(lines) * 4);
-        // Values no parser would read from the text: they show where the grid took its own.
-        for (size_t i = 0; i < typed->cells.size(); ++i) {
-            typed->cells[i].kind = archives::CellValue::Kind::Number;
-            typed->cells[i].amount = 100.0 + double(i);
-        }
-        archives::HandOverTable(typed);
-    };
+    write(8, header() + QStringList{"01.02.24;;1/1;", "02.02.24;;2/3;"});
     const auto load = [&] {
         form.values.clear();
         readBack.GetStructDat(form, 8, progress);
     };
-    archives::ForgetHandedOverTables();
-    write(8, header() + rows);
     load();
-    EXPECT_TRUE(form.values.isEmpty()) << "nothing handed over: the text alone";
+    EXPECT_EQ(form.cells.value(Cell{4, 2}), QStringLiteral("2/3"));
+    EXPECT_EQ(form.values.value(Cell{4, 2}).amount, 2.0) << "no decoding kept: the file's numbers";
+    EXPECT_EQ(form.values.value(Cell{4, 2}).reading, 3.0);
 
-    handOver(2);
+    // The decoding's rows: 7,50/70,00 and " ----/70,00" on the same dates.
+    auto typed = std::make_shared<archives::TypedTable>(4);
+    const uint8_t two = typed->form(archives::NumberForm::decimals(2));
+    for (int day : {1, 2}) {
+        archives::TypedCell *row = typed->appendRow();
+        archives::typed::date(row[0], QDate(2024, 2, day));
+        archives::typed::text(row[1], archives::TextForm::Marks, 0);
+        if (day == 1)
+            archives::typed::growth(row[2], two, 7.5, two, 70.0);
+        else
+            archives::typed::noGrowth(row[2], two, 70.0);
+    }
+    archives::DecodedRows rows;
+    rows.tables[8] = typed;
+    readBack.keepDecoding(state.tables.ArchiveTablePaths, rows);
     load();
-    EXPECT_EQ(form.values.size(), 2 * 3) << "each field a line holds";
-    EXPECT_EQ(form.values.value(Cell{3, 0}).amount, 100.0);
-    EXPECT_EQ(form.values.value(Cell{4, 2}).amount, 106.0);
-    EXPECT_FALSE(form.values.contains(Cell{5, 0})) << "the totals row the grid adds is no line of the table";
+    EXPECT_EQ(form.cells.value(Cell{3, 2}), QStringLiteral("7,50/70,00"));
+    EXPECT_EQ(form.cells.value(Cell{4, 2}), QStringLiteral(" ----/70,00"));
+    EXPECT_EQ(form.values.value(Cell{3, 2}).amount, 7.5);
+    EXPECT_EQ(form.values.value(Cell{4, 2}).kind, archives::CellValue::Kind::NoGrowth);
+    EXPECT_EQ(form.values.value(Cell{4, 2}).reading, 70.0);
+    EXPECT_FALSE(form.values.contains(Cell{5, 0})) << "the totals row the grid adds is no row of the table";
+    EXPECT_EQ(form.boxes[TableBox::PeriodFrom], (QStringList{"01.02.24", "02.02.24"}));
 
-    handOver(3);
-    load();
-    EXPECT_TRUE(form.values.isEmpty()) << "values of more lines than the file holds";
-
-    handOver(2);
-    write(8, header() + rows + QStringList{"03.02.24;;1/4;"});
-    load();
-    EXPECT_TRUE(form.values.isEmpty()) << "a file written again since";
-
-    handOver(3);
-    archives::ForgetHandedOverTables();
-    load();
-    EXPECT_TRUE(form.values.isEmpty()) << "a later decoding forgets the tables of the one before";
+    // Another table of the same decoding, one it did not write: its file.
+    write(9, header() + QStringList{"01.02.24;;4/5;"});
+    readBack.keepDecoding(state.tables.ArchiveTablePaths, rows);
+    form.values.clear();
+    readBack.GetStructDat(form, 9, progress);
+    EXPECT_EQ(form.cells.value(Cell{3, 2}), QStringLiteral("4/5"));
+    EXPECT_EQ(form.values.value(Cell{3, 2}).amount, 4.0);
 }
 
 TEST_F(TableReadBackTest, ADailyTableGetsATotalsRowAndKeepsAChosenDateOnlyWhenItIsThere)

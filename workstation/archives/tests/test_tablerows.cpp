@@ -15,15 +15,17 @@ struct RowsFixture : DecodeFixture {
     DecodingSession session{state, context, dump, QString()};
     RowState row;
     ArchiveTableWriter writer;
+    TypedTable typedRows{tablecolumn::Count};
     RecordBuffer record{};
     CellNumbers numbers{false, tables.ColumnFormats};
-    TableRows rows{session, row, writer, record, numbers};
-
-    RowsFixture()
-    {
+    // The rows of a table open for its typed rows.
+    TableRows rows = [this] {
         tables.ColumnFormats[tablecolumn::P1] = QStringLiteral("0.0");   // as a decoding rebuilds it from P1's decimals
+        numbers = CellNumbers{false, tables.ColumnFormats};
         EXPECT_TRUE(writer.open(dir.filePath(QStringLiteral("t.txt"))));
-    }
+        writer.typeRows(typedRows);
+        return TableRows{session, row, writer, record, numbers};
+    }();
     QString written()
     {
         writer.finish();

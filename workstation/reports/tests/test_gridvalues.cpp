@@ -25,6 +25,9 @@ CellValue of(Kind kind, double reading = 0, int decimals = -1)
 {
     CellValue v;
     v.kind = kind;
+    // What a cell alone tells of its decision: no growth beside a reading, else no reading.
+    if (kind == Kind::NoGrowth)
+        v.decision = decimals >= 0 ? archives::CellDecision::NoGrowth : archives::CellDecision::NoReading;
     v.hasReading = decimals >= 0;
     v.reading = reading;
     v.readingDecimals = decimals;

@@ -260,6 +260,36 @@ TEST_F(ReferenceWorkbook, NumbersAreNumberCellsAndTextsStayTexts)
     }
 }
 
+// A period over the turn of a month names its own dates where the template names a
+// month ("за {месяц} {год} г."), as a statement of such a period does; the readings are
+// those of its first and last day.
+TEST_F(ReferenceWorkbook, APeriodOverTwoMonthsIsTitledByItsDates)
+{
+    Cells cells = templateCells();
+    cells[{1, 1}] = "СПРАВКА за {месяц} {год} г.";
+    cells[{1, 3}] = "{месяц}";
+    writeTemplate(cells);
+    writeTables();
+    const QStringList rows = {tableRow("30.12.14", "", {{2, "1,0/98,0"}, {8, "10,0/500,0"}, {22, "24"}}),
+                              tableRow("31.12.14", "", {{2, "1,0/99,0"}, {8, "10,0/510,0"}, {22, "24"}}),
+                              tableRow("01.01.15", "", {{2, "1,0/100,0"}, {8, "10,0/520,0"}, {22, "24"}}),
+                              tableRow("02.01.15", "", {{2, "1,0/101,0"}, {8, "10,0/530,0"}, {22, "24"}})};
+    writeTable(8, 24, rows);
+    writeTable(9, 16, rows);
+    ReportWorkspace w(state, schemes);
+    prepare(w);
+    period(w, "30.12.14", "02.01.15");
+    const QString result = run(w);
+    ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+    ReferenceTemplate back;
+    ASSERT_TRUE(back.open(result));
+    const ExcelSheetData &sheet = back.book().sheet(1);
+    EXPECT_EQ(sheet.Cells.value({1, 1}), "СПРАВКА за период с 30.12.2014 по 02.01.2015");
+    EXPECT_EQ(sheet.Cells.value({1, 3}), "период с 30.12.2014 по 02.01.2015");
+    EXPECT_EQ(sheet.Cells.value({2, 3}), "Показания на 30.12.2014");
+    EXPECT_EQ(sheet.Cells.value({2, 5}), "02.01.2015");
+}
+
 TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
 {
     writeTemplate(templateCells());

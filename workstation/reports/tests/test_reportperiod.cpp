@@ -1,7 +1,7 @@
 // The report period: its rows in the grid, the totals and means rows, the heat of
 // hours without working time, the period boxes and the results of a report run.
 #include "platform/prompter.h"
-#include "workstation/archives/handedovertables.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/reports/periodhours.h"
 #include "workstation/reports/reporttotals.h"
 #include "workstation/reports/tests/reportfixture.h"
@@ -466,43 +466,47 @@ TEST_F(ReportPeriod, TotalsShowTheDecimalsTheirRowsShow)
     }
 }
 
-// A table the decoder wrote in this run reaches the totals as the values it wrote, not
-// as its text read again: a value handed over that no text shows proves which the period
-// takes. Once the file changes, its text is read.
-TEST_F(ReportPeriod, ATableHandedOverByTheDecoderTotalsItsValues)
+// A window that keeps the decoding of its tables totals the typed rows it wrote, and
+// shows their text: its file written again since changes neither. A window that keeps
+// none reads the file.
+TEST_F(ReportPeriod, AWindowTotalsTheRowsOfTheDecodingItKeeps)
 {
     writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
                              tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}})});
-    const QString path = tables_.ArchiveTablePaths[kDaily0];
-    // The decoder's values: those of the text, but 7,25 where the second row shows 2,5.
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QStringList lines = codepage::fromCp1251(file.readAll()).split(QLatin1Char('\n'));
-    lines.removeLast();   // after the last line's end
-    auto typed = std::make_shared<archives::TypedTableRows>();
-    typed->path = path;
-    typed->firstLine = 8;
-    typed->columns = 37;
-    for (int line = 8; line < int(lines.size()); ++line) {
-        const QStringList fields = lines[line].split(QLatin1Char(';'));
-        for (int c = 0; c < 37; ++c)
-            typed->cells.push_back(archives::ReadCellValue(fields.value(c)));
+    // The decoding's rows: M1 1,5 and 7,25 on those days.
+    auto typed = std::make_shared<archives::TypedTable>(37);
+    const uint8_t four = typed->form(archives::NumberForm::decimals(4));
+    const uint8_t two = typed->form(archives::NumberForm::decimals(2));
+    const double m1[] = {1.5, 7.25};
+    double reading = 8.5;
+    for (int d = 1; d <= 2; ++d) {
+        archives::TypedCell *row = typed->appendRow();
+        archives::typed::date(row[0], QDate(2024, 3, d));
+        archives::typed::text(row[1], archives::TextForm::DayEnd);
+        reading += m1[d - 1];
+        archives::typed::growth(row[3], four, m1[d - 1], four, reading);
+        archives::typed::growth(row[22], two, 24, two, 24.0 * d);
     }
-    typed->cells[size_t(37 + 3)].amount = 7.25;
-    archives::ForgetHandedOverTables();
-    archives::HandOverTable(typed);
+    archives::DecodedRows rows;
+    rows.tables[kDaily0] = typed;
 
-    const auto m1Total = [&] {
+    const auto m1Total = [&](bool keepsDecoding, QString *shown = nullptr) {
         ReportWorkspace w(state, schemes);
+        if (keepsDecoding)
+            w.keepDecodedDump(tables_.ArchiveTablePaths, rows);
         open(w);
         period(w, QStringLiteral("01.03.24"), QStringLiteral("02.03.24"));
         EXPECT_EQ(w.runReport(), 0);
+        if (shown)
+            *shown = w.grid(GridId::Report).cell(Cell{4, 3});
         return total(w, 3);
     };
-    EXPECT_EQ(m1Total(), "8,7500");
+    QString shown;
+    EXPECT_EQ(m1Total(true, &shown), "8,7500");
+    EXPECT_EQ(shown, QStringLiteral("7,2500/17,2500")) << "the decoding's text beside its values";
+    EXPECT_EQ(m1Total(false), "4,0000") << "no decoding kept: the file";
     writeTable(kDaily0, 24, {tableRow(day(1, 3, 24), "", {{3, "1,5/10,0"}, {22, "24"}}),
                              tableRow(day(2, 3, 24), "", {{3, "2,5/12,5"}, {22, "24"}}),
                              tableRow(day(3, 3, 24), "", {{3, "1/13,5"}, {22, "24"}})});
-    EXPECT_EQ(m1Total(), "4,0000") << "the file written again: its text";
-    archives::ForgetHandedOverTables();
+    EXPECT_EQ(m1Total(true), "8,7500") << "the file written again since the decoding";
 }

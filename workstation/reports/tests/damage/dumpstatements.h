@@ -5,6 +5,7 @@
 // block's rows, the time balance's hours).
 #include "platform/numformat.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablecolumns.h"
@@ -106,12 +107,13 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // As the workstation decodes: the documents print from the values the decoder wrote.
-        context.handOverTypedRows = true;
+        // As the workstation decodes: the documents print from the rows the decoder wrote.
+        context.decoded = &decoded_;
         const archives::DecodeResult r = archives::ConvertArchiveDump(
             decodeState_, context, path, dir.filePath(QStringLiteral("Temp/%1").arg(++decodings_)));
         ASSERT_TRUE(r.ok()) << r.reason.toStdString();
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
+        w.keepDecodedDump(tables_.ArchiveTablePaths, decoded_.rows());
         openKind(kind);
     }
     // The statement of heat system 1 from `from` to `to`, Q, M1, M2, V1, V2 and Tp shown:
@@ -238,6 +240,7 @@ protected:
     }
 
     archives::ArchiveDecodeState decodeState_;
+    archives::DecodedTables decoded_;
     int decodings_ = 0;
 };
 

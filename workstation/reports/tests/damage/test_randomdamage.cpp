@@ -13,6 +13,7 @@
 #include "platform/numformat.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/convertarchivedump.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/decodestate.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
@@ -58,6 +59,10 @@ constexpr size_t kFewRecords = 6;
 // other than the mutant's own (a spoiled reading taken as the meter's, a touched date
 // kept): beyond it the test no longer tells the decoder's decisions from chance.
 constexpr double kMostOtherReadings = 0.03;
+// The most of a case's open choices (a touched date that may still fit, a spoiled
+// reading nothing tells from the meter's) a reading of it answers the other way: the
+// readings of the rule are these few, not every combination.
+constexpr int kMostOtherAnswers = 2;
 const char *const kCaptions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "M3, Тонн", "V1, м3", "V2, м3", "V3, м3", "Тр, час"};
 
 struct Family {
@@ -154,6 +159,7 @@ protected:
         // The statements know the decoded dump's family, as the workstation's do; the
         // archive opened on the kind asked, as the window opens it again on the kind last shown.
         w.setDumpFacts([this] { return reportFactsOf(decodeState_, QString()); });
+        w.keepDecodedDump(tables_.ArchiveTablePaths, decoded_.rows());
         w.setKind(kind);
         openOnce();
         // The heat system stays selected from one opening to the next.
@@ -172,8 +178,8 @@ protected:
         archives::testing::FakeSchemes decodeSchemes;
         decodeState_ = archives::ArchiveDecodeState();
         archives::ArchiveDecodeContext context(tables_, decodeSchemes);
-        // As the workstation decodes: the documents print from the values the decoder wrote.
-        context.handOverTypedRows = true;
+        // As the workstation decodes: the documents print from the rows the decoder wrote.
+        context.decoded = &decoded_;
         return archives::ConvertArchiveDump(decodeState_, context, bytes, folder).ok();
     }
     // open(w), the table read once: the workspace reads it on its kind anyway
@@ -188,6 +194,7 @@ protected:
     int system_ = 0;     // the heat system (0..3) whose table and statements are read
     int selected_ = 0;   // the one the workspace has selected
     archives::ArchiveDecodeState decodeState_;
+    archives::DecodedTables decoded_;
     // The decoded tables of thousands of cases: in memory where the system has a folder
     // there.
     std::unique_ptr<QTemporaryDir> tableDir_ = [] {
@@ -745,6 +752,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
     // ignored the damage would pass.
     int damageChangesTotals = 0;
     std::vector<std::string> ignoringDecoderPasses;
+    int ignoredTotalsAnotherReading = 0;
     for (const Family &family : families) {
       // The rounds of a family shared among its heat systems.
       const int rounds = draw.rounds / family.systems;
@@ -1104,13 +1112,16 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 };
                 // Each reading of the case in turn: the mutant's own first (every date it
                 // touched damaged, every reading it spoiled damaged), then those that
-                // take fewer of its choices the other way. The first whose totals are
-                // `totals` is the one accepted (-1: none).
-                std::vector<unsigned> masks(size_t(1) << choices);
-                std::iota(masks.begin(), masks.end(), 0U);
-                std::stable_sort(masks.begin(), masks.end(), [](unsigned a, unsigned b) {
-                    return __builtin_popcount(a) < __builtin_popcount(b);
-                });
+                // take one of its choices the other way, then two (kMostOtherAnswers).
+                // The first whose totals are `totals` is the one accepted (-1: none).
+                ASSERT_LE(choices, 32U);
+                static_assert(kMostOtherAnswers == 2, "the readings below answer at most two choices");
+                std::vector<unsigned> masks{0U};
+                for (size_t i = 0; i < choices; ++i)
+                    masks.push_back(1U << i);
+                for (size_t i = 0; i < choices; ++i)
+                    for (size_t j = i + 1; j < choices; ++j)
+                        masks.push_back((1U << i) | (1U << j));
                 std::vector<std::map<int, double>> readings(masks.size());
                 const auto acceptedReading = [&](const std::map<int, double> &totals) {
                     for (size_t m = 0; m < masks.size(); ++m) {
@@ -1162,9 +1173,13 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 };
                 if (damageCounts) {
                     ++damageChangesTotals;
-                    // The same case judged for a decoder that ignores the damage.
-                    if (judge(ignored).second.empty())
+                    // The same case judged for a decoder that ignores the damage; where
+                    // another reading of the rule totals as it does, only this guard fails it.
+                    const auto [reading, fault] = judge(ignored);
+                    if (fault.empty())
                         ignoringDecoderPasses.push_back(where);
+                    if (reading > 0)
+                        ++ignoredTotalsAnotherReading;
                 }
                 const auto [accepted, fault] = judge(table);
                 EXPECT_TRUE(fault.empty()) << fault << " period " << w.periodFromText().toStdString() << " - "
@@ -1194,7 +1209,8 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
     EXPECT_EQ(cases, planned);
     for (const std::string &c : ignoringDecoderPasses)
         std::cerr << "passes a decoder that ignores the damage: " << c << "\n";
-    std::cerr << damageChangesTotals << " of " << cases << " cases change the totals by their damage, "
+    std::cerr << damageChangesTotals << " of " << cases << " cases change the totals by their damage ("
+              << ignoredTotalsAnotherReading << " of them total under another reading as if undamaged), "
               << otherReadings.size() << " accepted under another reading than the mutant's\n";
     EXPECT_GT(damageChangesTotals, cases / 10);
     EXPECT_TRUE(ignoringDecoderPasses.empty())

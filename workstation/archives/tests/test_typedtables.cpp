@@ -1,15 +1,15 @@
-// The record tables a decoding hands over as values: every cell of every record table
-// is what the one parser reads from the same cell of the file (demo dumps of every
-// family, a year of generated records in both number forms, damaged copies drawn from
-// a fixed seed), and a table is handed over only while its file is as written and
-// until the next decoding.
+// The record tables a decoding keeps as typed rows, as the reports take them: for every
+// family (the demo's Dravels, KM-5, SA-94, a ВИС.Т, a generated year of 'B' and KM-5 over
+// several write blocks, in both number settings, and damaged copies drawn from a fixed
+// seed) each row's text is its file's line and each cell is what the one parser reads of
+// the file, cell for cell. The rows a window holds stay as they are through the next
+// decoding, and a decoding that fails leaves none.
 #include "decodefixture.h"
 #include "workstation/archives/cellvalue.h"
-#include "workstation/archives/handedovertables.h"
+#include "workstation/archives/decodedtables.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 
 #include <random>
 #include <sstream>
@@ -17,8 +17,6 @@
 namespace {
 
 using archives::CellValue;
-using archives::HandedOverTable;
-using archives::ReadCellValue;
 using archives::testing::DamageMutant;
 using archives::testing::MutantCase;
 using archives::testing::MutantDump;
@@ -32,9 +30,10 @@ constexpr int kFirstRow = 8;   // six header lines, an empty line, the column li
 std::string describe(const CellValue &v)
 {
     static const char *const kinds[] = {"Empty", "Number", "NoGrowth", "Text"};
+    static const char *const decisions[] = {"good", "no growth", "restart", "no reading", "filler"};
     std::ostringstream out;
     out.precision(17);
-    out << kinds[int(v.kind)];
+    out << kinds[int(v.kind)] << " (" << decisions[int(v.decision)] << ")";
     if (v.kind == CellValue::Kind::Number)
         out << " " << v.amount;
     if (v.hasReading)
@@ -54,10 +53,10 @@ QStringList fieldsOf(const QString &line)
     return out;
 }
 
-// Every record table the decoding lists is handed over, with the file's rows, and
-// each of its cells is what ReadCellValue reads from the file's cell. Returns the
-// record tables compared.
-int expectHandedOverAsTheFilesRead(const ws::GlobalTables &tables)
+// Every record table the decoding wrote comes as typed rows, and as the reports take them
+// (TakeTypedTable) each row is its file's line and each cell what ReadTableCells reads of
+// the file. Returns the tables compared.
+int expectRowsAsTheFilesRead(const ws::GlobalTables &tables, const archives::DecodedRows &decoded)
 {
     int compared = 0;
     for (int index = 0; index < kRecordTables; ++index) {
@@ -65,30 +64,32 @@ int expectHandedOverAsTheFilesRead(const ws::GlobalTables &tables)
         if (path.isEmpty())
             continue;
         SCOPED_TRACE(path.toStdString());
-        const std::shared_ptr<const archives::TypedTableRows> rows = HandedOverTable(path);
-        if (!rows) {
-            ADD_FAILURE() << "not handed over";
+        const std::shared_ptr<const archives::TypedTable> typed = decoded.table(index);
+        if (!typed) {
+            ADD_FAILURE() << "no typed rows of a table the decoding wrote";
             continue;
         }
         ++compared;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        const QStringList lines = codepage::cp1251Lines(f.readAll());
-        EXPECT_EQ(rows->firstLine, kFirstRow);
-        EXPECT_EQ(rows->lineCount(), std::max(0, int(lines.size()) - kFirstRow));
+        const QStringList lines = codepage::cp1251Lines(f.readAll()).mid(kFirstRow);
+        std::vector<QStringList> fields;
+        for (const QString &line : lines)
+            fields.push_back(fieldsOf(line));
+        const archives::TableCells read = archives::ReadTableCells(fields, archives::tablecolumn::Count);
+        const archives::TakenTable taken = archives::TakeTypedTable(*typed);
+        EXPECT_EQ(taken.lines, lines) << "the rows' text";
+        EXPECT_EQ(taken.cells.rowCount(), read.rowCount());
         int mismatches = 0;
-        for (int i = kFirstRow; i < lines.size(); ++i) {
-            const QStringList fields = fieldsOf(lines[i]);
-            const int columns = std::max(int(fields.size()), rows->columns);
-            for (int col = 0; col < columns; ++col) {
-                const QString text = fields.value(col);
-                const CellValue read = ReadCellValue(text);
-                const CellValue &handed = rows->at(i, col);
-                if (handed == read)
+        for (int r = 0; r < read.rowCount(); ++r) {
+            for (int c = 0; c < archives::tablecolumn::Count; ++c) {
+                const CellValue &mine = taken.cells.at(r, c), &file = read.at(r, c);
+                if (mine == file)
                     continue;
                 if (++mismatches <= 5)
-                    ADD_FAILURE() << "line " << i << ", column " << col << ", text \"" << text.toStdString()
-                                  << "\": handed over " << describe(handed) << ", read " << describe(read);
+                    ADD_FAILURE() << "row " << r << ", column " << c << ", text \""
+                                  << fields[size_t(r)].value(c).toStdString() << "\": the decoding's "
+                                  << describe(mine) << ", the file's " << describe(file);
             }
         }
         EXPECT_EQ(mismatches, 0) << "cells that differ";
@@ -97,7 +98,9 @@ int expectHandedOverAsTheFilesRead(const ws::GlobalTables &tables)
 }
 
 struct TypedDecoding : DecodeFixture {
-    TypedDecoding() { context.handOverTypedRows = true; }
+    archives::DecodedTables decoded;
+
+    TypedDecoding() { context.decoded = &decoded; }
 
     // Decodes `dump` from memory into the fixture's folder.
     archives::DecodeResult decodeInMemory(const QByteArray &dump)
@@ -148,7 +151,7 @@ std::vector<Family> demoFamilies()
 
 } // namespace
 
-TEST(HandedOverTables, EveryRecordTableOfEveryFamilyHandsOverWhatItsFileReads)
+TEST(TypedTables, EveryRecordTableOfEveryFamilyIsWhatItsFileReads)
 {
     std::vector<Family> families = demoFamilies();
     families.push_back({"a generated year, 'B'", archives::testing::generatedYear(false).build()});
@@ -161,12 +164,12 @@ TEST(HandedOverTables, EveryRecordTableOfEveryFamilyHandsOverWhatItsFileReads)
             fx.context.F_Seven = seven;
             const archives::DecodeResult r = fx.decodeInMemory(family.dump);
             ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-            EXPECT_GT(expectHandedOverAsTheFilesRead(fx.tables), 0);
+            EXPECT_GT(expectRowsAsTheFilesRead(fx.tables, fx.decoded.rows()), 0);
         }
     }
 }
 
-TEST(HandedOverTables, DamagedCopiesHandOverWhatTheirFilesRead)
+TEST(TypedTables, DamagedCopiesAreWhatTheirFilesRead)
 {
     std::mt19937 random(20261217);
     TypedDecoding fx;
@@ -199,75 +202,42 @@ TEST(HandedOverTables, DamagedCopiesHandOverWhatTheirFilesRead)
                 fx.context.F_Seven = seven;
                 const archives::DecodeResult r = fx.decodeInMemory(c.damaged.build());
                 ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-                EXPECT_GT(expectHandedOverAsTheFilesRead(fx.tables), 0);
+                EXPECT_GT(expectRowsAsTheFilesRead(fx.tables, fx.decoded.rows()), 0);
             }
         }
     }
     EXPECT_EQ(cases, 150);
 }
 
-TEST(HandedOverTables, ATableChangedAfterItsDecodingIsNoLongerHandedOver)
+// A window holds the rows of the decoding it shows while its decoder decodes the next
+// dump: they stay as they were (the decoder makes new rows, and takes the room of rows no
+// window holds any more). A decoding that fails leaves its decoder no rows.
+TEST(TypedTables, TheRowsAWindowHoldsStayThroughTheNextDecoding)
 {
     TypedDecoding fx;
     ASSERT_TRUE(fx.decodeInMemory(archives::testing::DemoKm5Dump()).ok());
-    const QString hourly = fx.tables.ArchiveTablePaths[0], daily = fx.tables.ArchiveTablePaths[8];
-    ASSERT_TRUE(HandedOverTable(hourly));
-    ASSERT_TRUE(HandedOverTable(daily));
-    {
-        QFile f(hourly);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write("01.01.26;1:00;\n");
-    }
-    EXPECT_FALSE(HandedOverTable(hourly)) << "a table grown since";
-    ASSERT_TRUE(QFile::remove(daily));
-    EXPECT_FALSE(HandedOverTable(daily)) << "a table removed since";
-    EXPECT_TRUE(HandedOverTable(fx.tables.ArchiveTablePaths[16])) << "the monthly table, as written";
+    const archives::DecodedRows shown = fx.decoded.rows();
+    ASSERT_TRUE(shown.table(0));
+    const archives::TakenTable before = archives::TakeTypedTable(*shown.table(0));
+    ASSERT_GT(before.lines.size(), 24);
 
-    // Bytes changed under the same size and time: the values no longer fall into the
-    // cells, and none are made of them.
-    const QString yearly = fx.tables.ArchiveTablePaths[24];
-    ASSERT_FALSE(yearly.isEmpty());
-    const QDateTime written = QFileInfo(yearly).lastModified();
-    auto rewrite = [&](const QByteArray &bytes) {
-        QFile f(yearly);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-        f.close();
-        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
-    };
-    const QByteArray original = fx.fileBytes(yearly);
-    rewrite(QByteArray(original).replace(';', ','));
-    EXPECT_FALSE(HandedOverTable(yearly));
-    rewrite(original);
-    EXPECT_TRUE(HandedOverTable(yearly)) << "the bytes as written again";
-}
+    ASSERT_TRUE(fx.decodeInMemory(archives::testing::generatedYear(false).build()).ok());
+    EXPECT_EQ(archives::TakeTypedTable(*shown.table(0)).lines, before.lines) << "the window's rows";
+    ASSERT_TRUE(fx.decoded.rows().table(0));
+    EXPECT_NE(fx.decoded.rows().table(0), shown.table(0)) << "the new decoding's own rows";
 
-TEST(HandedOverTables, ANewDecodingForgetsTheTablesOfTheOneBefore)
-{
-    TypedDecoding first;
-    ASSERT_TRUE(first.decodeInMemory(archives::testing::DemoKm5Dump()).ok());
-    const QString before = first.tables.ArchiveTablePaths[0];
-    ASSERT_TRUE(HandedOverTable(before));
+    // Nothing holds the second decoding's rows: the next decoding writes into their room.
+    const archives::TypedTable *second = fx.decoded.rows().table(0).get();
+    ASSERT_TRUE(fx.decodeInMemory(archives::testing::DemoDravelDump()).ok());
+    EXPECT_EQ(fx.decoded.rows().table(0).get(), second) << "the room of rows no window holds";
+    EXPECT_EQ(archives::TakeTypedTable(*shown.table(0)).lines, before.lines) << "the window's rows";
 
-    // Another decoding, into another folder: only its own tables are handed over.
-    TypedDecoding second;
-    ASSERT_TRUE(second.decodeInMemory(archives::testing::Sa94YearDump()).ok());
-    EXPECT_FALSE(HandedOverTable(before));
-    EXPECT_TRUE(HandedOverTable(second.tables.ArchiveTablePaths[0]));
-
-    // A decoding that fails (its output folder is a file) hands nothing over, and the
-    // tables of the one before are forgotten all the same.
+    // A decoding that fails (its output folder is a file) leaves no rows to show.
     TypedDecoding failing;
     QFile blocker(failing.outDir());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(failing.decodeInMemory(archives::testing::DemoKm5Dump()).ok());
-    EXPECT_FALSE(HandedOverTable(second.tables.ArchiveTablePaths[0]));
-
-    // Without the request (dumptool's decoding) nothing is handed over.
-    TypedDecoding plain;
-    plain.context.handOverTypedRows = false;
-    ASSERT_TRUE(plain.decodeInMemory(archives::testing::DemoKm5Dump()).ok());
-    EXPECT_FALSE(HandedOverTable(plain.tables.ArchiveTablePaths[0]));
+    ASSERT_TRUE(failing.decodeInMemory(archives::testing::DemoKm5Dump()).ok() == false);
+    for (int index = 0; index < kRecordTables; ++index)
+        EXPECT_FALSE(failing.decoded.rows().table(index)) << index;
 }
