@@ -18,9 +18,20 @@ int LateAnswers::windowAfter(int waitedMs)
     return int(std::clamp<qint64>(2 * qint64(std::max(waitedMs, 0)), WindowMs, MaxWindowMs));
 }
 
-void LateAnswers::givenUp(const Addressee &to, int waitedMs)
+void LateAnswers::givenUp(const Addressee &to, int waitedMs, const QByteArray &request)
 {
     const qint64 now = currentClock().tickMs();
+    // A request to any device (a search) owes nothing a device could be told by.
+    if (!request.isEmpty() && !to.device.isEmpty()) {
+        Owed *o = owedBy(to);
+        if (!o) {
+            owed_.push_back({to.line, to.device, {}});
+            o = &owed_.back();
+        }
+        o->requests.push_back(request);
+        if (o->requests.size() > MaxOwed)
+            o->requests.pop_front();
+    }
     forgetOld(now);
     // The latest try of each kind counts: its window ends last.
     givenUp_.erase(std::remove_if(givenUp_.begin(), givenUp_.end(),
@@ -82,6 +93,9 @@ bool LateAnswers::dropLateAnswer(const Addressee &to, const std::function<int(in
         }
         return dropped > 0 && now - lastAt >= QuietMs;
     });
+    // What came in the window was the late answer of the try given up.
+    if (dropped > 0)
+        owedAnswerCame(to);
     return !stopped;
 }
 
@@ -105,4 +119,64 @@ int LateAnswers::dropFromSerialLine(SerialLine &line, int sliceMs,
     if (dropped)
         dropped(bytes);
     return int(bytes.size());
+}
+
+// --- Answers owed -------------------------------------------------------------------------
+
+LateAnswers::Owed *LateAnswers::owedBy(const Addressee &to)
+{
+    for (Owed &o : owed_) {
+        if (o.line == to.line && o.device == to.device)
+            return &o;
+    }
+    return nullptr;
+}
+
+const LateAnswers::Owed *LateAnswers::owedBy(const Addressee &to) const
+{
+    return const_cast<LateAnswers *>(this)->owedBy(to);
+}
+
+bool LateAnswers::owes(const Addressee &to) const
+{
+    const Owed *o = owedBy(to);
+    return o && !o->requests.empty();
+}
+
+LateAnswers::Taking LateAnswers::taking(const Addressee &to) const
+{
+    // Also while only tries of this very request are owed: the late answer of an earlier
+    // try is dropped as any late answer is, so a meter whose every answer comes late
+    // costs the cycle its tries, as a silent one does, not its own pace.
+    return owes(to) ? Taking::Confirm : Taking::Now;
+}
+
+bool LateAnswers::owedAnswerCame(const Addressee &to)
+{
+    Owed *o = owedBy(to);
+    if (!o || o->requests.empty())
+        return false;
+    o->requests.pop_front();
+    if (o->requests.empty())
+        inStep(to);
+    return true;
+}
+
+void LateAnswers::inStep(const Addressee &to)
+{
+    owed_.erase(std::remove_if(owed_.begin(), owed_.end(),
+                               [&](const Owed &o) { return o.line == to.line && o.device == to.device; }),
+                owed_.end());
+}
+
+void LateAnswers::answeredAfter(int ms)
+{
+    answerTimes_[nextAnswerTime_] = std::max(ms, 0);
+    nextAnswerTime_ = (nextAnswerTime_ + 1) % AnswerTimesKept;
+}
+
+int LateAnswers::confirmMs() const
+{
+    const int longest = *std::max_element(answerTimes_.begin(), answerTimes_.end());
+    return int(std::min<qint64>(2 * qint64(longest) + QuietMs, MaxWindowMs));
 }

@@ -7,10 +7,23 @@
 // answer is told apart from the late one goes at once: one to another device on the
 // line (every answer repeats the number or address), or one with another command where
 // the reader checks the command its answer repeats.
+//
+// An answer that repeats nothing of its request but the device and the command (the
+// answers to a block, a record's part, a parameter) cannot be told from the late answer
+// of a try to the same device with another request. For those the rule also counts the
+// answers owed: every try given up owes its answer, however late it comes (a datagram
+// line may hold it for seconds), until an answer that no request awaited paid for it.
+// While a device owes, an answer (to any request) is taken only once no second one
+// followed it (confirmMs); two answers for one request put the line out of step: both
+// are dropped, the line is let fall quiet and the request goes again. One that stood
+// alone is taken when it came as soon as this request's own answer comes (confirmMs
+// after the request): then the owed one was lost; one that came later is the owed one.
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -37,8 +50,8 @@ public:
     };
 
     // A try to `to` that waited `waitedMs` for its answer was given up now (on the clock
-    // in use).
-    void givenUp(const Addressee &to, int waitedMs = 0);
+    // in use). With its `request` (its bytes as sent), the try also owes its answer.
+    void givenUp(const Addressee &to, int waitedMs = 0, const QByteArray &request = QByteArray());
     static int windowAfter(int waitedMs);
     // A try given up is waiting for its late answer.
     bool pending() const { return !givenUp_.empty(); }
@@ -60,7 +73,40 @@ public:
     static int dropFromSerialLine(SerialLine &line, int sliceMs,
                                   const std::function<void(const QByteArray &)> &dropped = {});
 
+    // --- Answers owed ---
+    // How an answer of `to` is taken: at once when `to` owes no answer; else only once
+    // no second answer followed it within confirmMs(), and only when it came within
+    // confirmMs() of its request (else it is the one owed).
+    enum class Taking { Now, Confirm };
+    Taking taking(const Addressee &to) const;
+    bool owes(const Addressee &to) const;
+    bool owesAny() const { return !owed_.empty(); }
+    // An answer of `to` came that no request awaited (dropped as late, left on the line):
+    // it pays the oldest answer owed. False when `to` owed none: an answer taken before
+    // may then have been this one's twin or another request's (the line was out of step).
+    bool owedAnswerCame(const Addressee &to);
+    // `to` and the line are in step again: nothing is owed.
+    void inStep(const Addressee &to);
+
+
+    // A request was answered `ms` after it went out, with nothing owed. confirmMs: how
+    // long a second answer is awaited after one that may be another request's, and how
+    // soon after its request an answer that stood alone came if it is this request's:
+    // twice the longest of the last answer times, and the quiet time after it.
+    void answeredAfter(int ms);
+    int confirmMs() const;
+
 private:
+    struct Owed {
+        QString line;
+        QByteArray device;
+        std::deque<QByteArray> requests;   // oldest first, at most MaxOwed
+    };
+    static constexpr size_t MaxOwed = 8;
+    static constexpr size_t AnswerTimesKept = 8;
+    Owed *owedBy(const Addressee &to);
+    const Owed *owedBy(const Addressee &to) const;
+
     struct GivenUpTry {
         Addressee to;
         qint64 untilMs = 0;   // the end of its window
@@ -70,4 +116,7 @@ private:
     void forgetOld(qint64 nowMs);
 
     std::vector<GivenUpTry> givenUp_;
+    std::vector<Owed> owed_;
+    std::array<int, AnswerTimesKept> answerTimes_{};
+    size_t nextAnswerTime_ = 0;
 };

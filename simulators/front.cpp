@@ -135,11 +135,15 @@ void Front::deliver(const Reply &reply, const std::function<bool(const QByteArra
 {
     if (!pause(reply.delayMs))
         return;
-    for (int i = 0; i < reply.chunks.size(); ++i) {
-        if (i > 0 && !pause(reply.pauseMs))
+    for (int round = 0; round < (reply.againAfterMs >= 0 ? 2 : 1); ++round) {
+        if (round > 0 && !pause(reply.againAfterMs))
             return;
-        if (!send(reply.chunks.at(i)))
-            return;
+        for (int i = 0; i < reply.chunks.size(); ++i) {
+            if (i > 0 && !pause(reply.pauseMs))
+                return;
+            if (!send(reply.chunks.at(i)))
+                return;
+        }
     }
 }
 

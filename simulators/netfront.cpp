@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -249,8 +250,14 @@ void TcpFront::serve()
 void TcpFront::acceptClient()
 {
     const int fd = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0)
-        clients_.insert(fd, QByteArray());
+    if (fd < 0)
+        return;
+    // Each answer leaves as it is sent, as an adapter sends it: held back behind the
+    // one before (until its acknowledgement), two answers would reach the program as
+    // the line never brought them.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    clients_.insert(fd, QByteArray());
 }
 
 bool TcpFront::serveClient(int fd, QByteArray &pending)

@@ -48,6 +48,15 @@ bool parseFault(const QString &item, Faults &f)
         return parseInt(arg, f.noiseBytes) && f.noiseBytes > 0;
     if (name == QLatin1String("delay"))
         return parseInt(arg, f.delayMs);
+    if (name == QLatin1String("twice"))
+        return parseInt(arg, f.twiceAfterMs);
+    if (name == QLatin1String("number")) {
+        int number = 0;
+        if (!parseInt(arg, number) || number > 99999999)
+            return false;
+        f.answerNumber = number;
+        return true;
+    }
     if (name == QLatin1String("every"))
         return parseInt(arg, f.every) && f.every > 0;
     if (name == QLatin1String("split")) {
@@ -63,7 +72,8 @@ bool Faults::operator==(const Faults &o) const
 {
     return silence == o.silence && badCheck == o.badCheck && otherCommand == o.otherCommand
            && noiseBytes == o.noiseBytes && splitPieces == o.splitPieces
-           && splitPauseMs == o.splitPauseMs && delayMs == o.delayMs && every == o.every;
+           && splitPauseMs == o.splitPauseMs && delayMs == o.delayMs && twiceAfterMs == o.twiceAfterMs
+           && answerNumber == o.answerNumber && every == o.every;
 }
 
 bool parseFaults(const QString &text, Faults &out, QString *error)
@@ -93,6 +103,12 @@ QByteArray Reply::bytes() const
 Reply shapeReply(const QByteArray &answer, const Faults &faults)
 {
     QByteArray body = answer;
+    if (faults.answerNumber >= 0 && body.size() > CommandByte + 2) {
+        uint8_t number[4];
+        protocol::encodeBcdNumber(uint32_t(faults.answerNumber), number);
+        body.replace(0, 4, QByteArray(reinterpret_cast<const char *>(number), 4));
+        body = protocol::withCheckBytes(body.left(body.size() - 2));
+    }
     if (faults.otherCommand && body.size() > CommandByte + 2) {
         body[CommandByte] = char(quint8(body[CommandByte]) + 1);
         body = protocol::withCheckBytes(body.left(body.size() - 2));
@@ -102,6 +118,7 @@ Reply shapeReply(const QByteArray &answer, const Faults &faults)
 
     Reply reply;
     reply.delayMs = faults.delayMs;
+    reply.againAfterMs = faults.twiceAfterMs;
     if (faults.noiseBytes > 0)
         reply.chunks.append(noise(faults.noiseBytes));
     const int pieces = faults.splitPieces > 1 ? std::min<int>(faults.splitPieces, body.size()) : 1;

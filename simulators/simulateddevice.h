@@ -23,6 +23,8 @@ struct Faults {
     int splitPieces = 0;        // more than 1: the answer is sent in this many pieces
     int splitPauseMs = 0;       // pause between the pieces
     int delayMs = 0;            // pause before anything is sent
+    int twiceAfterMs = -1;      // 0 or more: the answer goes once more, this long after it
+    qint64 answerNumber = -1;   // 0 or more: bytes 0-3 carry this number (BCD), check bytes right
     int every = 0;              // above 1: set for every answer, they spoil only every n-th
 
     bool operator==(const Faults &o) const;
@@ -30,7 +32,7 @@ struct Faults {
 };
 
 // "silence", "badcheck", "othercommand", "noise:N", "split:N/MS", "delay:MS",
-// "every:N", separated by commas or blanks; "" or "none" = no faults.
+// "twice:MS", "number:N", "every:N", separated by commas or blanks; "" or "none" = no faults.
 bool parseFaults(const QString &text, Faults &out, QString *error);
 
 // What a front sends back for one request: chunks one after another (each a separate
@@ -39,6 +41,7 @@ struct Reply {
     int delayMs = 0;             // before the first chunk
     QList<QByteArray> chunks;
     int pauseMs = 0;             // between chunks
+    int againAfterMs = -1;       // 0 or more: all chunks go once more, this long after them
     int lineSpeedAfter = 0;      // a line front switches to this speed once it is sent
     QByteArray bytes() const;    // all chunks joined
 };

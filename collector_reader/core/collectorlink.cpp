@@ -85,7 +85,10 @@ LateAnswers::Addressee CollectorLink::addressee() const
 
 int CollectorLink::noAnswer()
 {
-    lateAnswers_.givenUp(addressee());
+    // The window for its late reply counts from how long this try waited for it.
+    const int waited = requestSentAtMs_ < 0 ? 0 : int(currentClock().tickMs() - requestSentAtMs_);
+    requestSentAtMs_ = -1;
+    lateAnswers_.givenUp(addressee(), waited);
     port_.purge();
     view_.log(QStringLiteral("Нет ответа"));
     return protocol::ExchangeNoAnswer;
@@ -105,6 +108,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     // The request's bytes leave back to back, as one write puts them on the line; DTR
     // goes up once they are out (a line without modem lines has nothing to wait for).
     port_.write(request_);
+    requestSentAtMs_ = currentClock().tickMs();
     if (port_.hasModemLines())
         port_.drain();
     if (!port_.setDtr(true))

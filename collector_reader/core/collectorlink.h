@@ -102,6 +102,7 @@ private:
     QString portName_;
     SerialLine port_;
     QByteArray request_;
+    qint64 requestSentAtMs_ = -1;   // when the request in hand went out (-1: none)
     std::array<uint8_t, ReplyBufferSize> reply_{};
     int sectorTries_ = 0;
     int noiseReplies_ = 0;

@@ -1,6 +1,7 @@
 #include "exchange/dravel/dravelframing.h"
 
 #include "exchange/link/modem.h"
+#include "platform/clock.h"
 #include "protocol/requestframe.h"
 
 #include <algorithm>
@@ -15,8 +16,9 @@ constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
 constexpr int ShortAnswer = protocol::DravelShortAnswer;
 
-// The answer that has come whole: its command byte and check bytes decide.
-int checkSerialAnswer(MeterLink &link, SerialLine &line, int L, int t)
+// The answer that has come whole: its command byte and check bytes decide. An answer
+// that passes leaves the line as it is (a second answer may be behind it).
+int judgeSerialAnswer(MeterLink &link, SerialLine &line, int L, int t)
 {
     ExchangeLog &log = link.log();
     const int start = link.answerStart();
@@ -36,7 +38,6 @@ int checkSerialAnswer(MeterLink &link, SerialLine &line, int L, int t)
         return protocol::ExchangeBadCheck;
     }
     log.trace(QStringLiteral("<- "), link.received(), L);
-    line.purge();
     return protocol::ExchangeOk;
 }
 
@@ -66,11 +67,11 @@ int readAnswer(MeterLink &link, int n, int length)
     const int count = length - 16 + link.answerStart();
     const LinkSettings &settings = link.settings;
     if (settings.comPort == 0 && settings.ipProtocol == 0)
-        return readOverUdp(link, n, count);
+        return exchangeInStep(link, [&] { return readOverUdp(link, n, count); });
     if (settings.comPort != 0)
-        return readOverSerial(link, n, count);
+        return exchangeInStep(link, [&] { return readOverSerial(link, n, count); });
     if (settings.ipProtocol == 1)
-        return readOverTcp(link, n, count);
+        return exchangeInStep(link, [&] { return readOverTcp(link, n, count); });
     return protocol::ExchangeNoAnswer;
 }
 
@@ -141,8 +142,24 @@ int readOverSerial(MeterLink &link, int n, int L)
         if (found.answerAt < 0)
             continue;
         link.setEchoSkipped(found.echoSkipped);
+        const int answerEnd = found.answerAt + L - start;
+        const qint64 arrivedAt = currentClock().tickMs();
+        const MeterLink::Taking taking = link.takingOf(link.received() + found.answerAt, L - start);
         link.takeAnswerAt(found.echoAt, found.answerAt, L);
-        return checkSerialAnswer(link, *line, L, t);
+        const int result = judgeSerialAnswer(link, *line, L, t);
+        if (result != protocol::ExchangeOk)
+            return result;
+        if (!taking.now) {
+            if (link.secondAnswerOnSerial(*line, link.answer(), L - start, answerEnd, &t, taking.windowMs)) {
+                link.foundOutOfStep();
+                return protocol::ExchangeNoAnswer;
+            }
+            if (!link.takenAlone(taking, arrivedAt))
+                return serialNoAnswer(link, *line, t);
+        }
+        line->purge();
+        link.answerTaken(link.answer(), L - start);
+        return protocol::ExchangeOk;
     }
     return serialNoAnswer(link, *line, t);
 }
@@ -153,6 +170,8 @@ int readOverUdp(MeterLink &link, int n, int L)
     const int r = link.exchangeDatagram(n, L - 16);
     if (link.waitCancelled())
         return protocol::ExchangeCancelled;
+    if (link.outOfStepNow())
+        return protocol::ExchangeNoAnswer;
     if (r >= 5 && (r >= L - 16 || r == ShortAnswer)) {
         if (link.answerByte(4) != link.requestByte(4)) {
             log.logLine(QStringLiteral("Busy resource"));
@@ -166,6 +185,7 @@ int readOverUdp(MeterLink &link, int n, int L)
             log.logLine(QStringLiteral("Ошибка КС"));
             return protocol::ExchangeBadCheck;
         }
+        link.answerTaken(link.answer(), r);
         return protocol::ExchangeOk;
     }
     log.logLine(QStringLiteral("Error: UDP_Read_PageDV() %1 bytes read").arg(r));
@@ -186,8 +206,13 @@ int readOverTcp(MeterLink &link, int n, int L)
     });
     if (link.waitCancelled())
         return protocol::ExchangeCancelled;
+    if (link.outOfStepNow())
+        return protocol::ExchangeNoAnswer;
 
-    if (r > 0 && (r >= want || r == ShortAnswer)) {
+    // A short answer names another command (the adapter busy with it): one with this very
+    // command answers another request.
+    const bool busyNotice = r == ShortAnswer && link.answerByte(4) != command;
+    if (r > 0 && (r >= want || busyNotice)) {
         // A short answer is checked at its own end, not at the expected length.
         const int length = r >= want ? want : ShortAnswer;
         if (length >= 5 && link.answerByte(4) != command) {
@@ -201,6 +226,7 @@ int readOverTcp(MeterLink &link, int n, int L)
             return protocol::ExchangeBadCheck;
         }
         log.trace(QStringLiteral("TCP<- "), link.answer(), length);
+        link.answerTaken(link.answer(), length);
         return protocol::ExchangeOk;
     }
     log.logLine(QStringLiteral("Error: TCP_Read_PageDV() %1 bytes read").arg(r));

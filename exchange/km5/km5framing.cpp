@@ -1,6 +1,7 @@
 #include "exchange/km5/km5framing.h"
 
 #include "exchange/link/modem.h"
+#include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
 
@@ -45,9 +46,7 @@ bool answeredByMeterAsked(const MeterLink &link)
         || std::equal(link.request(), link.request() + 4, link.received());
 }
 
-} // namespace
-
-int readAnswer(MeterLink &link, int L)
+int readAnswerOnce(MeterLink &link, int L)
 {
     SerialLine *line = link.requestPort(protocol::RequestFrameSize);
     if (!line)
@@ -103,8 +102,31 @@ int readAnswer(MeterLink &link, int L)
         return result;
     }
     log.trace(QStringLiteral("<- "), answer, L);
+    const qint64 arrivedAt = currentClock().tickMs();
+    const MeterLink::Taking taking = link.takingOf(answer, L);
+    if (!taking.now) {
+        if (link.secondAnswerOnSerial(*line, answer, L, L, &t, taking.windowMs)) {
+            link.foundOutOfStep();
+            return protocol::ExchangeNoAnswer;
+        }
+        if (!link.takenAlone(taking, arrivedAt)) {
+            // The late answer of a try given up to another request: none of this one.
+            line->purge();
+            log.logLine(QStringLiteral("No answer"));
+            link.tryGivenUp();
+            return protocol::ExchangeNoAnswer;
+        }
+    }
     line->purge();
+    link.answerTaken(answer, L);
     return protocol::ExchangeOk;
+}
+
+} // namespace
+
+int readAnswer(MeterLink &link, int L)
+{
+    return exchangeInStep(link, [&] { return readAnswerOnce(link, L); });
 }
 
 int answerResult(const quint8 *answer, int L, quint8 command)

@@ -125,9 +125,14 @@ void MeterLink::waitForAnswer(int ms)
             waitCancelled_ = true;
             return true;
         }
+        // An answer held for a second one is taken once its window has passed, after at
+        // least one more look (the far end had its chance before it).
+        const bool held = d->held;
+        if (held)
+            slice = int(std::clamp<qint64>(d->confirmUntil - currentClock().tickMs(), 0, slice));
         if (d->udp)
             awaitDatagrams(slice);
-        return waitEnded_;
+        return waitEnded_ || (held && currentClock().tickMs() >= d->confirmUntil);
     });
 }
 
@@ -306,9 +311,12 @@ LateAnswers::Addressee MeterLink::addressee() const
     return to;
 }
 
-void MeterLink::requestSent()
+void MeterLink::requestSent(int n)
 {
     requestSentAtMs_ = currentClock().tickMs();
+    requestLength_ = n;
+    outOfStepNow_ = false;
+    confirmed_ = false;
 }
 
 void MeterLink::tryGivenUp()
@@ -318,7 +326,171 @@ void MeterLink::tryGivenUp()
         return;
     const qint64 waited = currentClock().tickMs() - requestSentAtMs_;
     requestSentAtMs_ = -1;
-    lateAnswers_.givenUp(addressee(), int(std::min<qint64>(waited, LateAnswers::MaxWindowMs)));
+    lateAnswers_.givenUp(addressee(), int(std::min<qint64>(waited, LateAnswers::MaxWindowMs)), requestInHand());
+}
+
+// --- Answers in step ----------------------------------------------------------------------
+
+bool MeterLink::sameAsLastRequest() const
+{
+    return lastAnswerRequest_.size() == requestLength_
+        && std::memcmp(lastAnswerRequest_.constData(), request_.data(), size_t(requestLength_)) == 0;
+}
+
+MeterLink::Taking MeterLink::takingOf(const quint8 *answer, int length) const
+{
+    Taking t;
+    if (meterNumber == protocol::UniversalMeterNumber)
+        return t;
+    if (lateAnswers_.owesAny() && lateAnswers_.taking(addressee()) == LateAnswers::Taking::Confirm) {
+        t.now = false;
+        t.windowMs = lateAnswers_.confirmMs();
+        t.whileOwed = true;
+        return t;
+    }
+    // The very copy of the last answer, for another request: that request's own answer
+    // may be right behind it. One more look at the line tells.
+    if (length == lastAnswer_.size() && !sameAsLastRequest()
+        && std::memcmp(answer, lastAnswer_.constData(), size_t(length)) == 0) {
+        t.now = false;
+        t.windowMs = 0;
+    }
+    return t;
+}
+
+bool MeterLink::takenAlone(const Taking &taking, qint64 arrivedAtMs)
+{
+    confirmed_ = false;
+    if (!taking.whileOwed)
+        return true;
+    if (requestSentAtMs_ >= 0 && arrivedAtMs - requestSentAtMs_ <= taking.windowMs) {
+        // This request's own answer; the one owed was lost on its way.
+        confirmed_ = true;
+        return true;
+    }
+    lateAnswers_.owedAnswerCame(addressee());
+    log_.traceText(QStringLiteral("Late answer: dropped"));
+    return false;
+}
+
+void MeterLink::answerTaken(const quint8 *answer, int length)
+{
+    // Answer times in step only: they tell when an answer of the meter comes.
+    if (requestSentAtMs_ >= 0 && !lateAnswers_.owesAny())
+        lateAnswers_.answeredAfter(int(currentClock().tickMs() - requestSentAtMs_));
+    requestSentAtMs_ = -1;
+    if (meterNumber == protocol::UniversalMeterNumber)
+        return;
+    lastAnswer_.resize(length);
+    std::memcpy(lastAnswer_.data(), answer, size_t(length));
+    lastAnswerRequest_.resize(requestLength_);
+    std::memcpy(lastAnswerRequest_.data(), request_.data(), size_t(requestLength_));
+    if (confirmed_)
+        lateAnswers_.inStep(addressee());
+}
+
+void MeterLink::foundOutOfStep()
+{
+    ++outOfStep_;
+    outOfStepNow_ = true;
+    requestSentAtMs_ = -1;
+    // Both answers are accounted for: whatever the meter owed has come.
+    lateAnswers_.inStep(addressee());
+    log_.logLine(QStringLiteral("Два ответа на один запрос: запрос повторяется"));
+    waitQuiet();
+}
+
+void MeterLink::strayAnswer(const QByteArray &bytes)
+{
+    if (lateAnswers_.owedAnswerCame(addressee()))
+        return;
+    // A second copy of the answer taken last answered that very request.
+    if (bytes == lastAnswer_)
+        return;
+    ++outOfStep_;
+    quietFirst_ = true;
+    log_.logLine(QStringLiteral("Лишний ответ счетчика: ответы не по порядку"));
+}
+
+bool MeterLink::strayOfMeter(const QByteArray &bytes, int requestLength) const
+{
+    // Only the frames that repeat the meter's number tell whose they are.
+    return requestLength == protocol::RequestFrameSize && meterNumber != protocol::UniversalMeterNumber
+        && bytes.contains(QByteArray::fromRawData(reinterpret_cast<const char *>(request_.data()), 4));
+}
+
+void MeterLink::takeStrayBytes(SerialLine &line, int requestLength)
+{
+    const int queued = line.bytesAvailable();
+    if (queued <= 0)
+        return;
+    const QByteArray bytes = line.read(queued);
+    log_.trace(QStringLiteral("Late answer: <- "), bytes);
+    if (strayOfMeter(bytes, requestLength))
+        strayAnswer(bytes);
+}
+
+void MeterLink::waitQuiet()
+{
+    Clock &c = currentClock();
+    qint64 lastAt = c.tickMs();
+    linkwait::waitUntil(LateAnswers::MaxWindowMs, [&](int slice) {
+        if (cancelNow()) {
+            waitCancelled_ = true;
+            return true;
+        }
+        if (dropFromLine(slice) > 0)
+            lastAt = c.tickMs();
+        return c.tickMs() - lastAt >= LateAnswers::QuietMs;
+    });
+}
+
+int MeterLink::checkStep()
+{
+    // The far end's chance to bring what it still sends.
+    currentClock().sleepMs(0);
+    if (settings.comPort != 0) {
+        if (SerialLine *line = currentPort())
+            takeStrayBytes(*line, requestLength_);
+    } else if (settings.ipProtocol == 0) {
+        takeStrayDatagrams();
+    } else {
+        takeStrayTcpBytes(requestLength_);
+    }
+    return outOfStep_;
+}
+
+bool MeterLink::secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,
+                                     int windowMs)
+{
+    // What follows the answer: a copy of it (as often as it comes) is none.
+    auto secondCame = [&] {
+        for (int at = answerEnd; at < *t; at += length) {
+            const int compared = std::min(length, *t - at);
+            if (std::memcmp(answer_.data() + at, answer, size_t(compared)) != 0)
+                return true;
+        }
+        return false;
+    };
+    auto readOn = [&](int slice) {
+        if (line.bytesAvailable() <= 0 && !(slice > 0 && line.waitReadable(slice)))
+            return false;
+        const int queued = line.bytesAvailable();
+        const int room = AnswerBufferSize - *t;
+        if (queued <= 0 || room <= 0)
+            return room <= 0;
+        const QByteArray bytes = line.read(std::min(queued, room));
+        std::memcpy(answer_.data() + *t, bytes.constData(), size_t(bytes.size()));
+        *t += int(bytes.size());
+        return secondCame();
+    };
+    bool second = secondCame() || linkwait::waitUntil(windowMs, readOn);
+    if (!second) {
+        // One look after the far end had its chance, also when the window is none.
+        currentClock().sleepMs(0);
+        second = readOn(0);
+    }
+    return second;
 }
 
 int MeterLink::dropFromLine(int sliceMs)

@@ -59,6 +59,14 @@ qint32 ipv4Value(const QString &text);
 // their count returned.
 int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n);
 
+class MeterLink;
+// Runs one exchange of a family's reader (`exchange` returns its ExchangeResult); when
+// it found the line out of step (two answers for one request, or one behind the answer
+// taken that no try owed), the request goes once more; out of step again, the try has
+// no answer.
+template <class Exchange>
+int exchangeInStep(MeterLink &link, Exchange exchange);
+
 class MeterLink : public QObject {
     Q_OBJECT
 public:
@@ -210,6 +218,45 @@ public:
     // cancel ended the wait (waitCancelled()).
     bool dropLateAnswers();
 
+    // --- Answers in step ---
+    // An answer repeats its request's meter and command only, so the answer of a try
+    // given up, or a second copy of an answer, could pass for the answer of a later
+    // request. An answer that came whole is therefore taken at once only while the line
+    // is in step with the meter; while the meter owes the answer of a try given up to
+    // another request, or the answer is the very copy of the last one taken for another
+    // request, it is taken only once no second answer followed it within windowMs.
+    struct Taking {
+        bool now = true;
+        int windowMs = 0;
+        bool whileOwed = false;   // the meter owes the answer of another request
+    };
+    Taking takingOf(const quint8 *answer, int length) const;
+    // An answer held for a second one stood alone (it came at arrivedAtMs): it is taken
+    // (true) unless, while the meter owed another request's answer, it came later than
+    // this request's own answer comes: then it is that late answer, dropped (false).
+    bool takenAlone(const Taking &taking, qint64 arrivedAtMs);
+    // The answer of `length` bytes was taken for the request in hand.
+    void answerTaken(const quint8 *answer, int length);
+    // Two answers came for the request in hand: the line is out of step. Both are
+    // dropped, the line is let fall quiet, and outOfStepNow() holds until the next
+    // request goes out; the family's reader sends the request again.
+    void foundOutOfStep();
+    bool outOfStepNow() const { return outOfStepNow_; }
+    // How often the line was found out of step so far: also by an answer of the meter
+    // that came when no request awaited one and no try owed one, so that an answer
+    // taken earlier may have been another request's. A reading that met it is no success.
+    int outOfStepCount() const { return outOfStep_; }
+    // Looks once more at the line after the last answer taken (its far end given its
+    // chance first) and gives outOfStepCount(): what a reading checks before it keeps
+    // the answers of a record.
+    int checkStep();
+    // Over a COM port, after `answer` (`length` bytes) that ended at received()[answerEnd]
+    // of the *t bytes received: true when a second answer came behind it, looking on for
+    // windowMs and once more after the far end had its chance. A copy of the answer
+    // itself is no second answer. The bytes that came go to received() from *t on.
+    bool secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,
+                              int windowMs);
+
     // The last Dravel exchange over a COM port found the request's echo where its answer
     // was to start, and took the answer after it: the line has an RS-CAN adapter.
     bool echoSkipped() const { return echoSkipped_; }
@@ -266,9 +313,12 @@ private:
     // Trace of a datagram's head line: "[date time] <what>IP:... Port:... Bytes:... Time:..."
     void traceDatagramHead(const QString &what, const QString &host, int port, int bytes);
     // A datagram of k bytes from the meter's address and port answers the awaited request.
-    bool answersAwaitedRequest(int k) const;
-    // A datagram of the meter that answers no awaited request: dropped with a trace line.
-    void lateDatagramDropped();
+    bool answersAwaitedRequest(const quint8 *datagram, int k) const;
+    // A datagram that came with no request waiting: dropped with a trace line.
+    void lateDatagramDropped(const quint8 *datagram, int k);
+    // Over TCP, after an answer gathered whole that takingOf() holds: true when a second
+    // one came behind it within the wait `taking` asks for.
+    bool secondAnswerOverTcp(const QByteArray &answer, const Taking &taking);
 
     struct Private;
     ExchangeLog &log_;
@@ -293,7 +343,34 @@ private:
     LateAnswers lateAnswers_;
     // When the request in hand went out (-1: it did not); the readers' waits count from it.
     qint64 requestSentAtMs_ = -1;
-    void requestSent();
+    int requestLength_ = protocol::RequestFrameSize;   // of the request in hand
+    void requestSent(int n);
+    // The request in hand as it went out.
+    QByteArray requestInHand() const { return requestBytes(requestLength_); }
+    // The last answer taken and its request: a copy of it that comes for another
+    // request is no answer of that one.
+    QByteArray lastAnswer_;
+    QByteArray lastAnswerRequest_;
+    int outOfStep_ = 0;
+    bool outOfStepNow_ = false;
+    bool confirmed_ = false;     // no second answer followed the one in hand in a wait for it
+    bool sameAsLastRequest() const;
+    // Bytes of the meter asked with a request of requestLength bytes (its frames repeat its number).
+    bool strayOfMeter(const QByteArray &bytes, int requestLength) const;
+    // What the UDP socket or the TCP connection holds now, read and dropped; the meter's
+    // answers among it are stray ones.
+    void takeStrayDatagrams();
+    void takeStrayTcpBytes(int requestLength);
+    bool quietFirst_ = false;    // an answer came that none awaited: the line falls quiet first
+    // An answer of the meter that came when none was awaited: it pays a try given up,
+    // or else the line was out of step.
+    void strayAnswer(const QByteArray &bytes);
+    // Bytes left on a COM port before a request: an answer of the meter among them is a
+    // stray one. They are read and dropped.
+    void takeStrayBytes(SerialLine &line, int requestLength);
+    // Drops what the line brings until it has been quiet a while (at most the longest
+    // late-answer window).
+    void waitQuiet();
     // The line and meter of the request in hand.
     LateAnswers::Addressee addressee() const;
     // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped.
@@ -301,5 +378,23 @@ private:
 
     friend class ModemDialogue;
 };
+
+template <class Exchange>
+int exchangeInStep(MeterLink &link, Exchange exchange)
+{
+    for (int round = 0;; ++round) {
+        const int before = link.outOfStepCount();
+        const int result = exchange();
+        // An answer of the meter that came behind the one taken, where none was owed:
+        // the one taken may be another request's, so it is asked again.
+        const bool strayBehind = result == protocol::ExchangeOk && link.checkStep() != before;
+        if (!link.outOfStepNow() && !strayBehind)
+            return result;
+        if (link.waitCancelled())
+            return protocol::ExchangeCancelled;
+        if (round > 0)
+            return protocol::ExchangeNoAnswer;
+    }
+}
 
 } // namespace exchange

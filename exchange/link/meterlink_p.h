@@ -30,6 +30,13 @@ struct MeterLink::Private {
     bool drainingUdp = false;
     int udpAnswerLength = 0;       // the awaited answer's length; 0 = any
     int lateDatagrams = 0;         // datagrams of the meter dropped as answers to other requests
+    // The answer that came is held until no second one followed it (MeterLink::takingOf).
+    bool held = false;
+    MeterLink::Taking heldTaking;
+    qint64 heldAtMs = 0;
+    qint64 confirmUntil = 0;
+    bool secondAnswer = false;     // a second answer came for the request: out of step
+    bool countStrays = false;      // datagrams handled now came with no request waiting
     QByteArray datagramBuffer;     // one datagram at a time is read into it
 
     // The UDP peer's host, parsed once per host text: every exchange sends to it and

@@ -227,40 +227,75 @@ void MeterLink::handleDatagram(const quint8 *b, int k, quint32 senderIpv4, quint
     // Only the answer to the request now waiting may land among the received bytes: a late
     // answer to an earlier request, or a second copy, leaves a taken answer alone.
     if (!d->udpAwaitingAnswer) {
-        lateDatagramDropped();
+        lateDatagramDropped(b, k);
         return;
     }
     if (k < 1) {
         log_.logLine(QStringLiteral("No data input"));
-    } else {
-        if (!d->udpUniversal && (k < 4 || std::memcmp(b, d->udpRequestNumber.data(), 4) != 0))
-            return;  // another meter's number: not our answer, the wait goes on
-        if (!answersAwaitedRequest(k)) {
-            lateDatagramDropped();
-            return;  // the answer to another request of ours: the wait goes on
-        }
-        if (k <= AnswerBufferSize - answerStart_) {
-            std::memcpy(answer_.data() + answerStart_, b, size_t(k));
-            datagramBytes_ = k;
-        }
+        d->udpAwaitingAnswer = false;
+        waitEnded_ = true;
+        return;
     }
-    d->udpAwaitingAnswer = false;
-    waitEnded_ = true;
+    if (!d->udpUniversal && (k < 4 || std::memcmp(b, d->udpRequestNumber.data(), 4) != 0))
+        return;  // another meter's number: not our answer, the wait goes on
+    if (!answersAwaitedRequest(b, k)) {
+        // The answer to another request of ours: the wait goes on. It is the late answer
+        // of a try given up, or else the line is out of step.
+        ++d->lateDatagrams;
+        log_.traceText(QStringLiteral("Late answer: dropped"));
+        if (!d->udpUniversal)
+            strayAnswer(QByteArray(reinterpret_cast<const char *>(b), k));
+        return;
+    }
+    if (d->held) {
+        // A copy of the answer held is none; a second answer for one request is: which of
+        // the two is its own, nothing tells.
+        if (k == datagramBytes_ && std::memcmp(answer_.data() + answerStart_, b, size_t(k)) == 0)
+            return;
+        d->secondAnswer = true;
+        d->udpAwaitingAnswer = false;
+        waitEnded_ = true;
+        return;
+    }
+    if (k <= AnswerBufferSize - answerStart_) {
+        std::memcpy(answer_.data() + answerStart_, b, size_t(k));
+        datagramBytes_ = k;
+    }
+    const Taking taking = takingOf(b, k);
+    if (taking.now) {
+        d->udpAwaitingAnswer = false;
+        waitEnded_ = true;
+        return;
+    }
+    d->held = true;
+    d->heldTaking = taking;
+    d->heldAtMs = currentClock().tickMs();
+    d->confirmUntil = d->heldAtMs + taking.windowMs;
 }
 
-bool MeterLink::answersAwaitedRequest(int k) const
+bool MeterLink::answersAwaitedRequest(const quint8 *b, int k) const
 {
-    // The reader takes an answer of the awaited length or longer, or a 16-byte short
-    // one; a datagram shorter than that answers another request (one with a shorter
-    // answer) and must not end this request's wait.
+    // The answer of the awaited length, or a 16-byte one naming another command (the
+    // adapter busy with it). Any other datagram, a 16-byte one with this very command
+    // among them, answers another request and must not end this request's wait.
     const int expected = d->udpAnswerLength;
-    return expected <= 0 || k < 5 || k >= expected || k == ShortAnswer;
+    return expected <= 0 || k < 5 || k == expected || (k == ShortAnswer && b[4] != request_[4]);
 }
 
-void MeterLink::lateDatagramDropped()
+void MeterLink::lateDatagramDropped(const quint8 *b, int k)
 {
     ++d->lateDatagrams;
     log_.traceText(QStringLiteral("Late answer: dropped"));
+    if (d->countStrays && meterNumber != protocol::UniversalMeterNumber && k >= 4
+        && std::memcmp(b, request_.data(), 4) == 0)
+        strayAnswer(QByteArray(reinterpret_cast<const char *>(b), k));
+}
+
+void MeterLink::takeStrayDatagrams()
+{
+    d->countStrays = true;
+    receiveQueued(false);
+    d->countStrays = false;
 }
 
 bool MeterLink::sendDatagram(int n)
@@ -299,9 +334,15 @@ int MeterLink::exchangeDatagram(int n, int answerLength)
     datagramBytes_ = 0;
     // What came since the last exchange is stale (announcements still go on), and so is
     // what comes soon after a try given up.
-    receiveQueued(false);
+    takeStrayDatagrams();
     if (!dropLateAnswers())
         return 0;
+    if (quietFirst_) {
+        quietFirst_ = false;
+        waitQuiet();
+        if (waitCancelled_)
+            return 0;
+    }
     if (log_.tracing()) {
         traceDatagramHead(QStringLiteral("To"), udpRemoteHost_, udpRemotePort_, n);
         log_.trace(QStringLiteral("UDP-> "), request_.data(), n);
@@ -312,17 +353,66 @@ int MeterLink::exchangeDatagram(int n, int answerLength)
     d->udpAnswerLength = answerLength;
     d->udpUniversal = meterNumber == protocol::UniversalMeterNumber;
     d->udpAwaitingAnswer = true;
+    d->held = false;
+    d->secondAnswer = false;
     requestSentAtMs_ = -1;
     if (sendDatagram(n))
-        requestSent();
+        requestSent(n);
     else
         waitEnded_ = true;
     waitForAnswer(udpTimeoutMs_);
     d->udpAwaitingAnswer = false;
+    const bool held = d->held;
+    d->held = false;
+    if (d->secondAnswer) {
+        datagramBytes_ = 0;
+        foundOutOfStep();
+        return 0;
+    }
+    confirmed_ = false;
+    if (held && !takenAlone(d->heldTaking, d->heldAtMs))
+        datagramBytes_ = 0;
     return datagramBytes_;
 }
 
 // --- TCP ("TcpClient1") -------------------------------------------------------------------
+
+void MeterLink::takeStrayTcpBytes(int requestLength)
+{
+    if (!tcpConnected())
+        return;
+    QByteArray bytes = d->tcp->readAll();
+    while (d->tcp->waitForReadyRead(0))
+        bytes += d->tcp->readAll();
+    if (bytes.isEmpty())
+        return;
+    log_.trace(QStringLiteral("Late answer: <- "), bytes);
+    if (strayOfMeter(bytes, requestLength))
+        strayAnswer(bytes);
+}
+
+bool MeterLink::secondAnswerOverTcp(const QByteArray &answer, const Taking &taking)
+{
+    // What follows the answer: a copy of it (as often as it comes) is none.
+    QByteArray behind;
+    auto readOn = [&](int slice) {
+        if (d->tcp->bytesAvailable() <= 0 && !(slice > 0 && d->tcp->waitForReadyRead(slice)))
+            return false;
+        behind += d->tcp->readAll();
+        for (qsizetype at = 0; at < behind.size(); at += answer.size()) {
+            if (!answer.startsWith(behind.mid(at, answer.size())))
+                return true;
+        }
+        return false;
+    };
+    bool second = linkwait::waitUntil(taking.windowMs, readOn);
+    if (!second) {
+        // One look after the far end had its chance, also when the window is none.
+        currentClock().sleepMs(0);
+        second = readOn(0) || (d->tcp->waitForReadyRead(0) && readOn(0));
+    }
+    return second;
+}
 
 void MeterLink::setTcpRemote(const QString &host, int port)
 {
@@ -415,14 +505,18 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
     if (want > 0 && answerStart_ + want <= AnswerBufferSize && connectTcp()) {
         // Bytes left over from an earlier exchange belong to no request now, nor do
         // those soon after a try given up.
-        d->tcp->readAll();
-        while (d->tcp->waitForReadyRead(0))
-            d->tcp->readAll();
+        takeStrayTcpBytes(n);
         if (!dropLateAnswers())
             return 0;
+        if (quietFirst_) {
+            quietFirst_ = false;
+            waitQuiet();
+            if (waitCancelled_)
+                return 0;
+        }
         d->tcp->write(requestBytes(n));
         d->tcp->flush();
-        requestSent();
+        requestSent(n);
 
         auto complete = [&] { return got.size() >= want || whole(got); };
         const bool anyNumber = meterNumber == protocol::UniversalMeterNumber;
@@ -446,6 +540,17 @@ int MeterLink::exchangeOverTcp(int n, int want, const std::function<bool(const Q
         });
         if (got.isEmpty() && !waitCancelled_)
             log_.logLine(QStringLiteral("No answer"));
+        if (!got.isEmpty() && complete() && !waitCancelled_) {
+            // What follows an answer taken at once goes with the next request's stale bytes.
+            const Taking taking = takingOf(reinterpret_cast<const quint8 *>(got.constData()), int(got.size()));
+            const qint64 arrivedAt = currentClock().tickMs();
+            if (!taking.now && secondAnswerOverTcp(got, taking)) {
+                foundOutOfStep();
+                return 0;
+            }
+            if (!taking.now && !takenAlone(taking, arrivedAt))
+                got.clear();
+        }
     }
     const int r = int(got.size());
     std::memcpy(answer_.data() + answerStart_, got.constData(), size_t(r));

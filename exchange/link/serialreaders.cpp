@@ -35,14 +35,24 @@ SerialLine *MeterLink::requestPort(int n)
     requestSentAtMs_ = -1;
     if (dropIfDeviceGone() || !dropLateAnswers())
         return nullptr;
-    log_.trace(QStringLiteral("-> "), request_.data(), n);
     SerialLine *line = currentPort();
+    if (line) {
+        // What the line holds now came with no request waiting for it.
+        takeStrayBytes(*line, n);
+        if (quietFirst_) {
+            quietFirst_ = false;
+            waitQuiet();
+            if (waitCancelled_)
+                return nullptr;
+        }
+    }
+    log_.trace(QStringLiteral("-> "), request_.data(), n);
     // A port whose device is away was logged once when it went.
     if (!line && !d->away(settings.comPort))
         log_.logLine(portNotOpenText());
     // The caller writes the request at once.
     if (line)
-        requestSent();
+        requestSent(n);
     return line;
 }
 

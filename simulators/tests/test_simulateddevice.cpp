@@ -74,6 +74,7 @@ TEST(DeviceFaults, ShapeTheAnswer)
         QList<QByteArray> chunks;
         int delayMs;
         int pauseMs;
+        int againAfterMs = -1;
     } cases[] = {
         {"", {hex(VersionAnswer12345678)}, 0, 0},
         // Sum byte 52 + 1.
@@ -85,6 +86,9 @@ TEST(DeviceFaults, ShapeTheAnswer)
         {"delay:250", {hex(VersionAnswer12345678)}, 250, 0},
         {"noise:2 split:2/10 delay:5",
          {hex("F0F1"), hex("7856341200 30362E"), hex("3534 00 41 0000 60 52")}, 5, 10},
+        {"twice:300", {hex(VersionAnswer12345678)}, 0, 0, 300},
+        // Number bytes 21 43 65 87: XOR 60 ^ 08 ^ 80 = E8, sum 52 - 14 + 50 = 8E.
+        {"number:87654321", {hex("21436587 00 30362E3534 00 41 0000 E8 8E")}, 0, 0},
     };
     for (const auto &c : cases) {
         DravelMeter meter(12345678);
@@ -96,6 +100,7 @@ TEST(DeviceFaults, ShapeTheAnswer)
         EXPECT_EQ(reply->chunks, c.chunks) << c.faults;
         EXPECT_EQ(reply->delayMs, c.delayMs) << c.faults;
         EXPECT_EQ(reply->pauseMs, c.pauseMs) << c.faults;
+        EXPECT_EQ(reply->againAfterMs, c.againAfterMs) << c.faults;
     }
 }
 
@@ -170,7 +175,8 @@ TEST(DeviceFaults, ParseRejectsWhatItDoesNotKnow)
     EXPECT_TRUE(sim::parseFaults(QStringLiteral("Silence, BADCHECK"), f, &error));
     EXPECT_TRUE(f.silence && f.badCheck);
     for (const char *bad : {"loud", "noise", "noise:0", "split:1/10", "split:2", "delay:-5",
-                            "badcheck:1", "silence:yes", "every:0", "every"}) {
+                            "badcheck:1", "silence:yes", "twice", "number:100000000", "number:x", "every:0",
+                            "every"}) {
         EXPECT_FALSE(sim::parseFaults(QString::fromLatin1(bad), f, &error)) << bad;
         EXPECT_FALSE(error.isEmpty());
     }

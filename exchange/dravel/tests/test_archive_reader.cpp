@@ -282,6 +282,58 @@ TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("12345678.dvz.part"))));
 }
 
+// One answer of a reading out of its place on a datagram line, whose record answers
+// repeat no record: held past the window after its try (the wait 1 s, the window 2 s,
+// held 3.5 s), seconds late, from another meter, sent twice (right behind, or into the
+// next request's wait). Taken for the next record's, it would shift every record after
+// it. The dump is the clean reading's, or the reading ends with its reason; never
+// "Архив прочитан" over a dump that differs. On the manual clock: nothing races.
+TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
+{
+    struct Case {
+        const char *what;
+        sim::Faults fault;
+    };
+    auto fault = [](auto set) {
+        sim::Faults f;
+        set(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"held 3.5 s", fault([](sim::Faults &f) { f.delayMs = 3500; })},
+        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; })},
+        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; })},
+        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; })},
+        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; })},
+    };
+    const QByteArray clean = expected();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path(DumpName));
+        ManualClock clock;
+        setClock(&clock);
+        bool faulted = false;
+        ctx.onStatus = [&](int, const QString &text) {
+            if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
+                meter->queueFaults(c.fault);
+                faulted = true;
+            }
+        };
+        readFromWorkstation();
+        setClock(nullptr);
+        ctx.onStatus = {};
+        ASSERT_TRUE(faulted);
+        if (ctx.flags_.ArchiveResult == ArchiveRead) {
+            EXPECT_TRUE(fileBytes(path(DumpName)) == clean);
+            EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+        } else {
+            EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+        }
+        EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is retried";
+        ctx.flags_.ArchiveResult = -1;
+    }
+}
+
 TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
 {
     int stops = 0;

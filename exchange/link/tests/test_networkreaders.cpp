@@ -277,7 +277,11 @@ TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
 }
 
-TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
+// A 16-byte answer to a request that expects a longer one: one naming another command is
+// the adapter's word that it is busy with that one, checked at its own end; one with this
+// very command answers another request (one whose answer is short, such as the state
+// flags), and taken for this one it would give the bytes behind it as values.
+TEST_F(UdpAdapter, ShortAnswerToALongRequestIsTakenOnlyAsTheWordOfAnotherCommand)
 {
     auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
     sim::UdpFront other(QStringLiteral("127.0.0.5"));
@@ -286,9 +290,31 @@ TEST_F(UdpAdapter, ShortAnswerToALongRequestIsCheckedAtItsEnd)
     ASSERT_TRUE(other.start(&error)) << error.toStdString();
     link.setUdpRemote(QStringLiteral("127.0.0.5"), other.port());
     link.meterNumber = 55;
-    link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
-    EXPECT_EQ(dravel::readAnswer(link, 16, 72 + 16), protocol::ExchangeOk);
-    EXPECT_EQ(link.exchangeDatagram(16), 16); // the short answer, as it came
+    struct Case {
+        const char *what;
+        bool otherCommand;
+        int result;
+        qint64 waitMs;   // the whole datagram wait when no answer is taken
+    };
+    const Case cases[] = {
+        {"naming another command", true, protocol::ExchangeOtherCommand, 0},
+        {"with this very command", false, protocol::ExchangeNoAnswer, 1000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherCommand)
+            shortMeter->queueFaults([] { sim::Faults f; f.otherCommand = true; return f; }());
+        link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
+        const qint64 start = clock.tickMs();
+        EXPECT_EQ(dravel::readAnswer(link, 16, 72 + 16), c.result);
+        EXPECT_GE(clock.tickMs() - start, c.waitMs);
+        EXPECT_LT(clock.tickMs() - start, c.waitMs + 200);
+        link.setUdpTimeoutMs(1000);
+        // What the wait left behind is the late one of the try given up.
+        clock.advance(LateAnswers::MaxWindowMs);
+    }
+    // A request that takes any length takes the short answer as it came.
+    EXPECT_EQ(link.exchangeDatagram(16), 16);
 }
 
 // A stop while an exchange waits for its datagram; the meter is heard as before after it.
