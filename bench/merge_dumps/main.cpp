@@ -1,9 +1,11 @@
 // merge_dumps [runs] [folder]: writes two dumps of one meter of about 100 MB each
 // (hourly records, newest first; the older dump's newer half overlaps the newer
 // dump) and times merging them (ws::MergeArchiveDumps) against the floor: both
-// dumps read and their bytes written into one file. Prints both medians and their
-// ratio. The files go into a temporary folder below `folder` (default: the system's).
+// dumps read and their bytes written into one file, synced and renamed as every
+// file is. Prints both medians and their ratio. The files go into a temporary
+// folder below `folder` (default: the system's).
 #include "bench/support/benchsupport.h"
+#include "platform/replacingfile.h"
 #include "workstation/archives/dumpmerge.h"
 
 #include <QCoreApplication>
@@ -87,18 +89,20 @@ qint64 copyOnce(const QString &older, const QString &newer, const QString &out)
 {
     QElapsedTimer timer;
     timer.start();
-    QFile target(out);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Written the one way every file of the system is (temporary, synced, renamed),
+    // as the merge writes its own, so the floor holds the same disk wait.
+    platform::ReplacingFile target(out);
+    if (!target.open())
         std::exit(1);
     for (const QString &path : {older, newer}) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             std::exit(1);
-        const QByteArray bytes = f.readAll();
-        if (target.write(bytes) != bytes.size())
+        if (!target.write(f.readAll()))
             std::exit(1);
     }
-    target.close();
+    if (!target.commit())
+        std::exit(1);
     return timer.nsecsElapsed();
 }
 
