@@ -224,21 +224,28 @@ int main(int argc, char **argv)
         written = q.next() ? q.value(0).toInt() : 0;
         return ms;
     };
-    // The same exchanges, raw: one blocking socket per adapter, as the link has one.
+    // The same exchanges, raw: one blocking socket per adapter, as the link has one. The
+    // answers' lengths are kept for the link's replay, which takes only an answer of the
+    // length its request awaits.
+    std::vector<int> answerLengths;
     auto runRaw = [&] {
+        answerLengths.clear();
         QElapsedTimer timer;
         timer.start();
         for (const auto &line : sent) {
             bench::RawUdpClient client(0x7F000002, line.first);
             for (const QByteArray &request : line.second) {
-                if (client.exchange(request) < exchange::dravel::ShortAnswer)
+                const int length = client.exchange(request);
+                if (length < exchange::dravel::ShortAnswer)
                     ++failures;
+                answerLengths.push_back(std::max(length, int(exchange::dravel::ShortAnswer)));
             }
         }
         return timer.nsecsElapsed() / 1e6;
     };
-    // The same exchanges through the meter link (any answer of 16 bytes or more is
-    // taken, its check bytes tested at its end), on the line thread.
+    // The same exchanges through the meter link (each awaiting the answer length the raw
+    // replay met, its check bytes tested at its end), on the line thread; the raw replay
+    // always runs before it in a round.
     std::function<double()> linkOnLineThread;
     auto runLink = [&] {
         double ms = 0;
@@ -251,13 +258,16 @@ int main(int argc, char **argv)
         link.setUpNetworkPeer(link.settings, true);
         QElapsedTimer timer;
         timer.start();
+        std::size_t next = 0;
         for (const auto &line : sent) {
             link.setUdpRemote(AdapterHost, line.first);
             for (const QByteArray &request : line.second) {
                 link.setRequest(request);
                 link.meterNumber =
                     protocol::decodeBcdNumber(reinterpret_cast<const uint8_t *>(request.constData()));
-                if (exchange::dravel::exchangeRequest(link, exchange::dravel::ShortAnswer) != protocol::ExchangeOk)
+                const int length = next < answerLengths.size() ? answerLengths[next] : exchange::dravel::ShortAnswer;
+                ++next;
+                if (exchange::dravel::exchangeRequest(link, length) != protocol::ExchangeOk)
                     ++failures;
             }
         }
