@@ -1,7 +1,6 @@
 #include "exchange/km5/km5framing.h"
 
 #include "exchange/link/modem.h"
-#include "platform/clock.h"
 #include "platform/prompter.h"
 #include "protocol/requestframe.h"
 
@@ -102,24 +101,7 @@ int readAnswerOnce(MeterLink &link, int L)
         return result;
     }
     log.trace(QStringLiteral("<- "), answer, L);
-    const qint64 arrivedAt = currentClock().tickMs();
-    const MeterLink::Taking taking = link.takingOf(answer, L);
-    if (!taking.now) {
-        if (link.secondAnswerOnSerial(*line, answer, L, L, &t, taking.windowMs)) {
-            link.foundOutOfStep();
-            return protocol::ExchangeNoAnswer;
-        }
-        if (!link.takenAlone(taking, arrivedAt)) {
-            // The late answer of a try given up to another request: none of this one.
-            line->purge();
-            log.logLine(QStringLiteral("No answer"));
-            link.tryGivenUp();
-            return protocol::ExchangeNoAnswer;
-        }
-    }
-    line->purge();
-    link.answerTaken(answer, L);
-    return protocol::ExchangeOk;
+    return link.takeWholeSerialAnswer(*line, answer, L, &t);
 }
 
 } // namespace

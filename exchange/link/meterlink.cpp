@@ -460,6 +460,28 @@ int MeterLink::checkStep()
     return outOfStep_;
 }
 
+int MeterLink::takeWholeSerialAnswer(SerialLine &line, const quint8 *answer, int length, int *t)
+{
+    const qint64 arrivedAt = currentClock().tickMs();
+    const Taking taking = takingOf(answer, length);
+    if (!taking.now) {
+        if (secondAnswerOnSerial(line, answer, length, length, t, taking.windowMs)) {
+            foundOutOfStep();
+            return protocol::ExchangeNoAnswer;
+        }
+        if (!takenAlone(taking, arrivedAt)) {
+            // The late answer of a try given up to another request: none of this one.
+            line.purge();
+            log_.logLine(QStringLiteral("No answer"));
+            tryGivenUp();
+            return protocol::ExchangeNoAnswer;
+        }
+    }
+    line.purge();
+    answerTaken(answer, length);
+    return protocol::ExchangeOk;
+}
+
 bool MeterLink::secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,
                                      int windowMs)
 {

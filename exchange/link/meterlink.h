@@ -256,6 +256,10 @@ public:
     // itself is no second answer. The bytes that came go to received() from *t on.
     bool secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,
                               int windowMs);
+    // A whole answer of `length` bytes at the start of the *t received over a COM port,
+    // its check bytes good: taken when the line is in step (ExchangeOk); a second answer
+    // behind it, or the late answer of a try given up, is none (ExchangeNoAnswer).
+    int takeWholeSerialAnswer(SerialLine &line, const quint8 *answer, int length, int *t);
 
     // The last Dravel exchange over a COM port found the request's echo where its answer
     // was to start, and took the answer after it: the line has an RS-CAN adapter.

@@ -1,6 +1,5 @@
 #include "exchange/tem106/tem106framing.h"
 
-#include "platform/clock.h"
 #include "protocol/requestframe.h"
 
 namespace exchange::tem106 {
@@ -50,24 +49,7 @@ int readAnswerOnce(MeterLink &link, int n, int L)
         return protocol::ExchangeBadCheck;
     }
     log.trace(QStringLiteral("<- "), link.received(), L);
-    const qint64 arrivedAt = currentClock().tickMs();
-    const MeterLink::Taking taking = link.takingOf(link.received(), L);
-    if (!taking.now) {
-        if (link.secondAnswerOnSerial(*line, link.received(), L, L, &t, taking.windowMs)) {
-            link.foundOutOfStep();
-            return protocol::ExchangeNoAnswer;
-        }
-        if (!link.takenAlone(taking, arrivedAt)) {
-            // The late answer of a try given up to another request: none of this one.
-            line->purge();
-            log.logLine(QStringLiteral("No answer"));
-            link.tryGivenUp();
-            return protocol::ExchangeNoAnswer;
-        }
-    }
-    line->purge();
-    link.answerTaken(link.received(), L);
-    return protocol::ExchangeOk;
+    return link.takeWholeSerialAnswer(*line, link.received(), L, &t);
 }
 
 } // namespace
