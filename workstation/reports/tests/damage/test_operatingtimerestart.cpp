@@ -3,6 +3,7 @@
 // restart's own interval counts no hours, every later row its own, and the statement's
 // readings block runs from the period's start to its end by the table's total, whether
 // the statement takes the decoding's rows or reads the written file alone.
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 namespace reports::testing {
@@ -119,10 +120,18 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
             const OperatingTime t = operatingTime(c.kind, QString::fromLatin1(c.from), QString::fromLatin1(c.to));
             EXPECT_EQ(t.table, c.total);
             EXPECT_TRUE(t.unknown.isEmpty()) << t.unknown.join(QStringLiteral(", ")).toStdString();
-            if (c.kind == ReportKind::Monthly)
-                continue;   // a monthly statement prints no readings block
-            EXPECT_EQ(t.block, c.total);
-            EXPECT_EQ(t.growth, c.total) << "start " << t.start << " end " << t.end;
+            if (c.kind != ReportKind::Monthly) {   // a monthly statement prints no readings block
+                EXPECT_EQ(t.block, c.total);
+                EXPECT_EQ(t.growth, c.total) << "start " << t.start << " end " << t.end;
+            }
+            // The documents print the statement's figures; a daily one's HTML protocol and
+            // reference workbook too.
+            const DocumentChecks checks = ExpectDocumentsAgree(w, service, c.kind);
+            EXPECT_GT(checks.sums, 0);
+            if (c.kind == ReportKind::Daily) {
+                EXPECT_GT(checks.protocol, 0);
+                EXPECT_GT(checks.workbook, 0);
+            }
         }
     }
 }
