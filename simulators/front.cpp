@@ -45,14 +45,17 @@ QList<QByteArray> DeviceBus::takeRequests(QByteArray &pending) const
     return requests;
 }
 
-std::optional<Reply> DeviceBus::dispatch(const QByteArray &request) const
+std::optional<Reply> DeviceBus::dispatch(const QByteArray &request, int *answeredBy) const
 {
     std::optional<Reply> first;
     // Every device hears the request (and logs it); the first answer goes out.
-    for (const auto &device : devices_) {
-        std::optional<Reply> reply = device->respond(request);
-        if (reply && !first)
+    for (int i = 0; i < devices_.size(); ++i) {
+        std::optional<Reply> reply = devices_.at(i)->respond(request);
+        if (reply && !first) {
             first = std::move(reply);
+            if (answeredBy)
+                *answeredBy = i;
+        }
     }
     return first;
 }
@@ -129,6 +132,15 @@ int Front::waitReadable(int fd, int ms)
 int Front::waitForInput(std::vector<pollfd> &fds, int ms)
 {
     return thread_.waitForInput(fds, ms);
+}
+
+int Front::waitReadableUntil(int fd, qint64 dueTick)
+{
+    std::vector<pollfd> fds{{fd, POLLIN, 0}};
+    const int r = thread_.waitForInputUntil(fds, dueTick);
+    if (r <= 0)
+        return r;
+    return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;
 }
 
 void Front::deliver(const Reply &reply, const std::function<bool(const QByteArray &)> &send)

@@ -26,7 +26,8 @@ public:
     // Takes the complete requests off the front of `pending`, dropping bytes that
     // start none; an unfinished request stays in `pending`.
     QList<QByteArray> takeRequests(QByteArray &pending) const;
-    std::optional<Reply> dispatch(const QByteArray &request) const;
+    // `answeredBy`, when given, gets the index of the device whose answer goes out.
+    std::optional<Reply> dispatch(const QByteArray &request, int *answeredBy = nullptr) const;
 
 private:
     QList<std::shared_ptr<SimulatedDevice>> devices_;
@@ -69,6 +70,9 @@ protected:
     int waitReadable(int fd, int ms);
     // The same for several fds: poll()'s count (revents set), 0 time-out, -1 stop/error.
     int waitForInput(std::vector<pollfd> &fds, int ms);
+    // Waits for fd to become readable until the clock in use reaches dueTick (-1: no
+    // limit): 1 readable, 0 the tick came, -1 stop/error.
+    int waitReadableUntil(int fd, qint64 dueTick);
 
     DeviceBus bus_;
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -163,10 +164,51 @@ void UdpFront::closeEndpoint()
     NetFront::closeEndpoint();
 }
 
+void UdpFront::send(const Reply &reply, const sockaddr_in &to)
+{
+    const int out = replySocket_ >= 0 ? replySocket_ : socket_;
+    deliver(reply, [out, to](const QByteArray &chunk) {
+        return ::sendto(out, chunk.constData(), size_t(chunk.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+                        sizeof to)
+            == chunk.size();
+    });
+}
+
+void UdpFront::schedule(Reply reply, int device, const sockaddr_in &to)
+{
+    if (deviceBusyUntil_.size() <= size_t(device))
+        deviceBusyUntil_.resize(size_t(device) + 1, 0);
+    qint64 &busyUntil = deviceBusyUntil_[size_t(device)];
+    const qint64 now = currentClock().tickMs();
+    if (reply.delayMs <= 0 && busyUntil <= now) {
+        send(reply, to);
+        return;
+    }
+    // The device answers one request after the other: its delay counts from its last answer.
+    const qint64 due = std::max(now, busyUntil) + std::max(reply.delayMs, 0);
+    busyUntil = due;
+    reply.delayMs = 0;
+    const auto at = std::upper_bound(dueReplies_.begin(), dueReplies_.end(), due,
+                                     [](qint64 tick, const DueReply &r) { return tick < r.dueTick; });
+    dueReplies_.insert(at, DueReply{due, std::move(reply), to});
+}
+
+void UdpFront::sendDueReplies()
+{
+    while (!dueReplies_.empty() && !stopping() && dueReplies_.front().dueTick <= currentClock().tickMs()) {
+        const DueReply r = dueReplies_.front();
+        dueReplies_.erase(dueReplies_.begin());
+        send(r.reply, r.to);
+    }
+}
+
 void UdpFront::serve()
 {
+    dueReplies_.clear();
+    deviceBusyUntil_.clear();
     while (!stopping()) {
-        const int ready = waitReadable(socket_, -1);
+        sendDueReplies();
+        const int ready = waitReadableUntil(socket_, dueReplies_.empty() ? -1 : dueReplies_.front().dueTick);
         if (ready < 0)
             return;
         if (ready == 0)
@@ -181,15 +223,10 @@ void UdpFront::serve()
         // A datagram is complete in itself: what it leaves unfinished is dropped.
         QByteArray datagram(buf, int(r));
         for (const QByteArray &request : bus_.takeRequests(datagram)) {
-            const std::optional<Reply> reply = bus_.dispatch(request);
-            if (!reply)
-                continue;
-            const int out = replySocket_ >= 0 ? replySocket_ : socket_;
-            deliver(*reply, [out, from](const QByteArray &chunk) {
-                return ::sendto(out, chunk.constData(), size_t(chunk.size()), 0,
-                                reinterpret_cast<const sockaddr *>(&from), sizeof from)
-                       == chunk.size();
-            });
+            int device = 0;
+            std::optional<Reply> reply = bus_.dispatch(request, &device);
+            if (reply)
+                schedule(std::move(*reply), device, from);
         }
     }
 }

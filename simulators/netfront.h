@@ -6,6 +6,9 @@
 
 #include <QMap>
 
+#include <netinet/in.h>
+#include <vector>
+
 namespace sim {
 
 class NetFront : public Front {
@@ -28,6 +31,9 @@ private:
     quint16 port_;
 };
 
+// A device's answer that is due later (its delay) goes out in its time while the
+// front serves the other devices: the adapter in front of a meter that is slow to
+// answer still answers its own requests at once. One device's answers keep their order.
 class UdpFront : public NetFront {
 public:
     explicit UdpFront(const QString &address = QStringLiteral("127.0.0.1"), quint16 port = 0);
@@ -44,8 +50,22 @@ protected:
     void serve() override;
 
 private:
+    struct DueReply {
+        qint64 dueTick = 0;
+        Reply reply;
+        sockaddr_in to{};
+    };
+    // Sends the reply to `to` from the reply socket (or the listening one).
+    void send(const Reply &reply, const sockaddr_in &to);
+    // Puts the reply of device `device`, asked now, in its place among those due later.
+    void schedule(Reply reply, int device, const sockaddr_in &to);
+    // Sends the replies whose time has come.
+    void sendDueReplies();
+
     quint16 replyPort_ = 0;
     int replySocket_ = -1;
+    std::vector<DueReply> dueReplies_;       // by due tick
+    std::vector<qint64> deviceBusyUntil_;    // per device: when its last reply goes out
 };
 
 class TcpFront : public NetFront {

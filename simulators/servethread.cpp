@@ -99,6 +99,41 @@ int ServeThread::waitForInput(std::vector<pollfd> &fds, int ms)
     return woken ? r - 1 : r;
 }
 
+int ServeThread::waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick)
+{
+    if (dueTick < 0)
+        return waitForInput(fds, -1);
+    Clock &clock = currentClock();
+    if (!clock.isManual())
+        return waitForInput(fds, int(std::max<qint64>(dueTick - clock.tickMs(), 0)));
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        waiting_ = true;
+        watched_ = fds;
+        dueTick_ = dueTick;
+    }
+    gateChanged_.notify_all();
+    fds.push_back({wakeFd(), POLLIN, 0});
+    // The clock moves on the test's thread: looked at between short real-time polls.
+    int r = 0;
+    while (clock.isManual() && clock.tickMs() < dueTick) {
+        r = ::poll(fds.data(), nfds_t(fds.size()), int(GateRecheck.count()));
+        if (r > 0 || (r < 0 && errno != EINTR))
+            break;
+        r = 0;
+    }
+    const bool woken = fds.back().revents != 0;
+    fds.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        waiting_ = false;
+        dueTick_ = -1;
+    }
+    if (r < 0 || stopping())
+        return -1;
+    return woken ? r - 1 : r;
+}
+
 bool ServeThread::pause(int ms)
 {
     if (stopping())
@@ -125,6 +160,9 @@ bool ServeThread::pause(int ms)
 
 bool ServeThread::settled() const
 {
+    // Waiting for input until a tick: done until that tick comes or input does.
+    if (waiting_ && dueTick_ >= 0)
+        return currentClock().tickMs() < dueTick_ && !anyReadable(watched_);
     if (dueTick_ >= 0)
         return currentClock().tickMs() < dueTick_;
     return waiting_ && !anyReadable(watched_);

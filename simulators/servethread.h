@@ -42,6 +42,8 @@ public:
     // the wake pipe is watched too. Returns poll()'s count for `fds` (their revents
     // set), 0 on time-out, -1 on a stop or an error.
     int waitForInput(std::vector<pollfd> &fds, int ms);
+    // The same until the clock in use reaches `dueTick` (-1: no limit): 0 once it has.
+    int waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick);
     // Pauses `ms` of the clock in use; false (early) when a stop is asked.
     bool pause(int ms);
 
@@ -60,7 +62,7 @@ private:
     std::condition_variable gateChanged_;
     bool waiting_ = false;            // inside waitForInput()
     std::vector<pollfd> watched_;     // what it waits on there
-    qint64 dueTick_ = -1;             // pausing until this tick of a manual clock
+    qint64 dueTick_ = -1;             // pausing (or waiting for input) until this tick of a manual clock
 };
 
 } // namespace sim

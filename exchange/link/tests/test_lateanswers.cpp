@@ -483,10 +483,6 @@ TEST_P(OneAnswerOutOfPlace, AMeterWhoseAnswersAreNotTakenCostsTheCycleNoMoreThan
     cases.push_back({"seconds late", late});
     for (const NamedFault &k : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + k.what);
-        // Over UDP a meter whose every answer comes seconds late still costs about twice
-        // a silent one's time (its owed answers are waited out): not yet mended.
-        if (c.line == Line::Udp && k.fault == late)
-            continue;
         const qint64 cost = costOf(k.fault);
         EXPECT_LE(cost, silence) << "silent: " << silence << " ms";
     }
