@@ -255,6 +255,10 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // The readings come back to the old level at the section's end: nothing grows
         // on after the one passed over, so the two low readings are damaged.
         {"two low daily records at the end", {100, 101, 102, 103, 5, 6, 104}, {4, 5}, {}},
+        // A run from 0 that grows like the section, after which the readings carry on
+        // the old count (1669 -> 2221 within the bound, 48 -> 2221 far from the
+        // section's growth): the run is damage, however like a new count it grows.
+        {"a low run the old count climbs back over", {1621, 1645, 1669, 0, 24, 48, 2221, 2245}, {3, 4, 5}, {}},
         // Of a few rising steps, spikes would set the median: the slowest step (1 an
         // hour) sets the bound, 100 an hour.
         {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},
@@ -275,6 +279,39 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
             if (d.restartsAt(0, i))
                 restarts.push_back(i);
         EXPECT_EQ(restarts, c.restarts);
+    }
+}
+
+// A drop on the newest record has no later record to tell a restart from a spoiled
+// reading: damaged, unless a finer section of the meter saw the count start again in
+// its interval (after the record before it, up to its own end).
+TEST(SectionDamage, ADropOnTheNewestRecordIsARestartWhereAFinerSectionSawOne)
+{
+    const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5}, {100, 101, 102, 103, 0});
+    const SectionDamage plain = decide(r);
+    ASSERT_EQ(damagedReadings(plain), (std::vector<qint64>{4}));
+    const qint64 before = plain.time(3), newest = plain.time(4);
+    struct Case {
+        const char *name;
+        std::vector<qint64> finerRestarts;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"inside its interval", {before + 1800000}, true},
+        {"at its end", {newest}, true},
+        {"at the record before's end", {before}, false},
+        {"after it", {newest + 1}, false},
+        {"an earlier one and one inside", {before - 3600000, newest}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingColumn column{kAt};
+        column.finerRestarts = c.finerRestarts;
+        const SectionDamage d = decide(r, {column});
+        EXPECT_EQ(d.restartsAt(0, 4), c.restart);
+        EXPECT_EQ(d.readingDamaged(0, 4), !c.restart);
+        EXPECT_EQ(damagedReadings(d).size(), c.restart ? 0u : 1u);
     }
 }
 
