@@ -27,7 +27,14 @@ bool waitUntil(int ms, const std::function<bool(int)> &ready)
         return true;
     if (ms <= 0)
         return false;
-    return c.sleepMs(ms, look);
+    // A look may itself wait on the test's clock (a serial line timed by it): the
+    // deadline is the clock's, so the wait lasts ms however long the looks took.
+    bool answered = false;
+    c.sleepMs(ms, [&] {
+        answered = look();
+        return answered || left() <= 0;
+    });
+    return answered;
 }
 
 } // namespace linewait

@@ -61,6 +61,9 @@ struct DamageRules {
     // records dated a few days off their month's end (where a meter's own count tells:
     // SA-94 readings and hours, a header's total).
     double operatingHoursPerHour = 1.1;
+    // A daily record's grows by at most a day's hours from the day before's (by the
+    // records' dates: a clock set back within its day keeps the day).
+    double operatingHoursPerDay = 24;
     // The scheme whose integrators step back ("Расходомер", code 59): a lower reading
     // is its negative growth, never damage.
     int schemeThatStepsBack = 59;

@@ -32,6 +32,7 @@ enum class CountingKind {
 struct CountingColumn {
     int offset = 0;            // of the float32 in the record
     double maxPerHour = 0.0;   // what the meter can count in an hour; 0: from the section
+    double maxPerDay = 0.0;    // and from one day's record to the next day's; 0: no such bound
     // Interval amounts: the typical amount per operating hour of the finer sections
     // (AmountRatePerHour of the daily, else hourly decision), for a section whose own
     // records are too few to tell; 0: none.

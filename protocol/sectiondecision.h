@@ -14,6 +14,7 @@
 namespace protocol::decision {
 
 constexpr double kMsecsPerHour = 3600000.0;
+constexpr qint64 kMsecsPerDay = 86400000;
 
 // Prefix maxima over ranks: the best chain ending at a key not above a rank.
 class ChainTree {

@@ -183,7 +183,8 @@ void keepReadingsThatFit(size_t from, std::vector<uint8_t> &kept, Value value, F
 // and the measures their steps are judged by.
 class ReadingSteps {
 public:
-    ReadingSteps(const ColumnValues &v, const SectionDates &dates, const CountingColumn &column) : v_(v), dates_(dates)
+    ReadingSteps(const ColumnValues &v, const SectionDates &dates, const CountingColumn &column)
+        : v_(v), dates_(dates), perDay_(column.maxPerDay)
     {
         for (size_t p = 0; p < v.valid.size(); ++p)
             if (v.valid[p])
@@ -220,7 +221,19 @@ public:
     bool fits(size_t a, size_t b) const
     {
         const double grew = value(b) - value(a);
-        return grew >= 0.0 && withinBound(grew, hours(a, b), bound_, value(b));
+        return grew >= 0.0 && withinBound(grew, hours(a, b), bound_, value(b))
+            && (perDay_ <= 0.0 || !nextDays(a, b) || withinBound(grew, 24.0, perDay_ / 24.0, value(b)));
+    }
+    // Whether readings a and b are of two days one after the other (a record at 24:00
+    // is its day's): the one step a day bound holds (over longer steps the hour's
+    // bound takes what a reading of a wrong date put off).
+    bool nextDays(size_t a, size_t b) const
+    {
+        const auto dayOf = [this](size_t q) {
+            const qint64 t = dates_.times[size_t(record(q))] - 1;
+            return t >= 0 ? t / kMsecsPerDay : (t + 1) / kMsecsPerDay - 1;
+        };
+        return dayOf(b) - dayOf(a) == 1;
     }
     // A step that grows like the section: at most a few times its typical growth over
     // the step's hours.
@@ -248,6 +261,7 @@ private:
     std::vector<size_t> at_;   // chronological positions of the valid readings
     double bound_ = 0.0;
     double typical_ = 0.0;
+    double perDay_ = 0.0;
 };
 
 // Readings of 0 at the section's oldest end, where a new meter began: they show its
@@ -476,7 +490,8 @@ ColumnsDecided decideReadings(const uint8_t *records, qint64 n, int size, const 
     out.restart.resize(columns.size());
     const std::vector<uint8_t> healthyColumns = plainlyHealthy(records, size, dates.chronological, dates.times, columns);
     for (size_t c = 0; c < columns.size(); ++c) {
-        if (healthyColumns[c])
+        // The quick pass knows no bound by the day.
+        if (healthyColumns[c] && columns[c].maxPerDay <= 0.0)
             continue;
         const ColumnValues v = readColumn(records, size, dates.chronological, columns[c].offset);
         const ReadingSteps steps(v, dates, columns[c]);

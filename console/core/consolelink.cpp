@@ -2,6 +2,7 @@
 
 #include "console/core/consolenet.h"
 #include "platform/clock.h"
+#include "platform/linewait.h"
 #include "protocol/requestframe.h"
 
 #include <QRegularExpression>
@@ -148,9 +149,11 @@ void ConsoleLink::dropLateReply()
 
 bool ConsoleLink::readReply(int n)
 {
+    const qint64 startedAt = currentClock().tickMs();
     const bool ok = readInto(n);
+    // The window for its late reply counts from how long this read waited for it.
     if (!ok)
-        lateAnswers_.givenUp(addressee());
+        lateAnswers_.givenUp(addressee(), int(currentClock().tickMs() - startedAt));
     return ok;
 }
 
@@ -274,10 +277,7 @@ bool ConsoleLink::WaitReply(int limitMs)
 {
     if (!net_)
         return false;
-    QByteArray reply;
-    return currentClock().sleepMs(limitMs, [&] {
-        return net_->takeReply(netRequest_, reply) || net_->answeredWithAnotherCommand(netRequest_);
-    });
+    return linewait::waitUntil(limitMs, [&](int slice) { return net_->awaitReply(netRequest_, slice); });
 }
 
 bool ConsoleLink::DeviceRequest(uint8_t code, int mode, int length, int replyLength, int writeFactor,
@@ -334,6 +334,7 @@ bool ConsoleLink::networkRequest(int length, int replyLength, int tries, int pau
         // The reply to a try given up may still come: it is not this try's.
         lateAnswers_.dropLateAnswer(addressee(), [this](int slice) { return dropNetReplies(slice); });
         traceDroppedReplies();
+        qint64 sentAt = currentClock().tickMs();
         if (udp) {
             netRequest_ = net_->post(request, replyLength);
         } else {
@@ -343,6 +344,7 @@ bool ConsoleLink::networkRequest(int length, int replyLength, int tries, int pau
                 currentClock().sleepMs(1000, [this] { return net_->tcpConnected(); });
             if (!net_->tcpConnected())
                 return false;
+            sentAt = currentClock().tickMs();
             netRequest_ = net_->post(request, replyLength);
             WaitReply(10000);
         }
@@ -357,7 +359,7 @@ bool ConsoleLink::networkRequest(int length, int replyLength, int tries, int pau
                 pauseFirst = false;
                 continue;
             }
-            lateAnswers_.givenUp(addressee());
+            lateAnswers_.givenUp(addressee(), int(currentClock().tickMs() - sentAt));
             netDropsSeen_ = net_->droppedReplies();
             return false;
         }

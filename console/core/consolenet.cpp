@@ -240,14 +240,17 @@ void ConsoleNet::accept(const QByteArray &bytes, bool wholeDatagram)
         return;
     if (answersRequest()) {
         complete_ = true;
+        answered_.wakeAll();
         return;
     }
     // Not this request's reply: the wait goes on for it.
     const QByteArray other = reply_;
     reply_.clear();
     const bool sameDevice = other.size() >= 4 && (request_.left(4) == other.left(4) || isUniversal(request_));
-    if (sameDevice && other.size() >= 5 && request_.size() >= 5 && other.at(4) != request_.at(4))
+    if (sameDevice && other.size() >= 5 && request_.size() >= 5 && other.at(4) != request_.at(4)) {
         otherCommand_ = true;
+        answered_.wakeAll();
+    }
     dropLocked(other, sameDevice ? "another command" : "another device");
 }
 
@@ -281,6 +284,15 @@ bool ConsoleNet::answeredWithAnotherCommand(quint64 id) const
 {
     QMutexLocker lock(&mutex_);
     return id == lastId_ && otherCommand_;
+}
+
+bool ConsoleNet::awaitReply(quint64 id, int ms) const
+{
+    QMutexLocker lock(&mutex_);
+    auto answered = [&] { return id == lastId_ && (complete_ || otherCommand_); };
+    if (!answered() && ms > 0)
+        answered_.wait(&mutex_, QDeadlineTimer(ms));
+    return answered();
 }
 
 void ConsoleNet::endWait(quint64 id)

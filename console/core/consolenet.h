@@ -48,6 +48,9 @@ public:
     // The device answered request `id` in its wait with another command (its "busy"):
     // no reply to take, the request may be sent again.
     bool answeredWithAnotherCommand(quint64 id) const;
+    // Waits up to ms for request `id` to be answered (its reply complete, or another
+    // command's word); true once it is.
+    bool awaitReply(quint64 id, int ms) const;
     // The reader's wait for `id` is over, taken or given up: what comes from now on
     // until the next request goes out is late.
     void endWait(quint64 id);
@@ -88,6 +91,7 @@ private:
 
     mutable QMutex mutex_;     // guards the mailbox below
     mutable QWaitCondition dropped_;   // a reply was dropped
+    mutable QWaitCondition answered_;  // the request in hand was answered
     quint64 lastId_ = 0;       // the request in hand
     QByteArray request_;       // its bytes (address and command)
     bool waitOpen_ = false;    // it went out and its wait has not ended

@@ -255,6 +255,10 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
         // The readings come back to the old level at the section's end: nothing grows
         // on after the one passed over, so the two low readings are damaged.
         {"two low daily records at the end", {100, 101, 102, 103, 5, 6, 104}, {4, 5}, {}},
+        // A run from 0 that grows like the section, after which the readings carry on
+        // the old count (1669 -> 2221 within the bound, 48 -> 2221 far from the
+        // section's growth): the run is damage, however like a new count it grows.
+        {"a low run the old count climbs back over", {1621, 1645, 1669, 0, 24, 48, 2221, 2245}, {3, 4, 5}, {}},
         // Of a few rising steps, spikes would set the median: the slowest step (1 an
         // hour) sets the bound, 100 an hour.
         {"spikes on the two newest of four", {10, 11, 12000, 13000}, {2, 3}, {}},

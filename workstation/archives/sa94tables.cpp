@@ -95,6 +95,9 @@ void Sa94Table::decideDamage(SectionRecords &section)
     // An operating time reading grows by at most an hour an hour.
     if (settings_.kind != 0)
         rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
+    // A daily record's, by at most the hours of its days.
+    if (settings_.kind == 1)
+        rules.columns.back().maxPerDay = protocol::kDamageRules.operatingHoursPerDay;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;

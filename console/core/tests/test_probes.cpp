@@ -117,3 +117,40 @@ TEST_F(ConsoleProbes, CheckingTheDeviceTakesNoLateReply)
 }
 
 } // namespace
+
+// The window after a request given up counts from that request's own wait (twice it),
+// not a fixed second: a plain read of 16 bytes with factor 200 waits 5 ms a byte plus
+// 600 ms, 680 ms, so its late reply is dropped for 1360 ms after it. A reply 1850 ms
+// late comes 1170 ms after the read gave up: past a fixed second, within the window;
+// the next request, sent once the line is quiet, must not take it for its own (its own
+// reply comes 1850 ms after it, past its read).
+TEST(ConsoleLateReplies, TheWindowCountsFromTheTrysOwnWait)
+{
+    ManualClock clock;
+    clock.stepMs = 5;
+    setClock(&clock);
+    {
+        auto meter = std::make_shared<sim::DravelMeter>(Number);
+        sim::Faults late;
+        late.delayMs = 1850;
+        meter->setFaults(late);
+        sim::PtyFront front(9600);
+        front.addDevice(meter);
+        QString error;
+        ASSERT_TRUE(front.start(&error)) << error.toStdString();
+        ConsoleLink link;
+        link.comPorts().set(ComPort, front.slavePath());
+        link.line().setTimedByClock(true);
+        ASSERT_TRUE(link.OpenPort(QStringLiteral("COM%1").arg(ComPort), 0, 9600));
+        link.SetDeviceAddress(Number);
+        link.LinkConfirmed = true;
+        for (const char *request : {"given up", "the next one"}) {
+            SCOPED_TRACE(request);
+            EXPECT_FALSE(link.DeviceRequest(protocol::CMD_VERSION, ConsoleLink::ModePlain, protocol::RequestFrameSize,
+                                            protocol::RequestFrameSize, -1, 200, 1, 0, {}));
+        }
+        EXPECT_EQ(meter->requestLog().size(), 2);
+        link.ClosePort();
+    }
+    setClock(nullptr);
+}

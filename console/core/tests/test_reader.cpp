@@ -379,7 +379,9 @@ TEST_F(Panel, FailedFirstConnectionIsTriedAgainUntilTheDeviceAnswers)
     // (or the pause) brings the second try, which connects and polls.
     meter->setFaults([] { sim::Faults f; f.silence = true; return f; }());
     run.start(startFront(Transport::Pty));
-    ASSERT_TRUE(awaitLines(QStringLiteral("Нет связи")));
+    // Each of the three passes of probes waits out the late reply of every probe given
+    // up before it asks the same again: twice the probe's own wait (about 20 s in all).
+    ASSERT_TRUE(run.await([&] { return run.view.showed(QStringLiteral("Нет связи")); }, 60000));
     EXPECT_TRUE(run.view.params.isEmpty());
     meter->setFaults(sim::Faults());
     QueueKey(KeyEnter);

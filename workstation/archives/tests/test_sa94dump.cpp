@@ -698,6 +698,44 @@ TEST(Sa94Dump, AnHoursOperatingTimeCountsAtMostItsHour)
     }
 }
 
+// A daily operating time reading grows by at most 24 h a day: 26 h in a day (within
+// 1,1 h an hour) is no day's, its row shows the last good reading and the next row
+// counts from it; 48 h over two days, a day's record missing, are the meter's.
+TEST(Sa94Dump, ADailyOperatingTimeGrowsAtMost24HoursADay)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> days;    // of March 2021
+        std::vector<float> tp;
+        std::vector<const char *> rows;   // the Tp cells
+    } cases[] = {
+        {"26 h on the 6th",
+         {1, 2, 3, 4, 5, 6, 7},
+         {24, 48, 72, 96, 120, 146, 168},
+         {"24,00/24,00", "24,00/48,00", "24,00/72,00", "24,00/96,00", "24,00/120,00", " ----/120,00",
+          "48,00/168,00"}},
+        {"48 h over the 3rd and 4th",
+         {1, 2, 4, 5, 6, 7, 8},
+         {24, 48, 96, 120, 144, 168, 192},
+         {"24,00/24,00", "24,00/48,00", "48,00/96,00", "24,00/120,00", "24,00/144,00", "24,00/168,00",
+          "24,00/192,00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(1, 5, 21, 12, 0, 0);
+        std::vector<TestRecord> days;
+        for (size_t i = 0; i < c.days.size(); ++i)
+            days.push_back(rec(c.days[i], 3, 21, 24, {{Q, float(i + 1)}, {Tp, c.tp[i]}}));
+        store(dump, 1, days);
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray daily = fx.table(8);
+        for (size_t i = 0; i < c.rows.size(); ++i)
+            EXPECT_EQ(cellRange(daily, int(i), 22, 22), QString::fromUtf8(c.rows[i])) << i;
+    }
+}
+
 // A monthly row stands for its month's hours: the hours its operating time and fault
 // times leave are Ф, so a period's balance fills its hours. 28 days of February 2021
 // (672 h) with Tp 600 leave 72; a row of a month not over (10 March, 240 h) with 230, 10.

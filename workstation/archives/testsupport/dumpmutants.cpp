@@ -271,12 +271,15 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
             const float base = mark || !std::isfinite(MutantFloat(records[at], q)) ? 0.0f : MutantFloat(records[at], q);
             if (kind == MutantKind::Restart && !c.intervalAmounts)
                 c.restarts.push_back({at, q, Spoil::Zero});
+            // A new count's first reading: the hours or units since the meter started it
+            // again, or none at all (every other place), which a row shows as a reading of 0.
+            const float startAt = at % 2 == 0 ? 0.0f : 0.001f;
             for (size_t i = from; i < to; ++i) {
                 MutantRecord &x = records[i];
                 if (kind == MutantKind::Restart && c.intervalAmounts) {
                     break;
                 } else if (kind == MutantKind::Restart) {
-                    SetMutantFloat(x, q, MutantFloat(x, q) - base + 0.001f);
+                    SetMutantFloat(x, q, MutantFloat(x, q) - base + startAt);
                 } else if (MutantRecordTime(x) >= 0) {
                     QDateTime t = QDateTime::fromMSecsSinceEpoch(MutantRecordTime(x), Qt::UTC);
                     t = kind == MutantKind::ClockForward ? t.addDays(1) : t.addSecs(c.section == 0 ? -1800 : -3600);

@@ -83,7 +83,7 @@ struct MutantCase {
 
 // Damages record `at` of the case's section in `kind`; the places whose dates changed
 // go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil one of the case's
-// counts, INF its heat system's Tp; a restart starts a count again near zero from `at`
+// counts, INF its heat system's Tp; a restart starts a count again at or near zero from `at`
 // to the newest record (records of amounts keep theirs); a clock change moves the times
 // of those records a day forward or less than an interval back. What was spoiled goes
 // to `spoiled`, where a count started again to `restarts`.
