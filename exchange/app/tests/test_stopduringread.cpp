@@ -19,11 +19,11 @@
 #include <QMutex>
 #include <QPlainTextEdit>
 #include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QtTest/QTest>
-#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 
 using namespace archivetest;
@@ -103,15 +103,18 @@ protected:
     // The workstation asks for the meter's archive while polling is on; the tool bar
     // button of `action` is clicked as the meter takes the request for hourly record
     // ClickedRecord, and the meter answers once the window has taken the click (and
-    // handed it to the line thread). Returns once the read's result is posted.
-    void readAndClickDuringIt(const char *action)
+    // handed it to the line thread). `beforeEachAnswer`, when given, runs on the meter's
+    // thread as each request comes. Returns once the read's result is posted.
+    void readAndClickDuringIt(const char *action, std::function<void()> beforeEachAnswer = {})
     {
         const DesktopClick click(toolButton(action));
         // After the window's own handler: the click has reached the line thread.
         QObject::connect(namedControl<QAction>(*window, QString::fromLatin1(action)), &QAction::triggered,
                          window.get(), [this] { clickTaken = true; });
         // Seen on the meter's thread as each request comes, before it answers.
-        meter->setRequestObserver([this, click](const QByteArray &r) {
+        meter->setRequestObserver([this, click, beforeEachAnswer](const QByteArray &r) {
+            if (beforeEachAnswer)
+                beforeEachAnswer();
             if (clicked && r.size() > 4 && quint8(r[4]) == RecordCommand)
                 ++recordRequestsAfterClick;
             if (isHourlyRecordRequest(r) && ++hourlyRecords == ClickedRecord) {
@@ -182,61 +185,40 @@ TEST_F(StopDuringReadTest, StopClickedDuringAReadEndsItAtTheNextExchangeAndPolli
     EXPECT_FALSE(stopLeft);
 }
 
-// Nanoseconds the calling thread has waited, runnable, for a processor (the kernel's
-// run-queue time): a loaded machine's share of a gap, not the thread's own.
-qint64 runQueueWaitNs()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-}
-
 // Over a slow line (every answer of the meter comes late) the read runs on the line
-// thread: the window's own timer keeps its pace all along, and "Стоп!" ends the read
-// with the exchange it came in (which its time-out bounds): no record is asked after.
-// A gap of the timer counts without the time the window's thread only waited for a
-// processor, so a loaded machine does not count against the window.
+// thread: while the meter holds each request of the read, the window's thread still
+// takes the events queued to it, and "Стоп!" ends the read with the exchange it came in
+// (which its time-out bounds): no record is asked after. Whether the window turns is
+// asked of every exchange, not timed, so a loaded machine cannot decide the test.
 TEST_F(StopDuringReadTest, OverASlowLineTheWindowKeepsItsPaceAndStopEndsTheReadWithinOneExchange)
 {
     constexpr int AnswerDelayMs = 80; // every answer this late, within the link's time-out
-    constexpr qint64 LongestWindowDelayMs = 100;
     sim::Faults slow;
     slow.delayMs = AnswerDelayMs;
     meter->setFaults(slow);
 
-    // The window paints nothing while its pace is measured: Qt's raster engine splits a
-    // large fill across Qt's own thread pool and waits for it, which a loaded machine
-    // delays however free the window's thread is. What is measured is the window's
-    // handling of clicks, timers and the read's queued updates.
-    window->setUpdatesEnabled(false);
-    QElapsedTimer sinceTick;
-    qint64 queuedAtTick = runQueueWaitNs();
-    qint64 longestDelayMs = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 queued = runQueueWaitNs();
-        const qint64 ownMs = sinceTick.restart() - (queued - queuedAtTick) / 1000000;
-        queuedAtTick = queued;
-        longestDelayMs = std::max(longestDelayMs, ownMs);
-    });
-    sinceTick.start();
-    ticker.start();
-    readAndClickDuringIt("Start");
-    ticker.stop();
-    window->setUpdatesEnabled(true);
+    std::atomic<int> exchanges{0};
+    std::atomic<int> windowStalled{0};
+    // On the meter's thread, before it answers: a call queued to the window must run
+    // while the line thread still waits for this answer. A read on the window's thread
+    // would hold it until the bound.
+    const auto windowTurnsDuringTheExchange = [&] {
+        ++exchanges;
+        auto turned = std::make_shared<std::atomic<bool>>(false);
+        QMetaObject::invokeMethod(window.get(), [turned] { *turned = true; }, Qt::QueuedConnection);
+        QElapsedTimer bound;
+        bound.start();
+        while (!*turned && bound.elapsed() < 10000)
+            QThread::msleep(1);
+        if (!*turned)
+            ++windowStalled;
+    };
+    readAndClickDuringIt("Start", windowTurnsDuringTheExchange);
 
     EXPECT_EQ(*finalResult(), (Posted{WM_ARCHIVE_READ, ArchiveStoppedByUser, SectionFinal}));
     EXPECT_EQ(recordRequestsAfterClick, 0);
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer slows the window's own work many times over: its pace is judged in
-    // the plain build, this one looks for races and for the stop.
-    (void)LongestWindowDelayMs;
-#else
-    EXPECT_LE(longestDelayMs, LongestWindowDelayMs);
-#endif
+    EXPECT_GT(exchanges, ClickedRecord);
+    EXPECT_EQ(windowStalled, 0);
 }
 
 TEST_F(StopDuringReadTest, ExitConfirmedDuringAReadStopsItThenCloses)

@@ -75,11 +75,14 @@ public:
         }));
         thread_->start();
     }
+    // The trip under way when the sender is stopped is answered by this thread's
+    // endpoint: its events run until the sender has its answer and ends, or the wait
+    // itself would time that trip out.
     void stop()
     {
         stop_ = true;
-        if (thread_)
-            thread_->wait();
+        while (thread_ && !thread_->wait(QDeadlineTimer(10)))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     ~RoundTrips() { stop(); }
     int count() const { return count_; }

@@ -6,6 +6,8 @@
 #include "platform/ziparchive.h"
 
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -42,6 +44,44 @@ inline QString officeProgram()
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 
+// The major.minor version of the installed LibreOffice ("7.4"); empty when it does not say.
+inline QString officeVersion()
+{
+    static const QString version = [] {
+        const testing_support::ViewerRun run =
+            testing_support::runViewer(officeProgram(), {QStringLiteral("--version")});
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("LibreOffice (\\d+\\.\\d+)")).match(QString::fromUtf8(run.out));
+        return m.hasMatch() ? m.captured(1) : QString();
+    }();
+    return version;
+}
+
+// A new profile records the running version as the last one used. Without it every
+// start counts as the first after an upgrade and runs LibreOffice's own graphics
+// self-tests (a hundred drawings on large bitmaps) before the conversion: several
+// times the conversion's own work, so a loaded machine took a minute and more a run.
+// Headless conversions never record the version themselves.
+inline void seedOfficeProfile(const QString &profileDir)
+{
+    const QString settings = profileDir + QStringLiteral("/user/registrymodifications.xcu");
+    const QString version = officeVersion();
+    if (version.isEmpty() || QFile::exists(settings) || !QDir().mkpath(profileDir + QStringLiteral("/user")))
+        return;
+    QFile f(settings);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(QStringLiteral(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+                "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n"
+                "<item oor:path=\"/org.openoffice.Setup/Product\"><prop oor:name=\"ooSetupLastVersion\" "
+                "oor:op=\"fuse\"><value>%1</value></prop></item>\n"
+                "</oor:items>\n")
+                .arg(version)
+                .toUtf8());
+}
+
 // Converts `file` into `outDir` with the `--convert-to` target, the input read through
 // `inFilter` when one is given ("CSV:44,34,76,...", for a file whose type LibreOffice
 // would otherwise guess); false when soffice failed or did not finish within the
@@ -49,6 +89,7 @@ inline QString officeProgram()
 inline bool officeConvertFiltered(const QString &profileDir, const QString &file, const QString &inFilter,
                                   const QString &target, const QString &outDir, QString *log = nullptr)
 {
+    seedOfficeProfile(profileDir);
     QStringList args = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profileDir).toString(),
                         QStringLiteral("--headless"), QStringLiteral("--norestore")};
     if (!inFilter.isEmpty())
