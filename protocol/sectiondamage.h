@@ -12,7 +12,8 @@
 //   not join the chain;
 // - a restart is a drop after which the count stays below the old level to the
 //   section's end, or grows from the new level like the section until it passes it:
-//   readings the count later climbs back over at its usual rate are damage;
+//   readings the count later climbs back over at its usual rate are damage; a drop on
+//   the newest record is a restart only where a finer section saw it;
 // Sections whose records hold their interval's amounts instead of readings have no
 // chain: an amount is damaged when it is not a number, negative, beyond the bound, or
 // more than the meter counts in the hours it ran.
@@ -37,6 +38,11 @@ struct CountingColumn {
     // (AmountRatePerHour of the daily, else hourly decision), for a section whose own
     // records are too few to tell; 0: none.
     double finerRatePerHour = 0.0;
+    // Readings: the times (msecs since 1970, oldest first) of the records of a finer
+    // section of the same meter where this count started again. A drop on the newest
+    // record, which no later record of this section tells from a spoiled reading, is a
+    // restart where one of them lies in its interval.
+    std::vector<qint64> finerRestarts = {};
 };
 
 // The dates' decision, shared by the decisions of every heat system of a section.

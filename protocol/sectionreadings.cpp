@@ -211,6 +211,8 @@ public:
     size_t position(size_t q) const { return at_[q]; }
     // The record (stored place) of reading q.
     qint64 record(size_t q) const { return dates_.chronological[at_[q]]; }
+    // The end of reading q's interval (msecs since 1970).
+    qint64 time(size_t q) const { return dates_.times[size_t(record(q))]; }
     // Whether every record with a good date holds a valid reading.
     bool allValid() const { return at_.size() == v_.valid.size(); }
     double hours(size_t a, size_t b) const
@@ -348,10 +350,21 @@ bool restartsAt(const ReadingSteps &s, size_t q, size_t from, double level, size
         && s.offTypical(last, back) < s.offTypical(old, back);
 }
 
+// Whether a finer section of the meter saw the count start again within reading q's
+// interval (after the reading before it, up to its own end).
+bool finerSawARestart(const ReadingSteps &s, size_t q, const std::vector<qint64> &finerRestarts)
+{
+    const auto after = std::upper_bound(finerRestarts.begin(), finerRestarts.end(), s.time(q - 1));
+    return after != finerRestarts.end() && *after <= s.time(q);
+}
+
 // Where each count of the column begins: 0, and each restart's first reading; the
 // column's end last. The readings below the level of a drop the count climbs back over
-// are damaged (`below`, per reading): however many, the chain must not take them.
-std::vector<size_t> countStarts(const ReadingSteps &s, std::vector<uint8_t> &below)
+// are damaged (`below`, per reading): however many, the chain must not take them. A
+// drop on the newest reading has no rest of the section to tell: a restart only where
+// a finer section saw one in its interval.
+std::vector<size_t> countStarts(const ReadingSteps &s, const std::vector<qint64> &finerRestarts,
+                                std::vector<uint8_t> &below)
 {
     const size_t zeros = zerosAtStart(s);
     std::vector<size_t> starts{0};
@@ -367,6 +380,11 @@ std::vector<size_t> countStarts(const ReadingSteps &s, std::vector<uint8_t> &bel
             for (size_t r = q; r < back; ++r)
                 below[r] = below[r] || s.value(r) < level;
     }
+    const size_t newest = s.size() - 1;
+    double level = 0.0;
+    if (s.size() > 2 && !below[newest] && levelBefore(s, newest, starts.back(), zeros, level)
+        && s.value(newest) < level && finerSawARestart(s, newest, finerRestarts))
+        starts.push_back(newest);
     starts.push_back(s.size());
     return starts;
 }
@@ -449,12 +467,13 @@ bool endsInADrop(const ReadingSteps &s, size_t from, const std::vector<uint8_t> 
 }
 
 // The damaged readings and restarts of one column of readings, per stored place.
-void decideColumn(const ReadingSteps &s, qint64 n, std::vector<uint8_t> &damaged, std::vector<uint8_t> &restart)
+void decideColumn(const ReadingSteps &s, qint64 n, const std::vector<qint64> &finerRestarts,
+                  std::vector<uint8_t> &damaged, std::vector<uint8_t> &restart)
 {
     damaged.assign(size_t(n), 1);
     restart.assign(size_t(n), 0);
     std::vector<uint8_t> below;
-    const std::vector<size_t> starts = countStarts(s, below);
+    const std::vector<size_t> starts = countStarts(s, finerRestarts, below);
     for (size_t e = 0; e + 1 < starts.size(); ++e) {
         std::vector<uint8_t> kept = keptReadings(s, starts[e], starts[e + 1], below);
         if (e + 2 < starts.size() || endsInADrop(s, starts[e], kept))
@@ -496,7 +515,7 @@ ColumnsDecided decideReadings(const uint8_t *records, qint64 n, int size, const 
         const ColumnValues v = readColumn(records, size, dates.chronological, columns[c].offset);
         const ReadingSteps steps(v, dates, columns[c]);
         if (!healthyReadings(steps))
-            decideColumn(steps, n, out.damaged[c], out.restart[c]);
+            decideColumn(steps, n, columns[c].finerRestarts, out.damaged[c], out.restart[c]);
     }
     return out;
 }

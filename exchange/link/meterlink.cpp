@@ -453,7 +453,11 @@ int MeterLink::checkStep()
         if (SerialLine *line = currentPort())
             takeStrayBytes(*line, requestLength_);
     } else if (settings.ipProtocol == 0) {
-        takeStrayDatagrams();
+        // In real time the call that took the answer looked behind it a moment ago and
+        // the far end had no other chance since: that look stands.
+        if (!(d->nothingBehind && &currentClock() == &systemClock()))
+            takeStrayDatagrams();
+        d->nothingBehind = false;
     } else {
         takeStrayTcpBytes(requestLength_);
     }
@@ -530,7 +534,7 @@ int MeterLink::dropFromLine(int sliceMs)
         // Nothing awaits an answer now: every datagram of the meter is a late one.
         const int before = d->lateDatagrams;
         pollfd p{int(d->udp->socketDescriptor()), POLLIN, 0};
-        if (::poll(&p, 1, std::max(sliceMs, 0)) > 0)
+        if (d->hasBehindAnswer || ::poll(&p, 1, std::max(sliceMs, 0)) > 0)
             receiveQueued(false);
         return d->lateDatagrams - before;
     }

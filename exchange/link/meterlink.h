@@ -306,6 +306,9 @@ private:
     // Handles the queued datagrams on the socket itself (up to the awaited answer when
     // stopAtAnswer); the event loop's notifier never sees them.
     void receiveQueued(bool stopAtAnswer);
+    // The datagram the receive of an answer found behind it, if any, handled as the
+    // queue's first.
+    void handleDatagramBehindAnswer();
     // The socket's readyRead: handles what the event loop saw arrive.
     void onReadyRead();
     // Sends the request's first n bytes to the UDP peer; false (logged) when it cannot.

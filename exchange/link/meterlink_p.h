@@ -37,7 +37,15 @@ struct MeterLink::Private {
     qint64 confirmUntil = 0;
     bool secondAnswer = false;     // a second answer came for the request: out of step
     bool countStrays = false;      // datagrams handled now came with no request waiting
-    QByteArray datagramBuffer;     // one datagram at a time is read into it
+    QByteArray datagramBuffer;     // the datagrams of one receive are read into it
+    // The receive that took an answer looked behind it in the same call: a datagram it
+    // found there waits here, handled by the next look at the line as if still queued;
+    // `nothingBehind` says the line held nothing more at that moment.
+    bool hasBehindAnswer = false;
+    QByteArray behindAnswer;
+    quint32 behindIpv4 = 0;
+    quint16 behindPort = 0;
+    bool nothingBehind = false;
 
     // The UDP peer's host, parsed once per host text: every exchange sends to it and
     // every datagram's sender is compared with it. Only an IPv4 peer can be reached

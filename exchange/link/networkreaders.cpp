@@ -11,6 +11,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -94,6 +95,7 @@ bool MeterLink::setUdpLocalPort(int port)
     if (port != 0 && d->udp->localPort() == port)
         return true;
     d->udp->close();
+    d->hasBehindAnswer = false;
     if (d->udp->bind(QHostAddress::AnyIPv4, quint16(port),
                      QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint))
         return true;
@@ -142,29 +144,65 @@ void MeterLink::awaitDatagrams(int sliceMs)
     receiveQueued(true);
 }
 
+void MeterLink::handleDatagramBehindAnswer()
+{
+    if (!d->hasBehindAnswer)
+        return;
+    d->hasBehindAnswer = false;
+    const QByteArray behind = std::exchange(d->behindAnswer, QByteArray());
+    handleDatagram(reinterpret_cast<const quint8 *>(behind.constData()), int(behind.size()), d->behindIpv4,
+                   d->behindPort);
+}
+
 void MeterLink::receiveQueued(bool stopAtAnswer)
 {
     const int fd = d->udp ? int(d->udp->socketDescriptor()) : -1;
     if (fd < 0 || d->drainingUdp)
         return;
     d->drainingUdp = true;
-    if (d->datagramBuffer.isEmpty())
-        d->datagramBuffer.resize(MaxDatagram);
+    handleDatagramBehindAnswer();
+    // Awaiting the answer, one call takes it and looks behind it: a second look after
+    // it (MeterLink::checkStep) would cost a system call as dear as the exchange's own.
+    const unsigned slots = stopAtAnswer ? 2 : 1;
+    if (d->datagramBuffer.size() < qsizetype(slots) * MaxDatagram)
+        d->datagramBuffer.resize(qsizetype(slots) * MaxDatagram);
     auto *buffer = reinterpret_cast<quint8 *>(d->datagramBuffer.data());
-    for (;;) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(fd, buffer, size_t(d->datagramBuffer.size()), MSG_DONTWAIT,
-                                       reinterpret_cast<sockaddr *>(&from), &fromLength);
+    while (!(stopAtAnswer && waitEnded_)) {
+        std::array<sockaddr_in, 2> from{};
+        std::array<iovec, 2> pieces{};
+        std::array<mmsghdr, 2> messages{};
+        for (unsigned i = 0; i < slots; ++i) {
+            pieces[i] = {buffer + i * MaxDatagram, size_t(MaxDatagram)};
+            messages[i].msg_hdr.msg_name = &from[i];
+            messages[i].msg_hdr.msg_namelen = sizeof from[i];
+            messages[i].msg_hdr.msg_iov = &pieces[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        const int got = ::recvmmsg(fd, messages.data(), slots, MSG_DONTWAIT, nullptr);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got <= 0)
             break;  // nothing more queued
-        if (from.sin_family == AF_INET)
-            handleDatagram(buffer, int(got), ntohl(from.sin_addr.s_addr), ntohs(from.sin_port));
+        for (int i = 0; i < got; ++i) {
+            const auto *datagram = buffer + size_t(i) * MaxDatagram;
+            const int length = int(messages[size_t(i)].msg_len);
+            const sockaddr_in &sender = from[size_t(i)];
+            if (sender.sin_family != AF_INET)
+                continue;
+            if (stopAtAnswer && waitEnded_) {
+                // Behind the answer: for the next look, after the answer is taken.
+                d->behindAnswer = QByteArray(reinterpret_cast<const char *>(datagram), length);
+                d->behindIpv4 = ntohl(sender.sin_addr.s_addr);
+                d->behindPort = ntohs(sender.sin_port);
+                d->hasBehindAnswer = true;
+                break;
+            }
+            handleDatagram(datagram, length, ntohl(sender.sin_addr.s_addr), ntohs(sender.sin_port));
+            // The answer came first and the line held nothing behind it.
+            if (stopAtAnswer && waitEnded_ && got == 1)
+                d->nothingBehind = true;
+        }
         // What else is queued is handled by the next drain or event pass.
-        if (stopAtAnswer && waitEnded_)
-            break;
     }
     d->drainingUdp = false;
 }
@@ -175,6 +213,7 @@ void MeterLink::onReadyRead()
     if (!d->udp || d->drainingUdp)
         return;
     d->drainingUdp = true;
+    handleDatagramBehindAnswer();
     if (d->datagramBuffer.isEmpty())
         d->datagramBuffer.resize(MaxDatagram);
     while (d->udp->hasPendingDatagrams()) {
@@ -332,6 +371,7 @@ int MeterLink::exchangeDatagram(int n, int answerLength)
 {
     ensureUdpSocket();
     datagramBytes_ = 0;
+    d->nothingBehind = false;
     // What came since the last exchange is stale (announcements still go on), and so is
     // what comes soon after a try given up.
     takeStrayDatagrams();

@@ -282,6 +282,39 @@ TEST(SectionDamage, ReadingsOffTheNonDecreasingChainOrBeyondTheBoundAreDamaged)
     }
 }
 
+// A drop on the newest record has no later record to tell a restart from a spoiled
+// reading: damaged, unless a finer section of the meter saw the count start again in
+// its interval (after the record before it, up to its own end).
+TEST(SectionDamage, ADropOnTheNewestRecordIsARestartWhereAFinerSectionSawOne)
+{
+    const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5}, {100, 101, 102, 103, 0});
+    const SectionDamage plain = decide(r);
+    ASSERT_EQ(damagedReadings(plain), (std::vector<qint64>{4}));
+    const qint64 before = plain.time(3), newest = plain.time(4);
+    struct Case {
+        const char *name;
+        std::vector<qint64> finerRestarts;
+        bool restart;
+    };
+    const Case cases[] = {
+        {"none", {}, false},
+        {"inside its interval", {before + 1800000}, true},
+        {"at its end", {newest}, true},
+        {"at the record before's end", {before}, false},
+        {"after it", {newest + 1}, false},
+        {"an earlier one and one inside", {before - 3600000, newest}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingColumn column{kAt};
+        column.finerRestarts = c.finerRestarts;
+        const SectionDamage d = decide(r, {column});
+        EXPECT_EQ(d.restartsAt(0, 4), c.restart);
+        EXPECT_EQ(d.readingDamaged(0, 4), !c.restart);
+        EXPECT_EQ(damagedReadings(d).size(), c.restart ? 0u : 1u);
+    }
+}
+
 // The oldest record, of a month before (the meter wrote nothing in between), keeps its
 // place; its step over the month tells nothing of the growth an hour. Of the hourly
 // steps (1, 11 989, 1 000 an hour) the slowest sets the bound, 100 an hour: the two

@@ -141,11 +141,19 @@ inline void TypedRowWriter::writeNumber(TableText &out, int column, int part, do
     // What a number shows is asked for only as the reports take a table: its value is
     // worked out then.
     s.value = Values ? s.number.value() : std::nan("");
-    std::memcpy(s.text, out.data() + start, sizeof s.text);
+    pending_[pendingCount_++] = {&s, start};
     if (Values) {
         last_ = s.number;
         lastValue_ = s.value;
     }
+}
+
+void TypedRowWriter::keepPendingTexts(const TableText &out)
+{
+    // The read slack covers the bytes past the row's last number.
+    for (size_t i = 0; i < pendingCount_; ++i)
+        std::memcpy(pending_[i].shown->text, out.data() + pending_[i].start, sizeof pending_[i].shown->text);
+    pendingCount_ = 0;
 }
 
 template <bool Values>
@@ -204,6 +212,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         }
     }
     out.put('\n');
+    keepPendingTexts(out);
     // And after a day's total.
     if (total)
         countShown_ = false;

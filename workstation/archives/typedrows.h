@@ -186,6 +186,16 @@ private:
     };
     static constexpr int kMostColumns = 40;
     std::array<std::array<Shown, 2>, kMostColumns> shown_{};
+    // The numbers formatted in the row under way: their texts are kept once the row is
+    // written, not read back right after their bytes went out in pieces (a load that
+    // waits for those stores to retire).
+    struct Pending {
+        Shown *shown;
+        size_t start;
+    };
+    std::array<Pending, 2 * kMostColumns> pending_{};
+    size_t pendingCount_ = 0;
+    void keepPendingTexts(const TableText &out);
     ShownNumber last_;      // what the number written last shows
     double lastValue_ = 0;  // its value
     // The rules a reader of the text takes from the rows around a cell (ReadTableCells):

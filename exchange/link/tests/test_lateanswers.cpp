@@ -14,8 +14,6 @@
 
 #include <QSqlQuery>
 
-#include <cstring>
-
 namespace {
 
 using namespace draveltest;
@@ -254,9 +252,10 @@ TEST_F(AnswersOnEveryLine, AreTakenOnlyByTheirOwnRequest)
 
 // The request whose answer is put out of its place: Dravel the integrator M1 (in the
 // midst of seven answers of one length and command), KM-5 the G1dn limit (in the midst
-// of forty), and the field its answer fills.
-const char *const FaultedField = "M1";
-const char *const FaultedKm5Field = "G1dn";
+// of forty). Once it goes unanswered after its tries the poll ends: the fields of its
+// answer and of the requests after it stay as they were.
+const QStringList FieldsFromTheFaultedOn = {"M1", "M2", "M3", "V1", "V2", "V3"};
+const QStringList Km5FieldsFromTheFaultedOn = {"G1dn", "G1dv", "G1min", "G1max", "G2dn", "Q", "M1", "M2"};
 constexpr quint8 Km5G1dnCode = 66;
 
 enum class Out {
@@ -331,6 +330,7 @@ protected:
         udp.reset();
         dravelMeter->clearFaults();
         dravelMeter->clearLog();
+        dravelMeter->clearRequestLog();
         km5Meter->clearFaults();
         km5Meter->clearLog();
         exec(QStringLiteral("DELETE FROM \"Сост_сч\""));
@@ -429,18 +429,32 @@ TEST_P(OneAnswerOutOfPlace, IsNeverTakenForAnotherRequest)
                 EXPECT_EQ(result, noAnswer ? PollNoAnswer : faultedUnanswered ? PollPartial : PollComplete);
                 EXPECT_EQ(state(row.code, QStringLiteral("ошибки")).toInt(), noAnswer ? 1 : 0);
             }
-            const char *faulted = km5 ? FaultedKm5Field : FaultedField;
+            const QStringList &leftAsTheyWere = km5 ? Km5FieldsFromTheFaultedOn : FieldsFromTheFaultedOn;
             for (const Field &f : OwnValues) {
                 const double own = km5 ? f.km5 : f.dravel;
                 if (own == NotChecked)
                     continue;
-                const bool untouched = noAnswer || (faultedUnanswered && std::strcmp(f.name, faulted) == 0);
+                const bool untouched = noAnswer || (faultedUnanswered && leftAsTheyWere.contains(QString::fromUtf8(f.name)));
                 EXPECT_DOUBLE_EQ(state(row.code, QString::fromUtf8(f.name)).toDouble(), untouched ? Untouched : own)
                     << f.name;
             }
             unplug();
         }
     }
+}
+
+// Answers that are never taken: under another meter's number, or with spoilt check bytes.
+struct NamedFault {
+    const char *what;
+    sim::Faults fault;
+};
+std::vector<NamedFault> answersNeverTaken()
+{
+    sim::Faults another;
+    another.answerNumber = 87654321;
+    sim::Faults spoilt;
+    spoilt.badCheck = true;
+    return {{"another meter's number", another}, {"spoilt check bytes", spoilt}};
 }
 
 // A meter whose answers are never taken (another meter's number, spoilt check bytes,
@@ -463,24 +477,70 @@ TEST_P(OneAnswerOutOfPlace, AMeterWhoseAnswersAreNotTakenCostsTheCycleNoMoreThan
     sim::Faults silent;
     silent.silence = true;
     const qint64 silence = costOf(silent);
-    sim::Faults another;
-    another.answerNumber = 87654321;
-    sim::Faults spoilt;
-    spoilt.badCheck = true;
     sim::Faults late;
     late.delayMs = firstWaitMs(c.line) + dropWindowMs(c.line) + 2000;
-    const struct {
-        const char *what;
-        sim::Faults fault;
-    } cases[] = {{"another meter's number", another}, {"spoilt check bytes", spoilt}, {"seconds late", late}};
-    for (const auto &k : cases) {
+    std::vector<NamedFault> cases = answersNeverTaken();
+    cases.push_back({"seconds late", late});
+    for (const NamedFault &k : cases) {
         SCOPED_TRACE(std::string(c.name) + ", " + k.what);
         // Over UDP a meter whose every answer comes seconds late still costs about twice
         // a silent one's time (its owed answers are waited out): not yet mended.
-        if (c.line == Line::Udp && &k.fault == &cases[2].fault)
+        if (c.line == Line::Udp && k.fault == late)
             continue;
         const qint64 cost = costOf(k.fault);
         EXPECT_LE(cost, silence) << "silent: " << silence << " ms";
+    }
+}
+
+// A meter that answers the version and its first requests and then gives no answer
+// that is taken: the request that fails is tried its tries and nothing is asked after
+// it, so the other lines wait no longer for it; what it answered before is written.
+TEST_P(OneAnswerOutOfPlace, AMeterThatStopsAnsweringMidwayIsAskedNothingAfterTheRequestThatFailed)
+{
+    const Case &c = GetParam();
+    const bool km5 = c.line == Line::Km5Rs232;
+    const int tries = km5 ? 5 : 3;
+    clock.stepMs = c.stepMs;
+    const int index = faultedAnswerIndex(c.line);
+    ASSERT_GE(index, 0) << c.name;
+    sim::Faults silent;
+    silent.silence = true;
+    std::vector<NamedFault> cases = answersNeverTaken();
+    cases.push_back({"silent", silent});
+    for (const NamedFault &k : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + k.what);
+        for (int i = 0; i < index; ++i)
+            queueFaults(c.line, sim::Faults());
+        const ObjectRow row = plugIn(c.line, 0);
+        setFaults(c.line, k.fault);
+        EXPECT_EQ(poll(c.line, row), PollPartial);
+
+        // The requests the meter heard: those it answered, then the failing one's tries.
+        QStringList heard;
+        if (km5) {
+            for (const QByteArray &r : km5Meter->requests())
+                heard << QString::fromLatin1(r.mid(4, 2).toHex());
+        } else {
+            heard = dravelMeter->requestLog();
+        }
+        ASSERT_EQ(heard.size(), index + tries);
+        const QString failing = km5 ? QStringLiteral("%1%2").arg(protocol::km5::KM5_PARAMETER, 2, 16, QLatin1Char('0'))
+                                          .arg(Km5G1dnCode, 2, 16, QLatin1Char('0'))
+                                    : QStringLiteral("integrator/0/1");
+        for (int t = index; t < heard.size(); ++t)
+            EXPECT_EQ(heard.at(t), failing) << t;
+
+        EXPECT_EQ(state(row.code, QStringLiteral("ошибки")).toInt(), 0);
+        const QStringList &leftAsTheyWere = km5 ? Km5FieldsFromTheFaultedOn : FieldsFromTheFaultedOn;
+        for (const Field &f : OwnValues) {
+            const double own = km5 ? f.km5 : f.dravel;
+            if (own == NotChecked)
+                continue;
+            const bool untouched = leftAsTheyWere.contains(QString::fromUtf8(f.name));
+            EXPECT_DOUBLE_EQ(state(row.code, QString::fromUtf8(f.name)).toDouble(), untouched ? Untouched : own)
+                << f.name;
+        }
+        unplug();
     }
 }
 

@@ -260,6 +260,32 @@ TEST_F(UdpAdapter, AnswerQueuedBeforeTheRequestIsNotTakenForIt)
     }
 }
 
+// A second answer of the meter right behind the one taken, come off the line in the
+// same receive: unless it is a copy of the one taken, the line is out of step, and the
+// request, asked again and answered twice again, gets no answer.
+TEST_F(UdpAdapter, AnAnswerRightBehindTheOneTakenPutsTheLineOutOfStepUnlessItIsACopy)
+{
+    struct Case {
+        const char *what;
+        QByteArray ahead;   // sent to us as the request reaches the adapter, ahead of the meter's answer
+        int result;
+        int outOfStep;
+    };
+    const Case cases[] = {
+        {"a copy of the answer", versionAnswer(), protocol::ExchangeOk, 0},
+        {"another answer of the meter", otherVersionAnswer(), protocol::ExchangeNoAnswer, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        adapter->setOnRequest(
+            [&](const QByteArray &) { front.sendDatagram(c.ahead, QStringLiteral("127.0.0.1"), ourPort); });
+        const int before = link.outOfStepCount();
+        EXPECT_EQ(readVersion(), c.result);
+        EXPECT_EQ(link.outOfStepCount() - before, c.outOfStep);
+        adapter->setOnRequest({});
+    }
+}
+
 // Between exchanges the link's thread runs its event loop, which watches the socket:
 // every announcement that arrives there is forwarded, not only the first.
 TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)

@@ -107,6 +107,11 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
         {"daily, the period's first day", ReportKind::Daily, 1, 1, 12, 25, 24, 0, "01.12.25", "31.12.25", 744 - 24},
         {"hourly, mid-day", ReportKind::Hourly, 0, 10, 1, 26, 10, 0, "10.01.26", "10.01.26", 24 - 1},
         {"monthly, November", ReportKind::Monthly, 2, 30, 11, 25, 24, 0, "31.10.25", "31.12.25", 739 + 744},
+        // On the newest record only the finer section's records after it tell a restart
+        // from a spoiled reading: the days after 10.12.25 (504 h to 31.12.25), the hours
+        // after 19.01.26 24:00.
+        {"monthly, the newest month", ReportKind::Monthly, 1, 10, 12, 25, 24, 0, "31.10.25", "31.12.25", 739 + 714 + 504},
+        {"daily, the newest day", ReportKind::Daily, 1, 19, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
