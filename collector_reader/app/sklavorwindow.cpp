@@ -134,7 +134,7 @@ SklavorWindow::~SklavorWindow()
     // A close has awaited the run; a window going without one stops it here. Its
     // questions are abandoned, so the worker never waits for this thread.
     if (!closed_) {
-        progress_.cancel();
+        session_->stopForClose();
         view_->abandonQuestions();
     }
     worker_->quit();
@@ -425,7 +425,7 @@ void SklavorWindow::stopReading()
                            Prompter::Question, Prompter::YesNo)
         != Prompter::Yes)
         return;
-    progress_.cancel();
+    session_->stopRunning();
     states_.read = states_.erase = true;
     states_.stop = false;
     applyActions();
@@ -501,7 +501,7 @@ void SklavorWindow::closeEvent(QCloseEvent *event)
     // A run still going is stopped as Stop does; the window goes once it has ended,
     // before the port closes.
     closing_ = true;
-    progress_.cancel();
+    session_->stopForClose();
     if (jobs_ > 0) {
         event->ignore();
         return;

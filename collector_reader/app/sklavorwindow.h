@@ -54,7 +54,7 @@ public:
     QTableWidget *grid() const { return grid_; }
 
     CollectorSession &session() { return *session_; }
-    // The run of the present operation: Stop cancels it.
+    // The gauge of the present operation.
     const WorkProgress &progress() const { return progress_; }
     QString workFolder() const { return workFolder_; }
     bool busy() const { return jobs_ > 0; }
@@ -97,7 +97,7 @@ private:
     QString workFolder_;
     bool workFolderUsable_ = false;
     WindowView *view_;
-    // The operations' cancel and the gauge's moves. No breather: the logic runs on the
+    // The gauge's moves. No breather: the logic runs on the
     // worker, which has no events of the window to run.
     WorkProgress progress_;
     std::unique_ptr<CollectorSession> session_;

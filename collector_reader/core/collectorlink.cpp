@@ -33,8 +33,8 @@ int comPortNumber(const QString &portName)
     return ok && n > 0 ? n : 0;
 }
 
-CollectorLink::CollectorLink(CollectorView &view, const WorkProgress &progress)
-    : view_(view), progress_(progress)
+CollectorLink::CollectorLink(CollectorView &view, const WorkProgress &progress, const RunStop &stop)
+    : view_(view), progress_(progress), stop_(stop)
 {
     port_.setTimedByClock(true);
     resetAddress();
@@ -100,7 +100,7 @@ int CollectorLink::CollectorExchange(int replyLength)
     if (!port_.isOpen())
         return noAnswer();
     port_.setTimeouts(ReplyTimeouts);
-    lateAnswers_.dropLateAnswer(addressee(), port_, [this] { return progress_.cancelled(); });
+    lateAnswers_.dropLateAnswer(addressee(), port_, [this] { return stop_.requested(); });
     port_.purge();
     // The collector listens while DTR is low; the reply comes once it is raised again.
     if (!port_.setDtr(false))
@@ -163,7 +163,7 @@ bool CollectorLink::exchangeTries(int tries, int replyLength, bool stopCheck, in
 {
     for (int t = 0; t < tries; ++t) {
         progress_.breathe();
-        if (stopCheck && progress_.cancelled())
+        if (stopCheck && stop_.requested())
             return false;
         if (CollectorExchange(replyLength) == protocol::ExchangeOk)
             return true;
@@ -180,7 +180,7 @@ int CollectorLink::sectorCommand(int replyLength)
     for (;;) {
         ++sectorTries_;
         progress_.breathe();
-        if (progress_.cancelled())
+        if (stop_.requested())
             return SectorStopped;
         const int result = CollectorExchange(replyLength);
         if (result == protocol::ExchangeOk)

@@ -5,6 +5,7 @@
 // reader's worker thread (or a test's thread); the run's cancel may come from any thread.
 #include "collector_reader/core/collectorrules.h"
 #include "platform/lateanswer.h"
+#include "platform/runstop.h"
 #include "platform/serialline.h"
 #include "platform/workprogress.h"
 
@@ -34,9 +35,9 @@ public:
     static constexpr int MaxReplyReads = 11;
     static constexpr char MessageCaption[] = "Чтение архива с УС";
 
-    // `progress`: the run whose cancel ends the tries and the replies awaited, and
-    // which breathes between tries and while a reply comes in pieces.
-    CollectorLink(CollectorView &view, const WorkProgress &progress);
+    // `progress`: breathes between tries and while a reply comes in pieces; `stop`: the
+    // stop of the run going on, which ends the tries and the replies awaited.
+    CollectorLink(CollectorView &view, const WorkProgress &progress, const RunStop &stop);
 
     void setPortMap(const ComPortMap &map) { portMap_ = map; }
     const ComPortMap &portMap() const { return portMap_; }
@@ -98,6 +99,7 @@ private:
 
     CollectorView &view_;
     const WorkProgress &progress_;
+    const RunStop &stop_;
     ComPortMap portMap_;
     QString portName_;
     SerialLine port_;

@@ -17,7 +17,7 @@ const char NoRowMarkedText[] = "Не выбран ни один счетчик."
 
 CollectorSession::CollectorSession(CollectorView &view, WorkProgress &progress, const ComPortMap &ports,
                                    const QString &workFolder, bool workFolderUsable)
-    : view_(view), progress_(progress), link_(view, progress), workFolder_(workFolder),
+    : view_(view), progress_(progress), link_(view, progress, runStop_), workFolder_(workFolder),
       workFolderUsable_(workFolderUsable)
 {
     link_.setPortMap(ports);
@@ -28,16 +28,17 @@ CollectorSession::~CollectorSession() = default;
 ArchiveRef CollectorSession::firstReadMeter() const
 {
     QMutexLocker lock(&firstMutex_);
-    return progress_.cancelled() ? ArchiveRef() : firstRead_;
+    return firstRead_;
 }
 
-void CollectorSession::resetCancel()
+void CollectorSession::stopRunning()
 {
-    if (progress_.cancelled()) {
-        QMutexLocker lock(&firstMutex_);
-        firstRead_ = ArchiveRef();
-    }
-    progress_.resetCancel();
+    runStop_.stopRunning();
+}
+
+void CollectorSession::stopForClose()
+{
+    runStop_.stopForClose();
 }
 
 Prompter::Answer CollectorSession::message(const QString &text, Prompter::Icon icon,
@@ -128,14 +129,14 @@ void CollectorSession::startUp()
     view_.setPorts(found, found.isEmpty() ? -1 : 0);
     setSpeedIndex(0);
     view_.setSpeedIndex(0);
-    resetCancel();
+    const RunStop::Scope run(runStop_);
     if (!collectorSearch())
         message(QString::fromUtf8(NoLinkText), Prompter::Warning);
 }
 
 void CollectorSession::connectCollector()
 {
-    resetCancel();
+    const RunStop::Scope run(runStop_);
     if (connected_) {
         const auto answer = message(
             QStringLiteral("Связь с УС уже установлена. Продолжить установление связи?"),
@@ -184,11 +185,11 @@ int CollectorSession::ConnectCollector()
     view_.setFreeLabel(QStringLiteral("Свободно"));
     if (link_.OpenComPort(baudOfSpeedIndex(speedIndex_)) != 0)
         return 5;
-    auto stoppedOr = [this](int otherwise) { return progress_.cancelled() ? 3 : otherwise; };
+    auto stoppedOr = [this](int otherwise) { return runStop_.requested() ? 3 : otherwise; };
 
     link_.collectorVersion = 0;
     link_.BuildCollectorRequest(protocol::CMD_US_VERSION);
-    if (progress_.cancelled())
+    if (runStop_.requested())
         return 3;
     view_.log(QStringLiteral("Запрос версии:"));
     if (!link_.exchangeTries(4, protocol::CollectorShortReply, true))
@@ -204,7 +205,7 @@ int CollectorSession::ConnectCollector()
         link_.flashPageSize = pageSizeFromDensity(r[13]);
     } else {
         link_.BuildCollectorRequest(protocol::CMD_US_FLASH_STATUS);
-        if (progress_.cancelled())
+        if (runStop_.requested())
             return 3;
         view_.log(QStringLiteral("Запрос версии:"));
         if (!link_.exchangeTries(4, protocol::CollectorShortReply, true))
@@ -304,8 +305,8 @@ void CollectorSession::closePort()
 
 void CollectorSession::readMarkedArchives()
 {
+    const RunStop::Scope run(runStop_);
     SetCollectorBaud(speedIndex_);
-    resetCancel();
     writeFailureSaid_ = false;
     {
         // The run names its own first archive, never one of an earlier run.
@@ -322,7 +323,12 @@ void CollectorSession::readMarkedArchives()
     publishActions();
     for (;;) {
         ReadMarkedMeter();
-        if (progress_.cancelled()) {
+        if (runStop_.requested()) {
+            {
+                // A stopped run names no first archive.
+                QMutexLocker lock(&firstMutex_);
+                firstRead_ = ArchiveRef();
+            }
             currentRow_ = previousRow_ = 0;
             publishTableState();
             return;
@@ -430,7 +436,7 @@ void CollectorSession::reconnectAfterErase()
 
 void CollectorSession::eraseMarkedArchives()
 {
-    resetCancel();
+    const RunStop::Scope run(runStop_);
     int row = table_.nextMarkedRow(0);
     if (row == 0) {
         message(QString::fromUtf8(NoRowMarkedText));
@@ -466,7 +472,7 @@ void CollectorSession::eraseMarkedArchives()
 
 void CollectorSession::clearCollector()
 {
-    resetCancel();
+    const RunStop::Scope run(runStop_);
     for (int n = 0; n < SectorCount; ++n) {
         if (EraseSector(n))
             view_.log(sectorErrorText(n));

@@ -2,8 +2,8 @@
 // The collector reader's logic behind its main window: the collector search and
 // connection, the meter table, the reading run with its dump writers, erasing, and
 // the EEPROM's network addresses. Every operation blocks until done; the window runs
-// them one at a time on a worker thread. The window's Stop cancels the run's progress,
-// from any thread; a cancelled run names no first archive.
+// them one at a time on a worker thread. The window's Stop stops the operation going on,
+// from any thread; a stopped run names no first archive.
 #include "collector_reader/core/collectorlink.h"
 #include "collector_reader/core/collectorview.h"
 #include "collector_reader/core/metertable.h"
@@ -31,7 +31,7 @@ public:
     static constexpr int NetAddressRows = 32;
 
     // `workFolder`: where dumps and bd_bak/ go; `workFolderUsable` false keeps Read off.
-    // `progress`: the operations' cancel, which the window's Stop sets.
+    // `progress`: the operations' gauge and breath.
     CollectorSession(CollectorView &view, WorkProgress &progress, const ComPortMap &ports,
                      const QString &workFolder, bool workFolderUsable = true);
     ~CollectorSession();
@@ -81,6 +81,14 @@ public:
     // FormClose: the port is closed when connected.
     void closePort();
 
+    // From any thread: the operation going on ends at its next exchange (the window's
+    // Stop); nothing later is stopped.
+    void stopRunning();
+    // From any thread: the program closes; every operation stops, now and later.
+    void stopForClose();
+    // The operation going on has been asked to stop.
+    bool stopRequested() const { return runStop_.requested(); }
+
 private:
     // Reading run.
     void ReadMarkedMeter();
@@ -111,14 +119,15 @@ private:
     void reconnectAfterErase();
     void publishTableState();
     void publishActions();
-    // A new operation: an earlier cancel is forgotten, and with it the cancelled run's first archive.
-    void resetCancel();
     Prompter::Answer message(const QString &text, Prompter::Icon icon = Prompter::NoIcon,
                              Prompter::Buttons buttons = Prompter::OkOnly);
     QString sectorErrorText(int sector) const;
 
     CollectorView &view_;
     WorkProgress &progress_;
+    // Each operation is a run of its own: a stop reaches the runs going on when it is
+    // asked, never a later one.
+    RunStop runStop_;
     CollectorLink link_;
     CollectorMeterTable table_;
     CollectorEeprom eeprom_{};

@@ -329,7 +329,7 @@ int CollectorSession::ReadDravelArchive()
     for (; section < protocol::EventSection && status == 0; ++section) {
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (progress_.cancelled()) {
+            if (runStop_.requested()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }
@@ -404,7 +404,7 @@ int CollectorSession::ReadKm5Archive()
         const bool events = section == protocol::EventSection;
         const uint32_t n = areas.count[section];
         for (uint32_t i = 0; i < n; ++i) {
-            if (progress_.cancelled()) {
+            if (runStop_.requested()) {
                 status = protocol::ArchiveStoppedByUser;
                 break;
             }

@@ -74,6 +74,15 @@ private:
     int takeSectionRing(Reading &r, int section);
     int searchDates(Reading &r, int section);
     int readRecords(Reading &r, int section);
+    // One record's parts into `record`; `present` false when the meter has no such
+    // record. Continue, or the result to end with.
+    int readRecord(int section, int index, protocol::DumpRecord &record, bool &present);
+    // The record kept last: its index in the ring and its place in the dump.
+    struct KeptRecord {
+        int index = -1;
+        qint64 offset = 0;
+    };
+    int rereadKeptRecord(Reading &r, int section, const KeptRecord &kept);
     int readEvents(Reading &r);
     int copyOldRecords(Reading &r, int section);
     int mergeOldEvents(Reading &r);

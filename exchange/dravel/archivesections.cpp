@@ -119,6 +119,63 @@ void DravelArchiveReader::postProgress(Reading &r, uint32_t k, int section)
         ctx_.postToWorkstation(WM_ARCHIVE_READ, percent, section + 1);
 }
 
+int DravelArchiveReader::readRecord(int a, int n, DumpRecord &record, bool &present)
+{
+    const uint8_t lo = uint8_t(n & 0xFF), hi = uint8_t(n >> 8);
+    record = DumpRecord();
+    const Outcome common = withRetries({CMD_ARHIV_RECORD, {uint8_t(a), lo, hi, CommonPart, 0}, 72,
+                                        QStringLiteral("Запрос записи архива (общие):")});
+    if (common != Outcome::Answered)
+        return common == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
+    present = answerByte(5) != NoSuchRecord;
+    if (!present)
+        return Continue;
+    const QByteArray commonBytes = answerBytes(5, DumpRecord::CommonSize);
+    std::copy_n(reinterpret_cast<const uint8_t *>(commonBytes.constData()), DumpRecord::CommonSize,
+                record.common.data());
+    for (int s = 0; s < HeatSystemCount; ++s) {
+        if (!header_.heatSystemPresent(s))
+            continue;
+        DumpSystemBlock &block = record.systems[size_t(s)];
+        struct Part { uint8_t selector; uint8_t *to; int size; const char *log; };
+        const Part parts[] = {
+            {IntegratorPart, block.integrators.data(), DumpSystemBlock::IntegratorSize,
+             "Запрос записи архива (интеграторы):"},
+            {AveragePart, block.averages.data(), DumpSystemBlock::AverageSize,
+             "Запрос записи архива (средние):"},
+        };
+        for (const Part &part : parts) {
+            const Outcome o = withRetries({CMD_ARHIV_RECORD, {uint8_t(a), lo, hi, uint8_t(s | part.selector), 0},
+                                           72, QString::fromUtf8(part.log)});
+            if (o != Outcome::Answered)
+                return o == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
+            // A part the meter does not have stays zero.
+            if (answerByte(5) != NoSuchRecord) {
+                const QByteArray bytes = answerBytes(5, part.size);
+                std::copy_n(reinterpret_cast<const uint8_t *>(bytes.constData()), part.size, part.to);
+            }
+        }
+    }
+    return Continue;
+}
+
+int DravelArchiveReader::rereadKeptRecord(Reading &r, int a, const KeptRecord &kept)
+{
+    // The line was out of step since this record was kept: one of its answers may be
+    // another request's. It is asked again and put in its place.
+    logLine(QStringLiteral("Ответы не по порядку: запись %1 читается заново").arg(kept.index));
+    DumpRecord record;
+    bool present = false;
+    const int result = readRecord(a, kept.index, record, present);
+    if (result != Continue)
+        return result;
+    if (!present) {
+        logLine(QString::fromUtf8(OutOfStepText));
+        return ArchiveReadError;
+    }
+    return r.writer->writeAt(kept.offset, record.toBytes()) ? Continue : writeFailed(r);
+}
+
 int DravelArchiveReader::readRecords(Reading &r, int a)
 {
     DumpSectionEntry &entry = header_.sections[size_t(a)];
@@ -129,6 +186,9 @@ int DravelArchiveReader::readRecords(Reading &r, int a)
             std::copy_n(first->common.data(), 6, oldNewest);
     }
     const QString what = QStringLiteral("Счетчик № %1. Чтение %2 архива ").arg(numberText_, sectionAdjective(a));
+    MeterLink &link = ctx_.link();
+    KeptRecord kept;
+    int rounds = 0;
 
     for (; r.k < ring_.count; ++r.k) {
         postProgress(r, r.k, a);
@@ -136,44 +196,33 @@ int DravelArchiveReader::readRecords(Reading &r, int a)
         setStatus(what + QString::number(n) + QLatin1Char('/') + QString::number(ring_.count - 1));
         if (ctx_.flags().StopRequested)
             return ArchiveStoppedByUser;
-        const uint8_t lo = uint8_t(n & 0xFF), hi = uint8_t(n >> 8);
-
-        const Outcome common = withRetries({CMD_ARHIV_RECORD, {uint8_t(a), lo, hi, CommonPart, 0}, 72,
-                                            QStringLiteral("Запрос записи архива (общие):")});
-        if (common != Outcome::Answered)
-            return common == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
-        if (answerByte(5) == NoSuchRecord)
-            continue;
+        const int stepBefore = link.outOfStepCount();
         DumpRecord record;
-        const QByteArray commonBytes = answerBytes(5, DumpRecord::CommonSize);
-        std::copy_n(reinterpret_cast<const uint8_t *>(commonBytes.constData()), DumpRecord::CommonSize,
-                    record.common.data());
+        bool present = false;
+        const int result = readRecord(a, n, record, present);
+        if (result != Continue)
+            return result;
+        // Out of step while this record was read (also by an answer noticed before its
+        // first request, the late one of the record kept before it): both are read again.
+        if (link.outOfStepCount() != stepBefore) {
+            if (++rounds > MaxOutOfStepRounds) {
+                logLine(QString::fromUtf8(OutOfStepText));
+                return ArchiveReadError;
+            }
+            if (kept.index >= 0) {
+                const int again = rereadKeptRecord(r, a, kept);
+                if (again != Continue)
+                    return again;
+            }
+            --r.k;
+            continue;
+        }
+        rounds = 0;
+        if (!present)
+            continue;
         if (merging && !IsNewerRecord(record.common.data(), oldNewest))
             break;
-
-        for (int s = 0; s < HeatSystemCount; ++s) {
-            if (!header_.heatSystemPresent(s))
-                continue;
-            DumpSystemBlock &block = record.systems[size_t(s)];
-            struct Part { uint8_t selector; uint8_t *to; int size; const char *log; };
-            const Part parts[] = {
-                {IntegratorPart, block.integrators.data(), DumpSystemBlock::IntegratorSize,
-                 "Запрос записи архива (интеграторы):"},
-                {AveragePart, block.averages.data(), DumpSystemBlock::AverageSize,
-                 "Запрос записи архива (средние):"},
-            };
-            for (const Part &part : parts) {
-                const Outcome o = withRetries({CMD_ARHIV_RECORD, {uint8_t(a), lo, hi, uint8_t(s | part.selector), 0},
-                                               72, QString::fromUtf8(part.log)});
-                if (o != Outcome::Answered)
-                    return o == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
-                // A part the meter does not have stays zero.
-                if (answerByte(5) != NoSuchRecord) {
-                    const QByteArray bytes = answerBytes(5, part.size);
-                    std::copy_n(reinterpret_cast<const uint8_t *>(bytes.constData()), part.size, part.to);
-                }
-            }
-        }
+        kept = {n, r.writer->size()};
         if (!r.writer->append(record))
             return writeFailed(r);
         ++entry.count;

@@ -157,8 +157,7 @@ int readOverSerial(MeterLink &link, int n, int L)
             if (!link.takenAlone(taking, arrivedAt))
                 return serialNoAnswer(link, *line, t);
         }
-        line->purge();
-        link.answerTaken(link.answer(), L - start);
+        link.keepSerialAnswer(*line, link.answer(), L - start, answerEnd, t);
         return protocol::ExchangeOk;
     }
     return serialNoAnswer(link, *line, t);

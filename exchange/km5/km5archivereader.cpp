@@ -320,11 +320,45 @@ bool Km5ArchiveReader::searchNewer(int h, int &count)
     return true;
 }
 
+bool Km5ArchiveReader::readEntry(int h, int index)
+{
+    MeterLink &link = ctx_.link();
+    if (h == EventSection) {
+        link.makeRequest(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
+        if (!ask(QStringLiteral("Запрос записи архива событий:"), ShortAnswerLength, ArchiveReadError))
+            return false;
+        decodeArchiveAnswer(ArchiveDecodeEvent, ctx_.link().received());
+        return true;
+    }
+    link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
+    if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError))
+        return false;
+    decodeArchiveAnswer(ArchiveDecodeRecord, ctx_.link().received());
+    return true;
+}
+
+bool Km5ArchiveReader::rereadKeptEntry(int h, const KeptEntry &kept)
+{
+    // The line was out of step since this entry was kept: its answer may be another
+    // request's. It is asked again and put in its place.
+    ctx_.log().logLine(QStringLiteral("Ответы не по порядку: запись %1 читается заново").arg(kept.index));
+    if (!readEntry(h, kept.index))
+        return false;
+    if (mode_ == Mode::Append) {
+        pending_.replace(kept.offset, entry_.size(), entry_);
+        return true;
+    }
+    if (!writer_->writeAt(kept.offset, entry_))
+        writeFailed();
+    return !writeFailed_;
+}
+
 bool Km5ArchiveReader::readRecords(int h, int count)
 {
     MeterLink &link = ctx_.link();
     DumpSectionEntry &entry = header_.sections[size_t(h)];
-    const bool events = h == EventSection;
+    KeptEntry kept;
+    int rounds = 0;
     for (int i = 0; i < count; ++i) {
         postProgress(h, i, count);
         const int index = ring_.indexOf(i);
@@ -336,19 +370,26 @@ bool Km5ArchiveReader::readRecords(int h, int count)
         }
         ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_ + QString::fromUtf8(ReadingTexts[h])
                                   + QString::number(index) + QLatin1Char('/') + QString::number(count - 1));
-        if (events) {
-            link.makeRequest(KM5_EVENT_RECORD, EventSectionParameter, quint8(index), quint8(index >> 8));
-            if (!ask(QStringLiteral("Запрос записи архива событий:"), ShortAnswerLength, ArchiveReadError))
+        const int stepBefore = link.outOfStepCount();
+        if (!readEntry(h, index))
+            return false;
+        // Out of step while this entry was read (also by an answer noticed before its
+        // request, the late one of the entry kept before it): both are read again.
+        if (link.outOfStepCount() != stepBefore) {
+            if (++rounds > MaxOutOfStepRounds) {
+                ctx_.log().logLine(QString::fromUtf8(OutOfStepText));
+                result_ = ArchiveReadError;
                 return false;
-            decodeArchiveAnswer(ArchiveDecodeEvent, ctx_.link().received());
-        } else {
-            link.makeRequest(KM5_ARCHIVE_RECORD, quint8(h), quint8(index), quint8(index >> 8));
-            if (!ask(QStringLiteral("Запрос записи архива (общие):"), LongAnswerLength, ArchiveReadError))
+            }
+            if (kept.index >= 0 && !rereadKeptEntry(h, kept))
                 return false;
-            decodeArchiveAnswer(ArchiveDecodeRecord, ctx_.link().received());
+            --i;
+            continue;
         }
+        rounds = 0;
         // An appending reading keeps a section's new entries until the section is
         // complete, so a stop never leaves new records in front of a gap.
+        kept = {index, mode_ == Mode::Append ? pending_.size() : writer_->size()};
         if (mode_ == Mode::Append)
             pending_ += entry_;
         else if (!appendToDump(entry_))

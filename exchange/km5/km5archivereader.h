@@ -73,6 +73,15 @@ private:
     bool ask(const QString &logText, int answerLength, int failResult, bool stopCheck = true);
     void postProgress(int section, int i, int count);
     bool appendToDump(const QByteArray &bytes);   // false once a write failed
+    // One record or event of section h into entry_; false with result_ set.
+    bool readEntry(int h, int index);
+    // The entry kept last: its index in the ring and its place in the dump (or in
+    // pending_ when appending).
+    struct KeptEntry {
+        int index = -1;
+        qint64 offset = 0;
+    };
+    bool rereadKeptEntry(int h, const KeptEntry &kept);
     // Says the failed write once; the reading ends with ArchiveWriteError.
     void writeFailed();
     void errorMessage(const char *text);

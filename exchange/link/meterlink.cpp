@@ -481,9 +481,38 @@ int MeterLink::takeWholeSerialAnswer(SerialLine &line, const quint8 *answer, int
             return protocol::ExchangeNoAnswer;
         }
     }
-    line.purge();
-    answerTaken(answer, length);
+    keepSerialAnswer(line, answer, length, length, *t);
     return protocol::ExchangeOk;
+}
+
+void MeterLink::keepSerialAnswer(SerialLine &line, const quint8 *answer, int length, int answerEnd, int t)
+{
+    answerTaken(answer, length);
+    // What came behind the answer is none of it. Another answer of the meter there (a
+    // copy of this one is none) was this request's own or the next one's: the answer
+    // taken may be another request's, so the line is out of step.
+    QByteArray behind(reinterpret_cast<const char *>(answer_.data()) + answerEnd, std::max(t - answerEnd, 0));
+    const int queued = line.bytesAvailable();
+    if (queued > 0)
+        behind += line.read(queued);
+    line.purge();
+    if (behind.isEmpty())
+        return;
+    log_.trace(QStringLiteral("Late answer: <- "), behind);
+    if (!onlyCopiesOfLastAnswer(behind) && strayOfMeter(behind, requestLength_))
+        strayAnswer(behind);
+}
+
+bool MeterLink::onlyCopiesOfLastAnswer(const QByteArray &bytes) const
+{
+    if (lastAnswer_.isEmpty())
+        return false;
+    for (qsizetype at = 0; at < bytes.size(); at += lastAnswer_.size()) {
+        const qsizetype n = std::min(lastAnswer_.size(), bytes.size() - at);
+        if (std::memcmp(bytes.constData() + at, lastAnswer_.constData(), size_t(n)) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool MeterLink::secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,

@@ -59,6 +59,12 @@ qint32 ipv4Value(const QString &text);
 // their count returned.
 int dropOwnRequest(quint8 *received, int t, const quint8 *request, int n);
 
+// An archive reading keeps a record only when the line stayed in step while it was read
+// (and while the next one was read): else both are read again. This many rounds in a
+// row out of step end the reading with the reason.
+constexpr int MaxOutOfStepRounds = 3;
+constexpr char OutOfStepText[] = "Ответы счетчика не по порядку: чтение архива прервано";
+
 class MeterLink;
 // Runs one exchange of a family's reader (`exchange` returns its ExchangeResult); when
 // it found the line out of step (two answers for one request, or one behind the answer
@@ -256,6 +262,10 @@ public:
     // itself is no second answer. The bytes that came go to received() from *t on.
     bool secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int length, int answerEnd, int *t,
                               int windowMs);
+    // Takes the serial answer of `length` bytes that ended at received()[answerEnd] of
+    // the t bytes received; what came behind it is read off the line, and another answer
+    // of the meter among it puts the line out of step (outOfStepCount()).
+    void keepSerialAnswer(SerialLine &line, const quint8 *answer, int length, int answerEnd, int t);
     // A whole answer of `length` bytes at the start of the *t received over a COM port,
     // its check bytes good: taken when the line is in step (ExchangeOk); a second answer
     // behind it, or the late answer of a try given up, is none (ExchangeNoAnswer).
@@ -364,6 +374,8 @@ private:
     bool sameAsLastRequest() const;
     // Bytes of the meter asked with a request of requestLength bytes (its frames repeat its number).
     bool strayOfMeter(const QByteArray &bytes, int requestLength) const;
+    // `bytes` are copies of the answer taken last (the last one maybe begun only).
+    bool onlyCopiesOfLastAnswer(const QByteArray &bytes) const;
     // What the UDP socket or the TCP connection holds now, read and dropped; the meter's
     // answers among it are stray ones.
     void takeStrayDatagrams();

@@ -245,7 +245,7 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
     std::atomic<bool> stopShown{false};
     QObject::connect(actions().stop, &QAction::changed, window_.get(),
                      [&] { stopShown = actions().stop->isEnabled(); });
-    const WorkProgress &run = window_->progress();
+    const CollectorSession &run = window_->session();
     auto awaitWindow = [](const std::atomic<bool> &done) {
         const QDeadlineTimer bound(20000);
         while (!done && !bound.hasExpired())
@@ -267,9 +267,9 @@ TEST_F(SklavorWindowTest, StopClickedDuringAReadEndsItBeforeTheNextRequest)
         stopClick.queue();
         clicked = true;
         const QDeadlineTimer bound(20000);
-        while (!run.cancelled() && !bound.hasExpired())
+        while (!run.stopRequested() && !bound.hasExpired())
             QThread::msleep(1);
-        stopTaken = run.cancelled();
+        stopTaken = run.stopRequested();
     });
     prompter_.answers = {Prompter::Yes};
     press(actions().read);

@@ -161,7 +161,7 @@ TEST_F(SectorDump, AStopInTheDailySectionDescribesExactlyTheRecordsWritten)
     connectAtStart();
     view_.onCell = [this](Cell, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 2/")))
-            progress_.cancel();
+            session().stopRunning();
     };
     readAll();
     const QByteArray dump = fileBytes(QStringLiteral("777.dvz"));
@@ -198,11 +198,43 @@ TEST_F(SectorDump, AStopLeavesAnEarlierDumpAsItWas)
     f.close();
     view_.onCell = [this](Cell, const QString &text) {
         if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 1/")))
-            progress_.cancel();
+            session().stopRunning();
     };
     readAll();
     EXPECT_EQ(fileBytes(QStringLiteral("777.dvz")), earlier);
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("777.dvz")});
+}
+
+// Each operation is a run of its own. A stop asked while nothing runs (the operator's
+// answer to "Завершить процесс чтения архива ?" after the run had ended) reaches no later
+// run: the next reading reads the whole archive. A stop asked in a run ends that run
+// only. The close stops every run, also one that begins after it.
+TEST_F(SectorDump, AStopReachesTheRunGoingOnOnlyAndTheCloseEveryLaterOne)
+{
+    collector_->addDravelArchive(smallDravel(777, {2}));
+    connectAtStart();
+    session().stopRunning();
+    readAll();
+    EXPECT_TRUE(fileBytes(QStringLiteral("777.dvz")) == collector_->expectedDump(777));
+    EXPECT_EQ(session().firstReadMeter().kind, 0);
+
+    QFile::remove(dumpPath(QStringLiteral("777.dvz")));
+    view_.onCell = [this](Cell, const QString &text) {
+        if (text.startsWith(QStringLiteral("ЧТЕНИЕ ПОСУТОЧНОГО АРХИВА 1/")))
+            session().stopRunning();
+    };
+    readAll();
+    view_.onCell = {};
+    EXPECT_EQ(session().table().cell(Cell{1, ColState}), QStringLiteral("Прервано пользователем"));
+    EXPECT_EQ(session().firstReadMeter().kind, -1);
+    readAll();
+    EXPECT_TRUE(fileBytes(QStringLiteral("777.dvz")) == collector_->expectedDump(777));
+
+    QFile::remove(dumpPath(QStringLiteral("777.dvz")));
+    session().stopForClose();
+    readAll();
+    EXPECT_FALSE(QFileInfo::exists(dumpPath(QStringLiteral("777.dvz"))));
+    EXPECT_EQ(session().firstReadMeter().kind, -1);
 }
 
 // A full disk: no file appears under a meter's name (an earlier one stays as it was),

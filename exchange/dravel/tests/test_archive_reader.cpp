@@ -285,14 +285,17 @@ TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
 // One answer of a reading out of its place on a datagram line, whose record answers
 // repeat no record: held past the window after its try (the wait 1 s, the window 2 s,
 // held 3.5 s), seconds late, from another meter, sent twice (right behind, or into the
-// next request's wait). Taken for the next record's, it would shift every record after
-// it. The dump is the clean reading's, or the reading ends with its reason; never
+// next request's wait), or sent twice with the copy taken for the next request's whose
+// own answer comes only after that wait (the line is then found out of step at the
+// request after it: the record kept before is read again). Taken for the next record's,
+// it would shift every record after it. The dump is the clean reading's, or the reading ends with its reason; never
 // "Архив прочитан" over a dump that differs. On the manual clock: nothing races.
 TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 {
     struct Case {
         const char *what;
         sim::Faults fault;
+        std::optional<sim::Faults> next;   // the answer after it
     };
     auto fault = [](auto set) {
         sim::Faults f;
@@ -300,11 +303,13 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
         return f;
     };
     const Case cases[] = {
-        {"held 3.5 s", fault([](sim::Faults &f) { f.delayMs = 3500; })},
-        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; })},
-        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; })},
-        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; })},
-        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; })},
+        {"held 3.5 s", fault([](sim::Faults &f) { f.delayMs = 3500; }), {}},
+        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
+        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
+        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
+        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
+        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
+         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
     };
     const QByteArray clean = expected();
     for (const Case &c : cases) {
@@ -316,6 +321,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
         ctx.onStatus = [&](int, const QString &text) {
             if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
                 meter->queueFaults(c.fault);
+                if (c.next)
+                    meter->queueFaults(*c.next);
                 faulted = true;
             }
         };

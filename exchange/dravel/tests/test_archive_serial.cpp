@@ -1,10 +1,14 @@
 // readArchive over a COM port: the version tries step the port's speed down from
 // 57600 until the meter answers, the meter is switched to the archive speed before
-// the configuration and back to 9600 at the end.
+// the configuration and back to 9600 at the end; an answer out of its place on it.
 #include "exchange/dravel/tests/test_archive_support.h"
 
 #include "platform/clock.h"
 #include "simulators/ptyfront.h"
+
+#include <QFile>
+
+#include <optional>
 
 using namespace archivetest;
 using namespace protocol;
@@ -46,6 +50,84 @@ TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
     EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == expected());
     ctx.link_.closeAllPorts();
     line.stop();
+}
+
+// One answer of a reading out of its place on a COM port, plain (RS-232) or behind an
+// echoing RS-CAN adapter, for the Dravel whose record answers repeat no record: just
+// past its wait, past the window after its try, seconds late, under another meter's
+// number, or sent twice (right behind, into the next request's wait, or taken for the
+// next request's whose own answer comes after that wait). The dump is
+// the clean reading's, or the reading ends with its reason; never "Архив прочитан"
+// over a dump that differs. On the manual clock: nothing races.
+TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes)
+{
+    struct Case {
+        const char *what;
+        sim::Faults fault;
+        std::optional<sim::Faults> next;   // the answer after it
+    };
+    auto fault = [](auto set) {
+        sim::Faults f;
+        set(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"just past the wait", fault([](sim::Faults &f) { f.delayMs = 300; }), {}},
+        {"past the drop window", fault([](sim::Faults &f) { f.delayMs = 2500; }), {}},
+        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
+        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
+        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
+        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
+        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
+         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
+    };
+    front->stop();
+    const QByteArray clean = expected();
+    for (const bool echo : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (echo ? ", RS-CAN" : ", RS-232"));
+            QFile::remove(path(QStringLiteral("12345678.dvz")));
+            sim::PtyFront line(9600);
+            line.setEcho(echo);
+            line.addDevice(meter);
+            QString error;
+            ASSERT_TRUE(line.start(&error)) << error.toStdString();
+            ManualClock clock;
+            clock.stepMs = 5;
+            setClock(&clock);
+            LinkSettings &l = ctx.link_.settings;
+            l.comPort = ComPort;
+            l.serialProtocol = echo ? 0 : 1;
+            l.modemType = 0;
+            l.archiveSpeedIndex = 0;
+            ctx.link_.comPortMap().set(ComPort, line.slavePath());
+            ASSERT_EQ(ctx.link_.openComPort(9600), 0);
+            bool faulted = false;
+            ctx.onStatus = [&](int, const QString &text) {
+                if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
+                    meter->queueFaults(c.fault);
+                    if (c.next)
+                        meter->queueFaults(*c.next);
+                    faulted = true;
+                }
+            };
+            ctx.flags_.ArchivePending = true;
+            reader->readArchive(qint32(MeterNumber), 0);
+            setClock(nullptr);
+            ctx.onStatus = {};
+            ctx.link_.closeAllPorts();
+            line.stop();
+            ASSERT_TRUE(faulted);
+            if (ctx.flags_.ArchiveResult == ArchiveRead) {
+                EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
+                EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+            } else {
+                EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+            }
+            EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+            ctx.flags_.ArchiveResult = -1;
+        }
+    }
 }
 
 } // namespace

@@ -162,6 +162,63 @@ TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
     EXPECT_EQ(written.at(12), char(63));
 }
 
+// One answer of a reading out of its place on the KM-5's serial line: just past its
+// wait, past the window after its try, seconds late, under another meter's number, or
+// sent twice (right behind, into the next request's wait, or taken for the next
+// request's whose own answer comes after that wait). Taken for another
+// record's, it would put that record's bytes in the wrong place. The dump is the meter's
+// image, or the reading ends with its reason; never "Архив прочитан" over a dump that
+// differs. On the manual clock: nothing races.
+TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
+{
+    struct Case {
+        const char *what;
+        sim::Faults fault;
+        std::optional<sim::Faults> next;   // the answer after it
+    };
+    auto fault = [](auto set) {
+        sim::Faults f;
+        set(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"just past the wait", fault([](sim::Faults &f) { f.delayMs = 700; }), {}},
+        {"past the drop window", fault([](sim::Faults &f) { f.delayMs = 3500; }), {}},
+        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
+        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
+        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
+        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
+        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
+         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
+    };
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 10, 50);
+    clock.stepMs = 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dumpPath);
+        bool faulted = false;
+        ctx.onStatus = [&](int, const QString &text) {
+            if (!faulted && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
+                meter->queueFaults(c.fault);
+                if (c.next)
+                    meter->queueFaults(*c.next);
+                faulted = true;
+            }
+        };
+        const int result = read(Replace);
+        ctx.onStatus = {};
+        ASSERT_TRUE(faulted);
+        if (result == protocol::ArchiveRead) {
+            EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
+            EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
+        } else {
+            EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
+        }
+        EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+    }
+}
+
 TEST_F(Km5Archive, WrappedRingGoesFromTheNewestDownAndRoundPastTheTop)
 {
     meter->setRing(0, 106, 100);   // newest at index 5
