@@ -579,6 +579,21 @@ bool closedByPeer(QLocalSocket &socket)
     return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
+// Waits until the endpoint has closed the first `count` of `senders`; false when it
+// has not within the bound.
+bool firstClosedByPeer(const std::vector<std::unique_ptr<QLocalSocket>> &senders, int count)
+{
+    const QDeadlineTimer bound(60000);
+    for (int i = 0; i < count; ++i) {
+        while (!closedByPeer(*senders[size_t(i)])) {
+            if (bound.hasExpired())
+                return false;
+            QThread::msleep(5);
+        }
+    }
+    return true;
+}
+
 // A sender that has written `bytes` in full and stays connected; null when it could not.
 std::unique_ptr<QLocalSocket> stalledSender(const QString &path, const QByteArray &bytes)
 {
@@ -654,6 +669,10 @@ TEST_F(MessageBusTest, ManyStalledHeadersAreCappedOldestFirst)
         senders.push_back(stalledSender(socketPath(Exchange), start));
         ASSERT_NE(senders.back(), nullptr) << i;
     }
+    // The endpoint takes the flood at its own pace, a slow one on a loaded machine; it
+    // drops the oldest as the last connections come. The send comes once it has, so
+    // the send's own time-out bounds its handling alone, not the flood's.
+    ASSERT_TRUE(firstClosedByPeer(senders, Stalled - Kept));
     qint64 result = 0;
     ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
     for (int i = 0; i < Stalled; ++i)

@@ -5,6 +5,7 @@
 #include "workstation/archives/tablerows.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <utility>
 
@@ -77,7 +78,10 @@ private:
     void amountT1MinusT2();
     void amountOperatingTime();
     float counterValue(int i);
-    float intervalLength() const { return s_.intervalAmounts ? s_.rowHours : r_.table.intervalHours() * float(intervals_); }
+    float intervalLength() const
+    {
+        return s_.intervalAmounts ? s_.rowHours : std::min(dayLeft_, r_.table.intervalHours() * float(intervals_));
+    }
     int spannedIntervals() const;
     int daysToNextGoodRecord() const;
     __attribute__((always_inline)) void difference(int col);
@@ -117,6 +121,7 @@ private:
     qint64 index_ = -1;                       // the record's place in the decision
     float tp_ = 0.0f;
     int intervals_ = 1;            // intervals this row's operating time covers
+    float dayLeft_ = std::numeric_limits<float>::infinity();   // hours its day has left (hourly rows)
     bool withoutTime_ = false;     // the row has no operating time: it gives no hours
     bool tpAbsent_ = false;        // a row of amounts without a valid operating time: no power cut fills it
 };
@@ -528,9 +533,15 @@ void RowBuilder::operatingTime()
         carried = std::min(d - most, double(r_.table.intervalHours()) * double(std::max(0, daysToNextGoodRecord() - 1)));
     if (r_.table.kind <= 1 && (d < 0.0 || d > most))
         d = most;
-    // A day holds 24 hours, whatever the rows' clock says.
-    if (r_.table.kind == 0)
-        d = std::min(d, std::max(0.0, 24.0 - r_.day.totals[col]));
+    // A day holds 24 hours, whatever the rows' clock says: its operating time and the
+    // hours its rows counted without it.
+    if (r_.table.kind == 0) {
+        double counted = r_.day.totals[col];
+        for (int i = 0; i < CounterCount; ++i)
+            counted += r_.day.totals[FirstCounter + i];
+        dayLeft_ = float(std::max(0.0, 24.0 - counted));
+        d = std::min(d, double(dayLeft_));
+    }
     // A new year's first daily row that also holds the old year's last days (records
     // missing or misdated before 1 January): those days take their hours first, as the
     // meter counted on through them, and the year's sum only the rest, so it stays the
@@ -675,6 +686,11 @@ void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const s
         if (!gave)
             break;
     }
+    // Counters that together, none alone, pass the excess give it up in their order:
+    // a row never holds more hours than its interval.
+    for (int i = 0; i < CounterCount && total() - L > 0.001f; ++i)
+        if (flag[i] && std::isfinite(delta[i]))
+            delta[i] = std::max(0.0f, delta[i] - (total() - L));
     const float deficit = L - total();
     if (deficit > 0.0f) {
         int first = -1;

@@ -1022,10 +1022,62 @@ TEST(MainBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
     // 22:00 is the table's first record; 23:00 counts 1, 24:30 the 2 since 23:00.
     EXPECT_EQ(cell(t, "05.03.21;24:30", 3), QStringLiteral("2,000/103,000"));
     EXPECT_EQ(cell(t, "05.03.21;Итого", 3), QStringLiteral("3,0000"));
-    EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("3,00"));
+    // The 22 hours before 23:00 are without power: the day's 24 leave its operating
+    // time 2 of the 3 hours its readings grew.
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("2,00"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 24), QStringLiteral("22,00"));
     EXPECT_EQ(cell(t, "06.03.21;1:30", 3), QStringLiteral("1,000/104,000"));
     EXPECT_EQ(cell(t, "06.03.21;Итого", 3), QStringLiteral("2,0000"));
     EXPECT_EQ(cell(t, "06.03.21;Итого", 22), QStringLiteral("2,00"));
+}
+
+// A day holds 24 hours with its hours without operating time: day 5 has 8 hours
+// without power (Tu 1 h each), 16 hours of operating time, then the clock set back
+// by half an hour at midnight ("24:30", 1 h more). Its 24:30 row's hour is no day 5's:
+// the day totals 16 h of operating time and 8 h without power.
+TEST(MainBranch, AClockSetBackLeavesADayWithPowerCutsNoMoreThan24Hours)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    float tp = 0.0f, tu = 0.0f;
+    const auto add = [&](int day, int hour, int minute) {
+        TestRecord r = rec(day, 3, 21, hour, {{M1, 100.0f + tp + tu}, {Tp, tp}});
+        r.setFloat(24, tu);
+        r.bytes[4] = uint8_t(minute);
+        dump.addRecord(0, r);
+    };
+    add(4, 24, 0);
+    for (int hour = 1; hour <= 24; ++hour) {
+        (hour <= 8 ? tu : tp) += 1.0f;
+        add(5, hour, 0);
+    }
+    tp += 1.0f;
+    add(5, 24, 30);
+    tp += 1.0f;
+    add(6, 1, 30);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("16,00"));
+    EXPECT_EQ(cell(t, "05.03.21;Итого", 24), QStringLiteral("8,00"));
+}
+
+// A row never holds more hours than its interval: 0,9 h of operating time with 0,5 h
+// without power and 0,5 h stopped by t1 - t2, neither alone above the 0,4 h too many,
+// give them up in their order (power first).
+TEST(MainBranch, TimeCountersThatTogetherPassTheirHourGiveUpTheExcess)
+{
+    DecodeFixture fx;
+    TestDump dump;
+    TestRecord first = rec(5, 3, 21, 1, {{M1, 100.0f}, {Tp, 1.0f}});
+    TestRecord second = rec(5, 3, 21, 2, {{M1, 101.0f}, {Tp, 1.9f}});
+    second.setFloat(24, 0.5f);
+    second.setFloat(73, 0.5f);
+    dump.addRecord(0, first).addRecord(0, second);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 22), QStringLiteral("0,90/1,90"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 24), QStringLiteral("0,0000"));
+    EXPECT_EQ(cell(t, "05.03.21;2:00", 26), QStringLiteral("0,1000"));
 }
 
 // Of two swapped hours the one now stored first is spoiled (no time): the hour left
