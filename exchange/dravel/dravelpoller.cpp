@@ -66,11 +66,8 @@ bool DravelPoller::step(Outcome &o, const QString &logText, int answerLength, qu
         onAnswer(answerOf(link));
         return true;
     case Ask::Failed:
-        // A meter that leaves a request unanswered after its tries would cost the cycle
-        // the tries of each request after it too, while every other line waits.
         o.result = PollPartial;
-        o.fellSilent = true;
-        return false;
+        return true;
     case Ask::Stopped:
         o.result = PollStopped;
         return false;
@@ -104,12 +101,9 @@ int DravelPoller::pollMeter(const ObjectRow &row)
         finishLink();
     if (o.noAnswer)
         writer_.saveRow(row.code, SaveNoAnswer);
-    // What a meter that fell silent answered before is written; a valve list asked
-    // for waits for a whole poll.
-    if ((o.complete || o.fellSilent) && session_.Marks.any()) {
+    if (o.complete && session_.Marks.any()) {
         writer_.saveRow(row.code, SavePollData);
-        if (o.complete)
-            answerRvlRequest(o.rvlResult);
+        answerRvlRequest(o.rvlResult);
     }
     return o.result;
 }

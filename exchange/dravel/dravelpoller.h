@@ -32,7 +32,6 @@ private:
         int result = PollComplete;
         bool complete = false;     // every step ran: the data may be written
         bool noAnswer = false;     // the version request got no answer
-        bool fellSilent = false;   // a later request went unanswered after its tries
         int rvlResult = 0;         // exchange result of the last valve-list try
     };
 
@@ -40,8 +39,7 @@ private:
     // line thread takes its commands and polling must still be on.
     Ask ask(int answerLength, int tries, int *lastResult = nullptr);
     // One step of the sequence: logs, builds and asks; a failure makes the poll
-    // partial. false when the sequence ends: polling was switched off, or the request
-    // went unanswered after its tries (the meter is left for this cycle).
+    // partial. false when polling was switched off.
     bool step(Outcome &o, const QString &logText, int answerLength, quint8 p1, quint8 p2,
               quint8 p3, const std::function<void(const quint8 *answer)> &onAnswer);
 

@@ -17,44 +17,6 @@ constexpr qint32 FaultFlagsValue = 128;
 constexpr int SchemeByte = 9;
 constexpr int FirstFloat = 5;
 
-struct PollRequest {
-    QString logText;
-    int decodeKind;
-    quint8 command;
-    quint8 p1 = 0;
-    quint8 p2 = 0;
-};
-
-// The requests of a poll after the version, in their order.
-QVector<PollRequest> makePollSequence()
-{
-    QVector<PollRequest> sequence = {
-        {QStringLiteral("Запрос флагов состояния ТС:"), DecodeFlags, KM5_FLAGS},
-        {QStringLiteral("Запрос мгновенных значений:"), DecodeInstant, KM5_INSTANT},
-        {QStringLiteral("Запрос Дата/Время:"), DecodeScheme, KM5_TOTALS, 0},
-    };
-    auto limits = [&](const QString &logText, int decodeKind, const auto &codes) {
-        const int rows = int(codes.size());
-        for (int k = 0; k < rows; ++k) {
-            for (int l = 0; l < LimitKindCount; ++l)
-                sequence.append({logText, decodeKind + k + rows * l, KM5_PARAMETER, codes[size_t(k)][size_t(l)],
-                                 ParameterFloatSize});
-        }
-    };
-    limits(QStringLiteral("Запрос пороговых значений P:"), DecodePressureLimit, PressureLimitCodes);
-    limits(QStringLiteral("Запрос пороговых значений t:"), DecodeTemperatureLimit, TemperatureLimitCodes);
-    limits(QStringLiteral("Запрос пороговых значений G:"), DecodeFlowLimit, FlowLimitCodes);
-    for (int item = 1; item <= 3; ++item)
-        sequence.append({QStringLiteral("Запрос интеграторов:"), DecodeTotal + item - 1, KM5_TOTALS, quint8(item)});
-    return sequence;
-}
-
-const QVector<PollRequest> &pollSequence()
-{
-    static const QVector<PollRequest> sequence = makePollSequence();
-    return sequence;
-}
-
 } // namespace
 
 Km5Poller::Km5Poller(ExchangeContext &context) : ctx_(context) {}
@@ -113,20 +75,47 @@ int Km5Poller::pollMeter()
     decodeCurrentAnswer(DecodeVersion, ctx_.link().received());
     reportFirstAnswer();
 
-    // A request unanswered after its tries ends the sequence: the meter would cost the
-    // cycle the tries of each request after it too, while every other line waits. What
-    // it answered before is written.
     bool allAnswered = true;
-    for (const PollRequest &r : pollSequence()) {
-        link.makeRequest(r.command, r.p1, r.p2);
-        const Step step = ask(r.logText, answerLength(r.command));
-        if (step == Step::Stopped)
-            return PollStopped;
-        if (step == Step::Failed) {
+    // One request: false when polling was switched off (the poll ends with 3).
+    auto request = [&](const QString &logText, int decodeKind, quint8 command, quint8 p1 = 0,
+                       quint8 p2 = 0) {
+        link.makeRequest(command, p1, p2);
+        const Step step = ask(logText, answerLength(command));
+        if (step == Step::Answered)
+            decodeCurrentAnswer(decodeKind, ctx_.link().received());
+        else if (step == Step::Failed)
             allAnswered = false;
-            break;
+        return step != Step::Stopped;
+    };
+
+    if (!request(QStringLiteral("Запрос флагов состояния ТС:"), DecodeFlags, KM5_FLAGS)
+        || !request(QStringLiteral("Запрос мгновенных значений:"), DecodeInstant, KM5_INSTANT)
+        || !request(QStringLiteral("Запрос Дата/Время:"), DecodeScheme, KM5_TOTALS, 0))
+        return PollStopped;
+    for (int k = 0; k < 4; ++k) {
+        for (int l = 0; l < LimitKindCount; ++l) {
+            if (!request(QStringLiteral("Запрос пороговых значений P:"), DecodePressureLimit + k + 4 * l,
+                         KM5_PARAMETER, PressureLimitCodes[k][l], ParameterFloatSize))
+                return PollStopped;
         }
-        decodeCurrentAnswer(r.decodeKind, link.received());
+    }
+    for (int k = 0; k < 4; ++k) {
+        for (int l = 0; l < LimitKindCount; ++l) {
+            if (!request(QStringLiteral("Запрос пороговых значений t:"), DecodeTemperatureLimit + k + 4 * l,
+                         KM5_PARAMETER, TemperatureLimitCodes[k][l], ParameterFloatSize))
+                return PollStopped;
+        }
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (int l = 0; l < LimitKindCount; ++l) {
+            if (!request(QStringLiteral("Запрос пороговых значений G:"), DecodeFlowLimit + k + 2 * l,
+                         KM5_PARAMETER, FlowLimitCodes[k][l], ParameterFloatSize))
+                return PollStopped;
+        }
+    }
+    for (int item = 1; item <= 3; ++item) {
+        if (!request(QStringLiteral("Запрос интеграторов:"), DecodeTotal + item - 1, KM5_TOTALS, quint8(item)))
+            return PollStopped;
     }
 
     const bool anything = marks_.stateFlags || marks_.instantValues || marks_.formula

@@ -119,10 +119,8 @@ TEST_F(DravelPollTest, AHeatSystemWithoutFormulaAnswerTakesNoChannelsFromTheOneB
     ASSERT_EQ(pollRow(serialRow(code, Meter, 0)), PollComplete);
     meter->clearRequestLog();
     EXPECT_EQ(pollRow(serialRow(secondCode, Meter, 1)), PollPartial);
-    // The unanswered formula ends the poll: its tries are the last requests.
-    EXPECT_EQ(meter->requestLog().mid(meter->requestLog().size() - 4),
-              QStringList({"values/1", "formula/1", "formula/1", "formula/1"}));
-    EXPECT_NE(channel(secondCode, QStringLiteral("тип_G1")).toString(), QStringLiteral("э"));
+    EXPECT_EQ(meter->requestLog().filter(QStringLiteral("ibflags/")).size(), 0);
+    EXPECT_EQ(channel(secondCode, QStringLiteral("тип_G1")).toString(), QStringLiteral(" "));
     EXPECT_TRUE(channel(secondCode, QStringLiteral("канал_t1")).isNull());
     EXPECT_TRUE(channel(secondCode, QStringLiteral("индекс")).isNull());
     EXPECT_EQ(channel(code, QStringLiteral("тип_G1")).toString(), QStringLiteral("э"));

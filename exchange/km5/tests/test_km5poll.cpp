@@ -177,9 +177,7 @@ TEST_F(Km5Poll, FaultFlagIsBit2OfByte9)
     }
 }
 
-// A request unanswered after its tries ends the poll: nothing after it is asked, what
-// came before it is written.
-TEST_F(Km5Poll, UnansweredRequestEndsThePollKeepingItsFieldsAndGivesPartialResult)
+TEST_F(Km5Poll, UnansweredRequestKeepsItsFieldsAndGivesPartialResult)
 {
     query(QStringLiteral("UPDATE \"Сост_сч\" SET \"ошибки\" = 1 WHERE \"код_сч\" = ?"), {row.code});
     // Version and flags answered, the instant values never.
@@ -193,11 +191,10 @@ TEST_F(Km5Poll, UnansweredRequestEndsThePollKeepingItsFieldsAndGivesPartialResul
     clock.stepMs = 50;
 
     EXPECT_EQ(poll(), PollPartial);
-    EXPECT_EQ(meter->requests().size(), 1 + 1 + 5);
+    EXPECT_EQ(meter->requests().size(), 1 + 1 + 5 + 1 + 40 + 3);
     EXPECT_EQ(field("G1"), -7.0);
     EXPECT_EQ(field("W"), -7.0);
-    EXPECT_EQ(field("P1dn"), -7.0);
-    EXPECT_NE(field("сбои_обмена"), -7.0);   // the flags answered before
+    EXPECT_EQ(field("P1dn"), 33 / 4.0);
     EXPECT_EQ(stateField(row.code, QStringLiteral("ошибки")).toInt(), 0);
 }
 
@@ -210,7 +207,7 @@ TEST_F(Km5Poll, VersionOnlyMeterWritesNothing)
     meter->queueFaults(sim::Faults());
     meter->setFaults(other);
     EXPECT_EQ(poll(), PollPartial);
-    EXPECT_EQ(meter->requests().size(), 1 + 5);
+    EXPECT_EQ(meter->requests().size(), 1 + 46 * 5);
     EXPECT_EQ(stateRow(row.code), before);
 }
 

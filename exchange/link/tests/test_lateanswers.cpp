@@ -14,6 +14,8 @@
 
 #include <QSqlQuery>
 
+#include <cstring>
+
 namespace {
 
 using namespace draveltest;
@@ -252,10 +254,10 @@ TEST_F(AnswersOnEveryLine, AreTakenOnlyByTheirOwnRequest)
 
 // The request whose answer is put out of its place: Dravel the integrator M1 (in the
 // midst of seven answers of one length and command), KM-5 the G1dn limit (in the midst
-// of forty). Once it goes unanswered after its tries the poll ends: the fields of its
-// answer and of the requests after it stay as they were.
-const QStringList FieldsFromTheFaultedOn = {"M1", "M2", "M3", "V1", "V2", "V3"};
-const QStringList Km5FieldsFromTheFaultedOn = {"G1dn", "G1dv", "G1min", "G1max", "G2dn", "Q", "M1", "M2"};
+// of forty), and the field its answer fills. Unanswered after its tries, that field
+// keeps its value and the poll goes on with the next request.
+const char *const FaultedField = "M1";
+const char *const FaultedKm5Field = "G1dn";
 constexpr quint8 Km5G1dnCode = 66;
 
 enum class Out {
@@ -429,12 +431,12 @@ TEST_P(OneAnswerOutOfPlace, IsNeverTakenForAnotherRequest)
                 EXPECT_EQ(result, noAnswer ? PollNoAnswer : faultedUnanswered ? PollPartial : PollComplete);
                 EXPECT_EQ(state(row.code, QStringLiteral("ошибки")).toInt(), noAnswer ? 1 : 0);
             }
-            const QStringList &leftAsTheyWere = km5 ? Km5FieldsFromTheFaultedOn : FieldsFromTheFaultedOn;
+            const char *faulted = km5 ? FaultedKm5Field : FaultedField;
             for (const Field &f : OwnValues) {
                 const double own = km5 ? f.km5 : f.dravel;
                 if (own == NotChecked)
                     continue;
-                const bool untouched = noAnswer || (faultedUnanswered && leftAsTheyWere.contains(QString::fromUtf8(f.name)));
+                const bool untouched = noAnswer || (faultedUnanswered && std::strcmp(f.name, faulted) == 0);
                 EXPECT_DOUBLE_EQ(state(row.code, QString::fromUtf8(f.name)).toDouble(), untouched ? Untouched : own)
                     << f.name;
             }
@@ -485,58 +487,6 @@ TEST_P(OneAnswerOutOfPlace, AMeterWhoseAnswersAreNotTakenCostsTheCycleNoMoreThan
         SCOPED_TRACE(std::string(c.name) + ", " + k.what);
         const qint64 cost = costOf(k.fault);
         EXPECT_LE(cost, silence) << "silent: " << silence << " ms";
-    }
-}
-
-// A meter that answers the version and its first requests and then gives no answer
-// that is taken: the request that fails is tried its tries and nothing is asked after
-// it, so the other lines wait no longer for it; what it answered before is written.
-TEST_P(OneAnswerOutOfPlace, AMeterThatStopsAnsweringMidwayIsAskedNothingAfterTheRequestThatFailed)
-{
-    const Case &c = GetParam();
-    const bool km5 = c.line == Line::Km5Rs232;
-    const int tries = km5 ? 5 : 3;
-    clock.stepMs = c.stepMs;
-    const int index = faultedAnswerIndex(c.line);
-    ASSERT_GE(index, 0) << c.name;
-    sim::Faults silent;
-    silent.silence = true;
-    std::vector<NamedFault> cases = answersNeverTaken();
-    cases.push_back({"silent", silent});
-    for (const NamedFault &k : cases) {
-        SCOPED_TRACE(std::string(c.name) + ", " + k.what);
-        for (int i = 0; i < index; ++i)
-            queueFaults(c.line, sim::Faults());
-        const ObjectRow row = plugIn(c.line, 0);
-        setFaults(c.line, k.fault);
-        EXPECT_EQ(poll(c.line, row), PollPartial);
-
-        // The requests the meter heard: those it answered, then the failing one's tries.
-        QStringList heard;
-        if (km5) {
-            for (const QByteArray &r : km5Meter->requests())
-                heard << QString::fromLatin1(r.mid(4, 2).toHex());
-        } else {
-            heard = dravelMeter->requestLog();
-        }
-        ASSERT_EQ(heard.size(), index + tries);
-        const QString failing = km5 ? QStringLiteral("%1%2").arg(protocol::km5::KM5_PARAMETER, 2, 16, QLatin1Char('0'))
-                                          .arg(Km5G1dnCode, 2, 16, QLatin1Char('0'))
-                                    : QStringLiteral("integrator/0/1");
-        for (int t = index; t < heard.size(); ++t)
-            EXPECT_EQ(heard.at(t), failing) << t;
-
-        EXPECT_EQ(state(row.code, QStringLiteral("ошибки")).toInt(), 0);
-        const QStringList &leftAsTheyWere = km5 ? Km5FieldsFromTheFaultedOn : FieldsFromTheFaultedOn;
-        for (const Field &f : OwnValues) {
-            const double own = km5 ? f.km5 : f.dravel;
-            if (own == NotChecked)
-                continue;
-            const bool untouched = leftAsTheyWere.contains(QString::fromUtf8(f.name));
-            EXPECT_DOUBLE_EQ(state(row.code, QString::fromUtf8(f.name)).toDouble(), untouched ? Untouched : own)
-                << f.name;
-        }
-        unplug();
     }
 }
 
