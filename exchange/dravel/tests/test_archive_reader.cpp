@@ -2,6 +2,7 @@
 // loopback: the whole dump against the image the simulator builds on its own, the
 // ring cases, replace and append, stop and resume, the date search and the retry rule.
 #include "exchange/dravel/tests/test_archive_support.h"
+#include "exchange/testsupport/outofplaceanswers.h"
 
 #include "protocol/dumpfile.h"
 #include "protocol/dumpnames.h"
@@ -292,27 +293,9 @@ TEST_F(ArchiveTest, AStopDuringAWaitEndsItAtOnceAndTheClosingRequestStillRuns)
 // "Архив прочитан" over a dump that differs. On the manual clock: nothing races.
 TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 {
-    struct Case {
-        const char *what;
-        sim::Faults fault;
-        std::optional<sim::Faults> next;   // the answer after it
-    };
-    auto fault = [](auto set) {
-        sim::Faults f;
-        set(f);
-        return f;
-    };
-    const Case cases[] = {
-        {"held 3.5 s", fault([](sim::Faults &f) { f.delayMs = 3500; }), {}},
-        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
-        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
-        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
-        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
-        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
-         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
-    };
+    const auto cases = testsupport::outOfPlaceAnswers({{"held 3.5 s", 3500}, {"seconds late", 7000}});
     const QByteArray clean = expected();
-    for (const Case &c : cases) {
+    for (const testsupport::OutOfPlaceAnswer &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path(DumpName));
         ManualClock clock;

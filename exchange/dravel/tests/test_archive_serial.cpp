@@ -2,6 +2,7 @@
 // 57600 until the meter answers, the meter is switched to the archive speed before
 // the configuration and back to 9600 at the end; an answer out of its place on it.
 #include "exchange/dravel/tests/test_archive_support.h"
+#include "exchange/testsupport/outofplaceanswers.h"
 
 #include "platform/clock.h"
 #include "simulators/ptyfront.h"
@@ -61,30 +62,11 @@ TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
 // over a dump that differs. On the manual clock: nothing races.
 TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes)
 {
-    struct Case {
-        const char *what;
-        sim::Faults fault;
-        std::optional<sim::Faults> next;   // the answer after it
-    };
-    auto fault = [](auto set) {
-        sim::Faults f;
-        set(f);
-        return f;
-    };
-    const Case cases[] = {
-        {"just past the wait", fault([](sim::Faults &f) { f.delayMs = 300; }), {}},
-        {"past the drop window", fault([](sim::Faults &f) { f.delayMs = 2500; }), {}},
-        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
-        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
-        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
-        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
-        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
-         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
-    };
+    const auto cases = testsupport::outOfPlaceAnswers({{"just past the wait", 300}, {"past the drop window", 2500}, {"seconds late", 7000}});
     front->stop();
     const QByteArray clean = expected();
     for (const bool echo : {false, true}) {
-        for (const Case &c : cases) {
+        for (const testsupport::OutOfPlaceAnswer &c : cases) {
             SCOPED_TRACE(std::string(c.what) + (echo ? ", RS-CAN" : ", RS-232"));
             QFile::remove(path(QStringLiteral("12345678.dvz")));
             sim::PtyFront line(9600);

@@ -1,6 +1,7 @@
 // The KM-5 archive reading against a simulated meter: the .km5 it writes must be the
 // image the simulator builds from its own rings, byte for byte.
 #include "exchange/km5/tests/familytestsupport.h"
+#include "exchange/testsupport/outofplaceanswers.h"
 
 #include "exchange/km5/km5archivereader.h"
 #include "platform/testing/fulldisk.h"
@@ -171,30 +172,11 @@ TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
 // differs. On the manual clock: nothing races.
 TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 {
-    struct Case {
-        const char *what;
-        sim::Faults fault;
-        std::optional<sim::Faults> next;   // the answer after it
-    };
-    auto fault = [](auto set) {
-        sim::Faults f;
-        set(f);
-        return f;
-    };
-    const Case cases[] = {
-        {"just past the wait", fault([](sim::Faults &f) { f.delayMs = 700; }), {}},
-        {"past the drop window", fault([](sim::Faults &f) { f.delayMs = 3500; }), {}},
-        {"seconds late", fault([](sim::Faults &f) { f.delayMs = 7000; }), {}},
-        {"from another meter", fault([](sim::Faults &f) { f.answerNumber = 87654321; }), {}},
-        {"twice, the copy right behind", fault([](sim::Faults &f) { f.twiceAfterMs = 0; }), {}},
-        {"twice, the copy in the next wait", fault([](sim::Faults &f) { f.twiceAfterMs = 60; }), {}},
-        {"twice, the copy taken for the next request's, whose own answer comes after its wait ended",
-         fault([](sim::Faults &f) { f.twiceAfterMs = 20; }), fault([](sim::Faults &f) { f.delayMs = 30; })},
-    };
+    const auto cases = testsupport::outOfPlaceAnswers({{"just past the wait", 700}, {"past the drop window", 3500}, {"seconds late", 7000}});
     meter->setRing(0, 40, 100);
     meter->setRing(1, 10, 50);
     clock.stepMs = 5;
-    for (const Case &c : cases) {
+    for (const testsupport::OutOfPlaceAnswer &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(dumpPath);
         bool faulted = false;
