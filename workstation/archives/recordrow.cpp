@@ -513,7 +513,11 @@ void RowBuilder::operatingTime()
     // Monthly and yearly rows do not bound their hours: after damaged or skipped first
     // records, the first good operating time only starts the count.
     const bool startsCount = r_.table.kind > 1 && !r_.readings.known[col] && r_.balance.tpGap;
-    if (r_.walk.rowBroken || startsCount)
+    // A daily or hourly table's first good operating time after damaged or skipped
+    // records starts the count as its first record's does: only a count within its
+    // interval (a meter set going in it) is its row's hours.
+    const bool firstBeyondItsRow = r_.table.kind <= 1 && !r_.readings.known[col] && current > r_.table.intervalHours();
+    if (r_.walk.rowBroken || startsCount || firstBeyondItsRow)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
     if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
@@ -552,7 +556,7 @@ void RowBuilder::operatingTime()
     } else {
         r_.day.totals[col] += d;
     }
-    if (r_.walk.rowBroken)
+    if (r_.walk.rowBroken || firstBeyondItsRow)
         brokenCell(col, r_.day.totals[col]);
     else
         typed::growth(cells_[col], f_.column[size_t(col)], d, f_.column[size_t(col)], r_.day.totals[col]);
