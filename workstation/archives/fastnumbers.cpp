@@ -298,7 +298,7 @@ __attribute__((noinline)) void appendFixedGeneral(TableText &out, double x, int 
 // roundScaled's common cases as short cells (digits < 8): q with
 // `scale` decimals, then zeros up to `digits`. Returns the length written, 0 to leave
 // the value to the general path.
-inline size_t putShortFixed(TableText &out, char *w, double x, int precision, int digits)
+inline size_t putShortFixed(ShownNumber &shown, char *w, double x, int precision, int digits)
 {
     const double ax = std::fabs(x);
     const double z = ax * kPow10[digits];
@@ -308,7 +308,7 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
         const uint32_t below = uint32_t(kIntPow10[std::min(precision + digits, 9)]);
         if (!roundShort(z, below, q))
             return 0;
-        out.showScaled(q, digits, digits, x < 0);
+        shown = ShownNumber::scaled(q, digits, digits, x < 0);
         return writeShort<false>(w, x < 0, q, digits, digits);
     }
     if (!(ax < kShortLimit))
@@ -320,24 +320,31 @@ inline size_t putShortFixed(TableText &out, char *w, double x, int precision, in
     const uint32_t below = uint32_t(kIntPow10[std::min(precision + scale, 9)]);
     if (!roundShort(ax * kPow10[scale], below, q))
         return 0;
-    out.showScaled(q, scale, digits, x < 0);
+    shown = ShownNumber::scaled(q, scale, digits, x < 0);
     return writeShort<true>(w, x < 0, q, scale, digits);
 }
 
 } // namespace
 
+size_t WriteShortFixed(char *w, double x, int precision, int digits, ShownNumber &shown)
+{
+    if (!(unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision))
+        return 0;
+    if (x == 0.0) {
+        shown = ShownNumber::scaled(0, 0, digits, false);
+        std::memcpy(w, "0,000000000     ", 16);
+        return size_t(digits == 0 ? 1 : digits + 2);
+    }
+    return putShortFixed(shown, w, x, precision, digits);
+}
+
 void AppendFixed(TableText &out, double x, int precision, int digits)
 {
     // As AppendDecimals: the common cells without a call.
-    char *w = out.spare(kShortRoom);
-    if (w && unsigned(digits) < 8 && precision >= std::max(digits, 1) && precision <= kPatternPrecision) {
-        if (x == 0.0) {
-            out.showScaled(0, 0, digits, false);
-            std::memcpy(w, "0,000000000     ", 16);
-            out.advance(size_t(digits == 0 ? 1 : digits + 2));
-            return;
-        }
-        if (const size_t length = putShortFixed(out, w, x, precision, digits)) {
+    if (char *w = out.spare(kShortRoom)) {
+        ShownNumber shown;
+        if (const size_t length = WriteShortFixed(w, x, precision, digits, shown)) {
+            out.show(shown);
             out.advance(length);
             return;
         }

@@ -35,6 +35,17 @@ struct ShownNumber {
     uint8_t scale = 0;
     bool negative = false;
 
+    static ShownNumber scaled(uint64_t q, int scale, int decimals, bool negative)
+    {
+        ShownNumber n;
+        n.q = q;
+        n.kind = Scaled;
+        n.decimals = int8_t(decimals);
+        n.scale = uint8_t(scale);
+        n.negative = negative && q != 0;
+        return n;
+    }
+
     // An integer below 2^53 over an exact power of ten: the correctly rounded value of
     // the decimal the text shows, as reading the text gives it.
     double value() const
@@ -113,12 +124,9 @@ public:
     const ShownNumber &shown() const { return shown_; }
     void showScaled(uint64_t q, int scale, int decimals, bool negative)
     {
-        shown_.q = q;
-        shown_.kind = ShownNumber::Scaled;
-        shown_.decimals = int8_t(decimals);
-        shown_.scale = uint8_t(scale);
-        shown_.negative = negative && q != 0;
+        shown_ = ShownNumber::scaled(q, scale, decimals, negative);
     }
+    void show(const ShownNumber &n) { shown_ = n; }
     void showExact(double value, int decimals)
     {
         std::memcpy(&shown_.q, &value, sizeof value);
@@ -227,6 +235,10 @@ inline bool RoundShortDecimals(double x, int decimals, uint32_t &q)
 }
 // FloatToStrF fixed: `digits` decimals (0..9), at most `precision` significant ones.
 void AppendFixed(TableText &out, double x, int precision, int digits);
+// AppendFixed's common case written at w, with room for shortnumbers::kShortRoom bytes:
+// the length written and in `shown` what the text shows, or 0 where AppendFixed takes
+// another path.
+size_t WriteShortFixed(char *w, double x, int precision, int digits, ShownNumber &shown);
 // FloatToStrF general (the number module's text).
 void AppendGeneral(TableText &out, double x, int precision, int digits);
 // FormatFloat with any pattern (the number module's text).
@@ -260,6 +272,10 @@ public:
     }
     // The decimals of a "0.0...0" form short enough for PutShortDecimals; -1 for any other.
     int shortDecimals() const { return kind_ == Kind::Decimals && digits_ >= 0 && digits_ < 8 ? digits_ : -1; }
+    // FloatToStrF fixed, and its precision and digits.
+    bool isFixed() const { return kind_ == Kind::Fixed; }
+    int precision() const { return precision_; }
+    int digits() const { return digits_; }
     bool operator==(const NumberForm &o) const
     {
         return kind_ == o.kind_ && precision_ == o.precision_ && digits_ == o.digits_ && pattern_ == o.pattern_;

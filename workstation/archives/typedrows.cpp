@@ -179,18 +179,32 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
 template <bool Values>
 char *TypedRowWriter::writeOtherNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
+    const NumberForm &numberForm = table_.formAt(form);
+    ShownNumber shown;
+    if (numberForm.isFixed()) {
+        if (const size_t size = WriteShortFixed(w, x, numberForm.precision(), numberForm.digits(), shown)) {
+            keep<Values>(s, x, form, shown, size, size_t(w - out.data()));
+            return w + size;
+        }
+    }
     // Through the text, whose room it may take.
     take(out, w);
     const size_t start = out.size();
-    table_.formAt(form).put(out, x);
-    const size_t size = out.size() - start;
+    numberForm.put(out, x);
+    keep<Values>(s, x, form, out.shown(), out.size() - start, start);
+    return out.reserve(rowRoom_);
+}
+
+template <bool Values>
+void TypedRowWriter::keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start)
+{
     s.size = size <= kKeptText ? uint8_t(size) : 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
-    s.number = out.shown();
+    s.number = shown;
+    // Its text is kept once the row is in the text (at `start`).
     pending_[pendingCount_++] = {&s, start};
     settleShown<Values>(s);
-    return out.reserve(rowRoom_);
 }
 
 template <bool Values>

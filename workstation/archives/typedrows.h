@@ -175,6 +175,9 @@ private:
     // A number of a form other than a short "0.0...0" one.
     template <bool Values>
     __attribute__((noinline)) char *writeOtherNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    // What a column keeps of a number written at `start` in the text, `size` bytes.
+    template <bool Values>
+    void keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start);
     template <bool Values>
     void settleShown(Shown &s);
     // A number written: what its text shows, and its value.

@@ -123,6 +123,31 @@ TEST(TypedRowWriter, EachNumberIsTheModulesTextWhateverTheRowsBeforeShowed)
     }
 }
 
+TEST(TypedRowWriter, FixedNumbersAreTheModulesTextWhateverTheRowsBeforeShowed)
+{
+    // FloatToStrF fixed, as the SA-94 tables write: precision and digits.
+    for (const auto &[precision, digits] : std::vector<std::pair<int, int>>{{7, 2}, {5, 3}, {15, 4}, {3, 0}}) {
+        SCOPED_TRACE(testing::Message() << "fixed " << precision << ", " << digits);
+        TypedTable table(kColumns);
+        const uint8_t form = table.form(NumberForm::fixed(precision, digits));
+        for (const Row &row : kRows) {
+            TypedCell *cells = table.appendRow();
+            typed::text(cells[tablecolumn::Date], TextForm::RecordDate, typed::recordBytes(1, 1, 21));
+            typed::text(cells[tablecolumn::Time], TextForm::RecordHour, typed::recordBytes(0, 1, 0));
+            typed::growth(cells[tablecolumn::Q], form, row.amount, form, row.reading);
+        }
+        const std::vector<std::string> lines = writtenLines(table);
+        ASSERT_EQ(lines.size(), kRows.size());
+        auto fixedText = [&](double x) {
+            const QString text = numfmt::floatToStrF(x, numfmt::FloatFormat::Fixed, precision, digits);
+            return !std::isfinite(x) || text.contains(QLatin1Char('E')) ? std::string(" ----") : text.toStdString();
+        };
+        for (size_t r = 0; r < kRows.size(); ++r)
+            EXPECT_EQ(lines[r], "01.01.21;1:00;" + fixedText(kRows[r].amount) + "/" + fixedText(kRows[r].reading) + ";")
+                << "row " << r;
+    }
+}
+
 TEST(TypedRowWriter, TextsWrittenByHand)
 {
     const std::vector<Row> rows = {{0.3, 9.999}, {0.1 + 0.2, 10.299}, {-0.3, 10.0}, {-0.0001, 10.0}, {0.3, 10.0},
