@@ -356,11 +356,13 @@ void RowBuilder::amountOperatingTime()
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;
-    r_.day.totals[col] += v;
     double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
-        brokenCell(col, r_.day.totals[col]);
+        // More than its interval (the hours since the meter was set going): none of
+        // them is its day's.
+        brokenCell(col, r_.day.totals[col] + v);
     } else {
+        r_.day.totals[col] += v;
         integrator += v;
         typed::growth(cells_[col], f_.decimals2, v, f_.decimals2, integrator);
     }
