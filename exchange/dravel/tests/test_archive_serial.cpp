@@ -142,9 +142,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 }
             };
@@ -152,13 +150,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             setClock(nullptr);
             ctx.onStatus = {};
             ASSERT_TRUE(faulted);
-            if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+            testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                 fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
             ctx.flags_.ArchiveResult = -1;
         }
     }
@@ -210,9 +203,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                         return;
                     for (int part = 0; part < PartsBeforeTheFault; ++part)
                         meter->queueFaults({});
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 };
                 if (line) {
@@ -223,13 +214,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 ctx.onStatus = {};
                 meter->clearFaults();
                 EXPECT_TRUE(faulted);
-                if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                } else {
-                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                }
-                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
                 ctx.flags_.ArchiveResult = -1;
             }
         }
@@ -279,15 +265,10 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
             for (const testsupport::OutOfPlaceAnswer &c : cases) {
                 SCOPED_TRACE(std::string(c.what) + ", " + place.what + (overComPort ? ", RS-232" : ", UDP"));
                 QFile::remove(path(QStringLiteral("12345678.dvz")));
-                int seen = 0;
-                bool faulted = false;
+                testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
                 ctx.memo().onLine = [&](const QString &text) {
-                    if (faulted || text != QString::fromUtf8(place.logged) || ++seen < place.occurrence)
-                        return;
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
-                    faulted = true;
+                    if (request(text))
+                        testsupport::queueOutOfPlace(*meter, c);
                 };
                 if (line)
                     line->read(*reader);
@@ -295,14 +276,9 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
                     readFromWorkstation();
                 ctx.memo().onLine = {};
                 meter->clearFaults();
-                EXPECT_TRUE(faulted);
-                if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                } else {
-                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                }
-                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                EXPECT_TRUE(request.reached);
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
                 ctx.flags_.ArchiveResult = -1;
             }
         }
