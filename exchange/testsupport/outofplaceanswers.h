@@ -40,6 +40,14 @@ inline std::vector<OutOfPlaceAnswer> outOfPlaceAnswers(const std::vector<std::pa
     return cases;
 }
 
+// A request of a reading found by the line the log shows before it goes out: the
+// `occurrence`-th of those lines.
+struct LoggedRequest {
+    const char *what;
+    const char *logged;
+    int occurrence;
+};
+
 // Puts the case's faults on the device's next answers (and the one after it).
 inline void queueOutOfPlace(sim::SimulatedDevice &device, const OutOfPlaceAnswer &c)
 {

@@ -83,6 +83,16 @@ struct ComLine {
     bool started = false;
 };
 
+// The meter taken off its network front and put on a plain COM port; false when the
+// port could not be had.
+bool moveToComPort(std::optional<ComLine> &line, sim::UdpFront &front, RecordingContext &ctx,
+                   std::shared_ptr<sim::DravelMeter> meter)
+{
+    front.stop();
+    line.emplace(ctx, std::move(meter), SerialLineKinds[0]);
+    return line->started;
+}
+
 TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
 {
     front->stop();
@@ -182,13 +192,9 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 SCOPED_TRACE(std::string(c.what) + ", " + section + (overComPort ? ", RS-232" : ", UDP"));
                 QFile::remove(path(QStringLiteral("12345678.dvz")));
                 std::optional<ComLine> line;
-                if (overComPort) {
-                    front->stop();
-                    line.emplace(ctx, meter, SerialLineKinds[0]);
-                    if (!line->started) {
-                        setClock(nullptr);
-                        FAIL() << "no line";
-                    }
+                if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+                    setClock(nullptr);
+                    FAIL() << "no line";
                 }
                 // The last record's status comes as many times as the section has
                 // records ("index/last index").
@@ -236,11 +242,7 @@ struct BesideTheRecords : ArchiveTest {
 void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
-    const struct {
-        const char *what;
-        const char *logged;   // the request's line in the log, before it goes out
-        int occurrence;
-    } places[] = {
+    const testsupport::LoggedRequest places[] = {
         {"an EEPROM part", "Чтение EEPROM:", 5},
         {"the last limits", "Запрос пороговых значений:", 12},
         {"the daily section's header", "Запрос заголовка архива:", 2},
@@ -253,13 +255,9 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
     setClock(&clock);
     {
         std::optional<ComLine> line;
-        if (overComPort) {
-            front->stop();
-            line.emplace(ctx, meter, SerialLineKinds[0]);
-            if (!line->started) {
-                setClock(nullptr);
-                FAIL() << "no line";
-            }
+        if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+            setClock(nullptr);
+            FAIL() << "no line";
         }
         for (const auto &place : places) {
             for (const testsupport::OutOfPlaceAnswer &c : cases) {

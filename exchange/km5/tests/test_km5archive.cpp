@@ -251,11 +251,7 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAn
     meter->setRing(1, 10, 50);
     meter->setRing(4, 10, 100);
     clock.stepMs = 5;
-    const struct {
-        const char *what;
-        const char *logged;   // the request's line in the log, before it goes out
-        int occurrence;
-    } places[] = {
+    const testsupport::LoggedRequest places[] = {
         {"an EEPROM block", "Чтение EEPROM:", 5},
         {"the daily section's header", "Запрос заголовка архива:", 2},
         {"the hourly section's last record", "Запрос записи архива (общие):", 40},
