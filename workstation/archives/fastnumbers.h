@@ -230,6 +230,8 @@ public:
         else
             putOther(out, x);
     }
+    // The number the text of x reads as: what a printed cell says.
+    double shownValue(double x) const;
     bool operator==(const NumberForm &o) const
     {
         return kind_ == o.kind_ && precision_ == o.precision_ && digits_ == o.digits_ && pattern_ == o.pattern_;
