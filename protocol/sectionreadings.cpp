@@ -389,10 +389,40 @@ std::vector<size_t> countStarts(const ReadingSteps &s, const std::vector<qint64>
     return starts;
 }
 
+// The longest piece of the chain whose links fit (the newer of two as long). A step
+// that outgrows the bound cuts the chain unless one reading left out joins the two
+// sides within it: the reading that outgrew the bound, or the one before it (of two
+// that could go, the one whose neighbours then grow more like the section, on a tie
+// the one that outgrew it). That reading alone is damaged: one spiked record never
+// costs the readings on either side of it.
+std::vector<size_t> longestFittingPiece(const ReadingSteps &s, const std::vector<size_t> &chain)
+{
+    std::vector<size_t> best, piece;
+    for (size_t c = 0; c < chain.size(); ++c) {
+        const size_t q = chain[c];
+        if (piece.empty() || s.fits(piece.back(), q)) {
+            piece.push_back(q);
+            continue;
+        }
+        const size_t last = piece.back();
+        const bool leaveThis = c + 1 < chain.size() && s.fits(last, chain[c + 1]);
+        const bool leaveLast = piece.size() >= 2 && s.fits(piece[piece.size() - 2], q);
+        if (leaveThis && (!leaveLast || s.offTypical(last, chain[c + 1]) <= s.offTypical(piece[piece.size() - 2], q)))
+            continue;
+        if (leaveLast) {
+            piece.back() = q;
+            continue;
+        }
+        if (piece.size() >= best.size())
+            best = piece;
+        piece.assign(1, q);
+    }
+    return piece.size() >= best.size() ? piece : best;
+}
+
 // The readings of one count (from..to) that stay, per position from `from`: the
-// longest non-decreasing chain, cut where a step outgrows the bound (the longest piece
-// stays, the newer of two as long), and the readings off it that fit between the kept
-// ones.
+// longest fitting piece of the longest non-decreasing chain, and the readings off it
+// that fit between the kept ones.
 std::vector<uint8_t> keptReadings(const ReadingSteps &s, size_t from, size_t to, const std::vector<uint8_t> &below)
 {
     std::vector<double> keys;
@@ -412,20 +442,9 @@ std::vector<uint8_t> keptReadings(const ReadingSteps &s, size_t from, size_t to,
     for (size_t c = 0; c < on.size(); ++c)
         if (on[c])
             chain.push_back(candidates[c]);
-    size_t bestFrom = 0, bestTo = 0;
-    for (size_t a = 0; a < chain.size();) {
-        size_t b = a + 1;
-        while (b < chain.size() && s.fits(chain[b - 1], chain[b]))
-            ++b;
-        if (b - a >= bestTo - bestFrom) {
-            bestFrom = a;
-            bestTo = b;
-        }
-        a = b;
-    }
     std::vector<uint8_t> kept(to - from, 0);
-    for (size_t c = bestFrom; c < bestTo; ++c)
-        kept[chain[c] - from] = 1;
+    for (size_t q : longestFittingPiece(s, chain))
+        kept[q - from] = 1;
     keepReadingsThatFit(from, kept, [&](size_t q) { return s.value(q); }, [&](size_t a, size_t b) { return s.fits(a, b); });
     for (size_t q = from; q < to; ++q)
         kept[q - from] = kept[q - from] && !below[q];

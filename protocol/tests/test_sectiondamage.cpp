@@ -1,5 +1,6 @@
 // The damage of a section decided over all its records: damaged dates, damaged
 // readings, restarts; each case's answer worked out by hand from the rules.
+#include "protocol/damagerules.h"
 #include "protocol/dumpbytes.h"
 #include "protocol/dumprecords.h"
 #include "protocol/sectiondamage.h"
@@ -515,4 +516,80 @@ TEST(SectionDamage, ARunOfSpikesSetsNoLevel)
     const SectionDamage d = decide(hourly(readings));
     EXPECT_EQ(damagedReadings(d), range(8, 14));
     EXPECT_EQ(restarts(d), std::vector<qint64>{});
+}
+
+namespace {
+
+// Daily records from 1 March 2024 on, each ending at its day's 24:00, one reading each.
+std::vector<TestRecord> daily(const std::vector<float> &readings)
+{
+    std::vector<TestRecord> out;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        out.emplace_back(1 + int(i), 3, 24, 24);
+        out.back().setFloat(kAt, readings[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+// One reading that outgrows the bound, while the readings on both sides of it chain
+// within it, is the damaged one: the chain goes on past it, however long the run on
+// either side. A step the readings after it keep (no reading left out joins the two
+// sides) still cuts the chain, the longest piece staying (the newer of two as long).
+TEST(SectionDamage, ASingleSpikedReadingIsDamagedAndTheReadingsOnBothSidesChain)
+{
+    struct Case {
+        const char *name;
+        std::vector<float> readings;
+        std::vector<qint64> damaged;
+        std::vector<qint64> restarts;
+    };
+    // An operating time of daily records: at most 24 h from one day to the next, 1,1 h an
+    // hour over longer steps.
+    const CountingColumn operatingTime{kAt, kDamageRules.operatingHoursPerHour, kDamageRules.operatingHoursPerDay};
+    const Case daysOfHours[] = {
+        // 72 -> 110 is 38 h in a day; 72 -> 120 is 48 h in two.
+        {"a spike early", {24, 48, 72, 110, 120, 144, 168}, {3}, {}},
+        {"a spike in the middle", {24, 48, 72, 96, 130, 144, 168, 192}, {4}, {}},
+        {"a spike late", {24, 48, 72, 96, 120, 144, 180, 192}, {6}, {}},
+        {"a spike on the second", {24, 60, 72, 96, 120, 144, 168}, {1}, {}},
+        // A low reading: 72 -> 80 fits, 80 -> 120 (40 h) does not; 72 -> 120 does.
+        {"a reading too low", {24, 48, 72, 80, 120, 144, 168}, {3}, {}},
+        // Of the two that could be left out (72 -> 120 and 48 -> 100 both fit), the one
+        // whose neighbours grow like the section (24 h a day) is the spike.
+        {"either could go: the section's growth tells", {24, 48, 72, 100, 120, 144, 168}, {3}, {}},
+        {"a spike, then a restart", {24, 48, 72, 110, 120, 144, 0, 24, 48, 72}, {3}, {6}},
+        // The new count stays below the old one's level (124): 24 -> 72 over the spike.
+        {"a restart, then a spike", {100, 124, 148, 172, 0, 24, 60, 72, 96, 120}, {6}, {4}},
+        // 72 -> 110 -> 134: no one reading left out joins 72 to 134 (62 h in two days).
+        {"a step that persists: the longer newer piece", {24, 48, 72, 110, 134, 158, 182}, {0, 1, 2}, {}},
+        {"a step that persists: the longer older piece", {24, 48, 72, 96, 134, 158, 182}, {4, 5, 6}, {}},
+        {"a step that persists: of two as long the newer", {24, 48, 72, 96, 134, 158, 182, 206}, {0, 1, 2, 3}, {}},
+    };
+    for (const Case &c : daysOfHours) {
+        SCOPED_TRACE(c.name);
+        const SectionDamage d = decide(daily(c.readings), {operatingTime});
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        EXPECT_EQ(restarts(d), c.restarts);
+    }
+    // Hourly readings growing 1 an hour, the bound the section's own: 100 an hour. Either
+    // reading of the step could be left out (104 -> 255 and 103 -> 254 are 151 in two
+    // hours): the one that outgrew the bound is.
+    const Case hoursOfACounter[] = {
+        {"a spike early", joined({counting(100, 1, 5), {254}, counting(255, 1, 14)}), {5}, {}},
+        {"a spike in the middle", joined({counting(100, 1, 10), {259}, counting(260, 1, 10)}), {10}, {}},
+        {"a spike late", joined({counting(100, 1, 15), {264}, counting(265, 1, 4)}), {15}, {}},
+        // 104 -> 354 -> 355: no one reading left out joins them (251 in two hours). The
+        // newer piece stays, and of the older the readings that reach 354 within the
+        // bound (102 in three hours, 252).
+        {"a step that persists", joined({counting(100, 1, 5), counting(354, 1, 15)}), {3, 4}, {}},
+        {"a restart stays a restart", joined({counting(100, 1, 10), counting(0.5f, 1, 10)}), {}, {10}},
+    };
+    for (const Case &c : hoursOfACounter) {
+        SCOPED_TRACE(c.name);
+        const SectionDamage d = decide(hourly(c.readings));
+        EXPECT_EQ(damagedReadings(d), c.damaged);
+        EXPECT_EQ(restarts(d), c.restarts);
+    }
 }

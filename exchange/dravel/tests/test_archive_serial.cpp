@@ -4,7 +4,9 @@
 #include "exchange/dravel/tests/test_archive_support.h"
 #include "exchange/testsupport/outofplaceanswers.h"
 
+#include "exchange/link/modem.h"
 #include "platform/clock.h"
+#include "simulators/hayesmodem.h"
 #include "simulators/ptyfront.h"
 
 #include <QFile>
@@ -17,6 +19,69 @@ using namespace protocol;
 namespace {
 
 constexpr int ComPort = 7;
+
+// The lines a COM port may have to the meter: plain, an RS-CAN adapter echoing each
+// request, or a telephone call through a Hayes modem.
+struct SerialLineKind {
+    const char *name;
+    bool echo;
+    bool modem;
+};
+const SerialLineKind SerialLineKinds[] = {{"RS-232", false, false}, {"RS-CAN", true, false}, {"modem", false, true}};
+
+// The meter on a line of `kind` reached as COM7, the port open (over a modem: the modem
+// set up and the meter called); read() reads its archive as the workstation asks and
+// ends the call as the exchange program does.
+struct ComLine {
+    ComLine(RecordingContext &context, std::shared_ptr<sim::SimulatedDevice> meter, const SerialLineKind &kind)
+        : ctx(context), overModem(kind.modem)
+    {
+        if (kind.modem) {
+            auto hayes = std::make_unique<sim::HayesModemFront>(9600);
+            modem = hayes.get();
+            front = std::move(hayes);
+        } else {
+            auto pty = std::make_unique<sim::PtyFront>(9600);
+            pty->setEcho(kind.echo);
+            front = std::move(pty);
+        }
+        front->addDevice(std::move(meter));
+        QString error;
+        started = front->start(&error);
+        EXPECT_TRUE(started) << error.toStdString();
+        LinkSettings &l = ctx.link_.settings;
+        l.comPort = ComPort;
+        l.serialProtocol = kind.echo ? 0 : 1;
+        l.modemType = kind.modem ? 1 : 0;
+        l.archiveSpeedIndex = 0;
+        ctx.link_.comPortMap().set(ComPort, front->slavePath());
+        started = started && ctx.link_.openComPort(9600) == 0;
+        EXPECT_TRUE(started);
+    }
+    ~ComLine()
+    {
+        ctx.link_.closeAllPorts();
+        ctx.link_.settings.modemType = 0;
+        front->stop();
+    }
+    void read(dravel::DravelArchiveReader &reader)
+    {
+        if (overModem) {
+            ctx.link_.modem().callState = ctx.link_.modem().dial(QStringLiteral("5551234")) ? 1 : 0;
+            EXPECT_EQ(ctx.link_.modem().callState, 1);
+        }
+        ctx.flags_.ArchivePending = true;
+        reader.readArchive(qint32(MeterNumber), 0);
+        if (overModem)
+            ctx.link_.modem().hangUp();
+    }
+
+    RecordingContext &ctx;
+    const bool overModem;
+    std::unique_ptr<sim::PtyLineFront> front;
+    sim::HayesModemFront *modem = nullptr;
+    bool started = false;
+};
 
 TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
 {
@@ -53,37 +118,27 @@ TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
     line.stop();
 }
 
-// One answer of a reading out of its place on a COM port, plain (RS-232) or behind an
-// echoing RS-CAN adapter, for the Dravel whose record answers repeat no record: just
-// past its wait, past the window after its try, seconds late, under another meter's
-// number, or sent twice (right behind, into the next request's wait, or taken for the
-// next request's whose own answer comes after that wait). The dump is
-// the clean reading's, or the reading ends with its reason; never "Архив прочитан"
-// over a dump that differs. On the manual clock: nothing races.
+// One answer of a reading out of its place on a COM port, plain (RS-232), behind an
+// echoing RS-CAN adapter or over a telephone call through a Hayes modem, for the Dravel
+// whose record answers repeat no record: just past its wait, past the window after its
+// try, seconds late, under another meter's number, or sent twice (right behind, into
+// the next request's wait, or taken for the next request's whose own answer comes after
+// that wait). The dump is the clean reading's, or the reading ends with its reason;
+// never "Архив прочитан" over a dump that differs. On the manual clock: nothing races.
 TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"just past the wait", 300}, {"past the drop window", 2500}, {"seconds late", 7000}});
     front->stop();
     const QByteArray clean = expected();
-    for (const bool echo : {false, true}) {
+    for (const SerialLineKind &kind : SerialLineKinds) {
         for (const testsupport::OutOfPlaceAnswer &c : cases) {
-            SCOPED_TRACE(std::string(c.what) + (echo ? ", RS-CAN" : ", RS-232"));
+            SCOPED_TRACE(std::string(c.what) + ", " + kind.name);
             QFile::remove(path(QStringLiteral("12345678.dvz")));
-            sim::PtyFront line(9600);
-            line.setEcho(echo);
-            line.addDevice(meter);
-            QString error;
-            ASSERT_TRUE(line.start(&error)) << error.toStdString();
             ManualClock clock;
             clock.stepMs = 5;
             setClock(&clock);
-            LinkSettings &l = ctx.link_.settings;
-            l.comPort = ComPort;
-            l.serialProtocol = echo ? 0 : 1;
-            l.modemType = 0;
-            l.archiveSpeedIndex = 0;
-            ctx.link_.comPortMap().set(ComPort, line.slavePath());
-            ASSERT_EQ(ctx.link_.openComPort(9600), 0);
+            ComLine line(ctx, meter, kind);
+            ASSERT_TRUE(line.started);
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
@@ -93,12 +148,9 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
                     faulted = true;
                 }
             };
-            ctx.flags_.ArchivePending = true;
-            reader->readArchive(qint32(MeterNumber), 0);
+            line.read(*reader);
             setClock(nullptr);
             ctx.onStatus = {};
-            ctx.link_.closeAllPorts();
-            line.stop();
             ASSERT_TRUE(faulted);
             if (ctx.flags_.ArchiveResult == ArchiveRead) {
                 EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
@@ -110,6 +162,33 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             ctx.flags_.ArchiveResult = -1;
         }
     }
+}
+
+// The carrier lost in place of a record's answer: the number is called again and the
+// read goes on; the dump is the clean reading's.
+TEST_F(ArchiveTest, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheCleanReadings)
+{
+    front->stop();
+    const QByteArray clean = expected();
+    ManualClock clock;
+    clock.stepMs = 5;
+    setClock(&clock);
+    ComLine line(ctx, meter, SerialLineKinds[2]);
+    ASSERT_TRUE(line.started);
+    bool dropped = false;
+    ctx.onStatus = [&](int, const QString &text) {
+        if (!dropped && text.contains(QStringLiteral("Чтение часового архива"))) {
+            line.modem->dropCarrierOnNextRequest();
+            dropped = true;
+        }
+    };
+    line.read(*reader);
+    setClock(nullptr);
+    ctx.onStatus = {};
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(line.modem->log().contains(QStringLiteral("ATDL")));
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
 }
 
 } // namespace

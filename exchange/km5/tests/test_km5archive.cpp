@@ -4,10 +4,12 @@
 #include "exchange/testsupport/outofplaceanswers.h"
 
 #include "exchange/km5/km5archivereader.h"
+#include "exchange/link/modem.h"
 #include "platform/testing/fulldisk.h"
 #include "platform/testing/samebytes.h"
 #include "protocol/dumprecords.h"
 #include "protocol/messages.h"
+#include "simulators/hayesmodem.h"
 #include "simulators/km5.h"
 
 #include <QDir>
@@ -116,6 +118,43 @@ struct Km5Archive : FamilyTest {
     std::shared_ptr<sim::Km5Meter> meter;
     QString dumpPath;
     std::optional<fulldisk::SimulatedFullDisk> full;
+
+    // The meter moved behind a Hayes modem on COM7, the modem set up; read() calls the
+    // meter, reads as the workstation asks and hangs up, as the exchange program does.
+    struct ModemCall {
+        explicit ModemCall(Km5Archive &t) : test(t)
+        {
+            test.front.reset();
+            test.ctx.link_.closeAllPorts();
+            modem.addDevice(test.meter);
+            QString error;
+            ready = modem.start(&error);
+            EXPECT_TRUE(ready) << error.toStdString();
+            test.ctx.link_.comPortMap().set(ComPort, modem.slavePath());
+            test.ctx.link_.settings.modemType = 1;
+            ready = ready && test.ctx.link_.openComPort(9600) == 0;
+            EXPECT_TRUE(ready);
+        }
+        ~ModemCall()
+        {
+            test.ctx.link_.closeAllPorts();
+            test.ctx.link_.settings.modemType = 0;
+            modem.stop();
+        }
+        int read(int request)
+        {
+            ModemDialogue &dialogue = test.ctx.link_.modem();
+            dialogue.callState = dialogue.dial(QStringLiteral("5551234")) ? 1 : 0;
+            EXPECT_EQ(dialogue.callState, 1);
+            const int result = test.read(request);
+            dialogue.hangUp();
+            return result;
+        }
+
+        Km5Archive &test;
+        sim::HayesModemFront modem{9600};
+        bool ready = false;
+    };
 };
 
 TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
@@ -163,42 +202,72 @@ TEST_F(Km5Archive, ReadsEveryRingNewestFirstIntoTheMetersImage)
     EXPECT_EQ(written.at(12), char(63));
 }
 
-// One answer of a reading out of its place on the KM-5's serial line: just past its
-// wait, past the window after its try, seconds late, under another meter's number, or
-// sent twice (right behind, into the next request's wait, or taken for the next
-// request's whose own answer comes after that wait). Taken for another
-// record's, it would put that record's bytes in the wrong place. The dump is the meter's
-// image, or the reading ends with its reason; never "Архив прочитан" over a dump that
-// differs. On the manual clock: nothing races.
+// One answer of a reading out of its place on the KM-5's serial line, plain or over a
+// telephone call through a Hayes modem: just past its wait, past the window after its
+// try, seconds late, under another meter's number, or sent twice (right behind, into the
+// next request's wait, or taken for the next request's whose own answer comes after
+// that wait). Taken for another record's, it would put that record's bytes in the wrong
+// place. The dump is the meter's image, or the reading ends with its reason; never
+// "Архив прочитан" over a dump that differs. On the manual clock: nothing races.
 TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"just past the wait", 700}, {"past the drop window", 3500}, {"seconds late", 7000}});
     meter->setRing(0, 40, 100);
     meter->setRing(1, 10, 50);
     clock.stepMs = 5;
-    for (const testsupport::OutOfPlaceAnswer &c : cases) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(dumpPath);
-        bool faulted = false;
-        ctx.onStatus = [&](int, const QString &text) {
-            if (!faulted && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
-                meter->queueFaults(c.fault);
-                if (c.next)
-                    meter->queueFaults(*c.next);
-                faulted = true;
-            }
-        };
-        const int result = read(Replace);
-        ctx.onStatus = {};
-        ASSERT_TRUE(faulted);
-        if (result == protocol::ArchiveRead) {
-            EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
-            EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
-        } else {
-            EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
+    for (const bool overModem : {false, true}) {
+        std::optional<ModemCall> call;
+        if (overModem) {
+            call.emplace(*this);
+            ASSERT_TRUE(call->ready);
         }
-        EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+        for (const testsupport::OutOfPlaceAnswer &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (overModem ? ", modem" : ", RS-232"));
+            QFile::remove(dumpPath);
+            bool faulted = false;
+            ctx.onStatus = [&](int, const QString &text) {
+                if (!faulted && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
+                    meter->queueFaults(c.fault);
+                    if (c.next)
+                        meter->queueFaults(*c.next);
+                    faulted = true;
+                }
+            };
+            const int result = call ? call->read(Replace) : read(Replace);
+            ctx.onStatus = {};
+            ASSERT_TRUE(faulted);
+            if (result == protocol::ArchiveRead) {
+                EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
+                EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
+            } else {
+                EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
+            }
+            EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+        }
     }
+}
+
+// The carrier lost in place of a record's answer: the number is called again and the
+// read goes on; the dump is the meter's image.
+TEST_F(Km5Archive, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheMetersImage)
+{
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 10, 50);
+    clock.stepMs = 5;
+    ModemCall call(*this);
+    ASSERT_TRUE(call.ready);
+    bool dropped = false;
+    ctx.onStatus = [&](int, const QString &text) {
+        if (!dropped && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
+            call.modem.dropCarrierOnNextRequest();
+            dropped = true;
+        }
+    };
+    EXPECT_EQ(call.read(Replace), protocol::ArchiveRead);
+    ctx.onStatus = {};
+    ASSERT_TRUE(dropped);
+    EXPECT_TRUE(call.modem.log().contains(QStringLiteral("ATDL")));
+    EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
 }
 
 TEST_F(Km5Archive, WrappedRingGoesFromTheNewestDownAndRoundPastTheTop)
