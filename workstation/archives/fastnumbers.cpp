@@ -13,7 +13,9 @@ namespace archives {
 
 using shortnumbers::eightDigits;
 using shortnumbers::kEightZeros;
+using shortnumbers::kShortLimit;
 using shortnumbers::kShortRoom;
+using shortnumbers::roundShort;
 using shortnumbers::writeShort;
 
 namespace {
@@ -97,23 +99,6 @@ inline bool roundScaled(double ax, int precision, int digits, Scaled &out)
     // A carry into one more integer digit than the precision: general notation.
     const int wholeLimit = precision + out.scale;
     return wholeLimit > 18 || out.q < kIntPow10[wholeLimit];
-}
-
-// Below this a scaled value rounds to at most eight digits.
-constexpr double kShortLimit = 99999999.0;
-
-// roundScaled for a scaled value z that rounds to fewer than nine digits: q, unless
-// z lies near a half or q would reach `below`.
-inline bool roundShort(double z, uint32_t below, uint32_t &q)
-{
-    if (!(z < kShortLimit))
-        return false;
-    const uint32_t whole = uint32_t(z);
-    const double fraction = z - double(whole);
-    if (std::fabs(fraction - 0.5) <= z * 1e-14)
-        return false;
-    q = whole + (fraction >= 0.5 ? 1 : 0);
-    return q < below;
 }
 
 // render for more than eight digits: q < 10^16 as sixteen digits, then zeros to read
@@ -282,7 +267,7 @@ void AppendDecimals(TableText &out, double x, int decimals)
             out.advance(size_t(decimals == 0 ? 1 : decimals + 2));
             return;
         }
-        if (roundShort(std::fabs(x) * kPow10[decimals], UINT32_MAX, q)) {
+        if (RoundShortDecimals(x, decimals, q)) {
             out.showScaled(q, decimals, decimals, x < 0);
             out.advance(writeShort<false>(w, x < 0, q, decimals, decimals));
             return;

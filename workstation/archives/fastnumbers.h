@@ -12,6 +12,7 @@
 #include <QString>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -163,6 +164,24 @@ inline uint64_t eightDigits(uint32_t n)
     return x + 0x3030303030303030ULL;
 }
 
+// Below this a scaled value rounds to at most eight digits.
+inline constexpr double kShortLimit = 99999999.0;
+
+// A scaled value z rounded half away from zero as the number module rounds it: q,
+// unless z lies near a half (where its 15-digit image decides) or q would reach
+// `below`, or z rounds to nine digits or more.
+inline bool roundShort(double z, uint32_t below, uint32_t &q)
+{
+    if (!(z < kShortLimit))
+        return false;
+    const uint32_t whole = uint32_t(z);
+    const double fraction = z - double(whole);
+    if (std::fabs(fraction - 0.5) <= z * 1e-14)
+        return false;
+    q = whole + (fraction >= 0.5 ? 1 : 0);
+    return q < below;
+}
+
 // q < 10^8 with `scale` decimals (scale < 8), then zeros up to `digits` decimals
 // (at most 9), into `w` with room for kShortRoom bytes: the digits shifted into place
 // within one word, the row's bytes stored in fixed-size pieces (later pieces
@@ -197,6 +216,15 @@ inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digi
 
 // FormatFloat with "0" or "0.0...0" (`decimals` zeros, 0..9).
 void AppendDecimals(TableText &out, double x, int decimals);
+
+// AppendDecimals' common case, for a writer that keeps texts by what they show: x (not
+// 0) rounded to q units of 10^-decimals (decimals < 8), q below 10^8, unless x lies near
+// a half or beyond (then AppendDecimals takes it). Its text: writeShort<false>.
+inline bool RoundShortDecimals(double x, int decimals, uint32_t &q)
+{
+    static constexpr double kScale[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    return shortnumbers::roundShort(std::fabs(x) * kScale[decimals], UINT32_MAX, q);
+}
 // FloatToStrF fixed: `digits` decimals (0..9), at most `precision` significant ones.
 void AppendFixed(TableText &out, double x, int precision, int digits);
 // FloatToStrF general (the number module's text).
@@ -232,6 +260,8 @@ public:
     }
     // The number the text of x reads as: what a printed cell says.
     double shownValue(double x) const;
+    // The decimals of a "0.0...0" form short enough for PutShortDecimals; -1 for any other.
+    int shortDecimals() const { return kind_ == Kind::Decimals && digits_ >= 0 && digits_ < 8 ? digits_ : -1; }
     bool operator==(const NumberForm &o) const
     {
         return kind_ == o.kind_ && precision_ == o.precision_ && digits_ == o.digits_ && pattern_ == o.pattern_;

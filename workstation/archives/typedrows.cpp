@@ -115,33 +115,84 @@ int TypedRowWriter::yearOf(const TypedCell &date)
     return -1;
 }
 
+// The bytes written at w since the text's end, taken into the text.
+inline void take(TableText &out, const char *w)
+{
+    out.advance(size_t(w - (out.data() + out.size())));
+}
+
 template <bool Values>
-inline void TypedRowWriter::writeNumber(TableText &out, int column, int part, double x, uint8_t form)
+inline char *TypedRowWriter::reuse(char *w, const Shown &s)
+{
+    // The row's room covers the bytes past a short text.
+    std::memcpy(w, s.text, kKeptText);
+    if (Values) {
+        last_ = s.number;
+        lastValue_ = s.value;
+    }
+    return w + s.size;
+}
+
+template <bool Values>
+inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, int part, double x, uint8_t form)
 {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    Shown &s = shown_[size_t(column)][size_t(part)];
-    if (s.bits == bits && s.form == form && s.size != 0) {
-        // The read slack covers the bytes past a short text.
-        std::memcpy(out.reserve(sizeof s.text), s.text, sizeof s.text);
-        out.advance(s.size);
-        if (Values) {
-            last_ = s.number;
-            lastValue_ = s.value;
+    Shown &s = shown_[size_t(rowKind_)][size_t(column)][size_t(part)];
+    if (s.bits == bits && s.form == form && s.size != 0)
+        return reuse<Values>(w, s);
+    return writeNewNumber<Values>(out, w, s, x, form);
+}
+
+template <bool Values>
+char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
+{
+    const NumberForm &numberForm = table_.formAt(form);
+    const int decimals = numberForm.shortDecimals();
+    uint32_t q;
+    if (decimals >= 0 && x != 0.0 && RoundShortDecimals(x, decimals, q)) {
+        // Amounts worked out as differences of readings differ in their last bits from
+        // row to row and still show the same text: a number is kept by what it shows.
+        const bool negative = x < 0 && q != 0;
+        if (s.size != 0 && s.form == form && s.number.kind == ShownNumber::Scaled && s.number.q == q
+            && s.number.negative == negative && s.number.scale == decimals) {
+            std::memcpy(&s.bits, &x, sizeof s.bits);
+            return reuse<Values>(w, s);
         }
-        return;
+        // Its text goes to the row and, from the same registers, to what the column keeps.
+        const size_t size = shortnumbers::writeShort<false>(w, negative, q, decimals, decimals);
+        shortnumbers::writeShort<false>(s.text, negative, q, decimals, decimals);
+        s.size = size <= kKeptText ? uint8_t(size) : 0;
+        std::memcpy(&s.bits, &x, sizeof s.bits);
+        s.form = form;
+        s.number.q = q;
+        s.number.kind = ShownNumber::Scaled;
+        s.number.decimals = int8_t(decimals);
+        s.number.scale = uint8_t(decimals);
+        s.number.negative = negative;
+        settleShown<Values>(s);
+        return w + size;
     }
+    // Any other number through the text, whose room it may take.
+    take(out, w);
     const size_t start = out.size();
-    table_.formAt(form).put(out, x);
+    numberForm.put(out, x);
     const size_t size = out.size() - start;
-    s.size = size <= sizeof s.text ? uint8_t(size) : 0;
-    s.bits = bits;
+    s.size = size <= kKeptText ? uint8_t(size) : 0;
+    std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
     s.number = out.shown();
+    pending_[pendingCount_++] = {&s, start};
+    settleShown<Values>(s);
+    return out.reserve(rowRoom_);
+}
+
+template <bool Values>
+inline void TypedRowWriter::settleShown(Shown &s)
+{
     // What a number shows is asked for only as the reports take a table: its value is
     // worked out then.
     s.value = Values ? s.number.value() : std::nan("");
-    pending_[pendingCount_++] = {&s, start};
     if (Values) {
         last_ = s.number;
         lastValue_ = s.value;
@@ -152,7 +203,7 @@ void TypedRowWriter::keepPendingTexts(const TableText &out)
 {
     // The read slack covers the bytes past the row's last number.
     for (size_t i = 0; i < pendingCount_; ++i)
-        std::memcpy(pending_[i].shown->text, out.data() + pending_[i].start, sizeof pending_[i].shown->text);
+        std::memcpy(pending_[i].shown->text, out.data() + pending_[i].start, kKeptText);
     pendingCount_ = 0;
 }
 
@@ -163,10 +214,11 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
     int count = std::min(table_.columns(), kMostColumns);
     while (count > 0 && row[count - 1].kind == CellValue::Kind::Empty)
         --count;
-    bool total = false, recordRow = false;
+    const bool total = count > tablecolumn::Time && row[tablecolumn::Time].kind == CellValue::Kind::Text
+        && TextForm(row[tablecolumn::Time].amountForm) == TextForm::Total;
+    rowKind_ = total ? 1 : 0;
+    bool recordRow = false;
     if (Values) {
-        total = count > tablecolumn::Time && row[tablecolumn::Time].kind == CellValue::Kind::Text
-            && TextForm(row[tablecolumn::Time].amountForm) == TextForm::Total;
         recordRow = row[0].decision != CellDecision::Filler && !total;
         // The operating time's count starts again with a new year.
         const int year = count > 0 ? yearOf(row[0]) : -1;
@@ -175,6 +227,11 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         if (year >= 0)
             year_ = year;
     }
+    // The row's bytes go straight through w, the text taking them at its end (or before
+    // a cell written through the text): stores through a pointer into the text would
+    // otherwise have its size and room read again after each of them.
+    rowRoom_ = size_t(count) * kCellRoom + shortnumbers::kShortRoom + 1;
+    char *w = out.reserve(rowRoom_);
     for (int col = 0; col < count; ++col) {
         const TypedCell &c = row[col];
         ShownNumber amount, reading;
@@ -183,24 +240,27 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         case CellValue::Kind::Empty:
             break;
         case CellValue::Kind::Text:
+            take(out, w);
             writeText(out, c);
+            w = out.reserve(rowRoom_);
             break;
         case CellValue::Kind::Number:
-            writeNumber<Values>(out, col, 0, c.amount, c.amountForm);
+            w = writeNumber<Values>(out, w, col, 0, c.amount, c.amountForm);
             amount = last_;
             amountValue = lastValue_;
             break;
         case CellValue::Kind::NoGrowth:
-            out.put(" ----");
+            std::memcpy(w, " ----", 5);
+            w += 5;
             break;
         }
         if (c.flags & TypedCell::ReadingPart) {
-            out.put('/');
-            writeNumber<Values>(out, col, 1, c.reading, c.readingForm);
+            *w++ = '/';
+            w = writeNumber<Values>(out, w, col, 1, c.reading, c.readingForm);
             reading = last_;
             readingValue = lastValue_;
         }
-        out.put(';');
+        *w++ = ';';
         if (Values) {
             CellValue &v = values[col];
             settle(v, c, col, {amount, amountValue}, {reading, readingValue});
@@ -211,7 +271,8 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
             }
         }
     }
-    out.put('\n');
+    *w++ = '\n';
+    take(out, w);
     keepPendingTexts(out);
     // And after a day's total.
     if (total)

@@ -161,8 +161,19 @@ public:
 private:
     template <bool Values>
     void writeRow(TableText &out, int r, CellValue *values);
+    // The numbers of a row are written at w, within the row's room, and return the end
+    // of what they wrote; one that goes through the text takes w into it first.
+    struct Shown;
     template <bool Values>
-    void writeNumber(TableText &out, int column, int part, double x, uint8_t form);
+    char *writeNumber(TableText &out, char *w, int column, int part, double x, uint8_t form);
+    // A text a number of the column showed in a row before, written again.
+    template <bool Values>
+    char *reuse(char *w, const Shown &s);
+    // A number whose bits the column did not show last.
+    template <bool Values>
+    __attribute__((noinline)) char *writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    template <bool Values>
+    void settleShown(Shown &s);
     // A number written: what its text shows, and its value.
     struct Written {
         ShownNumber shown;
@@ -182,10 +193,17 @@ private:
         uint8_t size = 0;   // 0: nothing kept
         ShownNumber number;
         double value = 0;   // number.value()
-        char text[16] = {};
+        char text[shortnumbers::kShortRoom] = {};   // kKeptText bytes, and room for a short number's spill
     };
+    static constexpr size_t kKeptText = 16;
+    // The room a number cell takes at most: two short numbers, "/" and ";".
+    static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;
+    size_t rowRoom_ = 0;   // the row's: its cells', and the last one's spill
     static constexpr int kMostColumns = 40;
-    std::array<std::array<Shown, 2>, kMostColumns> shown_{};
+    // Kept apart for the day's total rows and the rows between them, which show numbers of
+    // another size.
+    std::array<std::array<std::array<Shown, 2>, kMostColumns>, 2> shown_{};
+    int rowKind_ = 0;   // 1 in a total row
     // The numbers formatted in the row under way: their texts are kept once the row is
     // written, not read back right after their bytes went out in pieces (a load that
     // waits for those stores to retire).
