@@ -4,7 +4,6 @@
 #include "protocol/requestframe.h"
 
 #include <QMetaObject>
-#include <QMutexLocker>
 #include <QNetworkDatagram>
 #include <QSemaphore>
 #include <QTcpSocket>
@@ -16,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -158,7 +158,7 @@ quint64 ConsoleNet::post(const QByteArray &bytes, int replyLength)
 {
     quint64 id;
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         id = ++lastId_;
         request_ = bytes;
         waitOpen_ = false;
@@ -177,17 +177,17 @@ void ConsoleNet::sendNow(quint64 id, const QByteArray &bytes)
     if (udp_) {
         while (udp_->hasPendingDatagrams()) {
             const QByteArray stale = udp_->receiveDatagram().data();
-            QMutexLocker lock(&mutex_);
+            std::lock_guard<std::mutex> lock(mutex_);
             dropLocked(stale, "before its request");
         }
     }
     if (tcp_ && tcp_->bytesAvailable() > 0) {
         const QByteArray stale = tcp_->readAll();
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         dropLocked(stale, "before its request");
     }
     {
-        QMutexLocker lock(&mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (id != lastId_)
             return;   // a later request took its place before it went out
         waitOpen_ = true;
@@ -228,7 +228,7 @@ void ConsoleNet::onTcpReadable()
 
 void ConsoleNet::accept(const QByteArray &bytes, bool wholeDatagram)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!waitOpen_ || complete_) {
         // No request waits (or its reply is in hand): an answer to an earlier request.
         dropLocked(bytes, "late");
@@ -240,7 +240,7 @@ void ConsoleNet::accept(const QByteArray &bytes, bool wholeDatagram)
         return;
     if (answersRequest()) {
         complete_ = true;
-        answered_.wakeAll();
+        answered_.notify_all();
         return;
     }
     // Not this request's reply: the wait goes on for it.
@@ -249,7 +249,7 @@ void ConsoleNet::accept(const QByteArray &bytes, bool wholeDatagram)
     const bool sameDevice = other.size() >= 4 && (request_.left(4) == other.left(4) || isUniversal(request_));
     if (sameDevice && other.size() >= 5 && request_.size() >= 5 && other.at(4) != request_.at(4)) {
         otherCommand_ = true;
-        answered_.wakeAll();
+        answered_.notify_all();
     }
     dropLocked(other, sameDevice ? "another command" : "another device");
 }
@@ -268,12 +268,12 @@ void ConsoleNet::dropLocked(const QByteArray &bytes, const char *why)
     ++droppedCount_;
     dropNotes_ << QStringLiteral("Reply dropped (%1): <- %2")
                       .arg(QLatin1String(why), QString::fromLatin1(bytes.toHex(' ')));
-    dropped_.wakeAll();
+    dropped_.notify_all();
 }
 
 bool ConsoleNet::takeReply(quint64 id, QByteArray &reply) const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (id != lastId_ || !complete_)
         return false;
     reply = reply_;
@@ -282,43 +282,43 @@ bool ConsoleNet::takeReply(quint64 id, QByteArray &reply) const
 
 bool ConsoleNet::answeredWithAnotherCommand(quint64 id) const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return id == lastId_ && otherCommand_;
 }
 
 bool ConsoleNet::awaitReply(quint64 id, int ms) const
 {
-    QMutexLocker lock(&mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     auto answered = [&] { return id == lastId_ && (complete_ || otherCommand_); };
-    if (!answered() && ms > 0)
-        answered_.wait(&mutex_, QDeadlineTimer(ms));
-    return answered();
+    if (ms <= 0)
+        return answered();
+    return answered_.wait_for(lock, std::chrono::milliseconds(ms), answered);
 }
 
 void ConsoleNet::endWait(quint64 id)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (id == lastId_)
         waitOpen_ = false;
 }
 
 int ConsoleNet::droppedReplies() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return droppedCount_;
 }
 
 QStringList ConsoleNet::takeDropNotes()
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(dropNotes_, QStringList());
 }
 
 int ConsoleNet::awaitDropped(int seen, int ms) const
 {
-    QMutexLocker lock(&mutex_);
-    if (droppedCount_ <= seen && ms > 0)
-        dropped_.wait(&mutex_, QDeadlineTimer(ms));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (ms > 0)
+        dropped_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return droppedCount_ > seen; });
     return droppedCount_;
 }
 

@@ -8,13 +8,13 @@
 // and noted for the reader's trace.
 #include <QByteArray>
 #include <QHostAddress>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class QUdpSocket;
 class QTcpSocket;
@@ -89,9 +89,12 @@ private:
     std::atomic<Protocol> protocol_{Tcp};
     std::atomic<bool> tcpConnected_{false};
 
-    mutable QMutex mutex_;     // guards the mailbox below
-    mutable QWaitCondition dropped_;   // a reply was dropped
-    mutable QWaitCondition answered_;  // the request in hand was answered
+    // The standard library's lock and conditions, not Qt's: a QWaitCondition releases
+    // its mutex inside Qt's own code, out of the thread sanitizer's sight, which then
+    // takes the next lock by another thread for a double lock.
+    mutable std::mutex mutex_;     // guards the mailbox below
+    mutable std::condition_variable dropped_;   // a reply was dropped
+    mutable std::condition_variable answered_;  // the request in hand was answered
     quint64 lastId_ = 0;       // the request in hand
     QByteArray request_;       // its bytes (address and command)
     bool waitOpen_ = false;    // it went out and its wait has not ended

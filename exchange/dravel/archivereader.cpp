@@ -4,6 +4,7 @@
 
 #include "exchange/dravel/archivereader_p.h"
 #include "exchange/dravel/dravelcommands.h"
+#include "exchange/link/instepasking.h"
 #include "exchange/link/modem.h"
 #include "platform/replacingfile.h"
 #include "platform/clock.h"
@@ -42,7 +43,7 @@ constexpr uint8_t ClockControl = 3;
 } // namespace
 
 DravelArchiveReader::DravelArchiveReader(ExchangeContext &ctx, DravelSession *session)
-    : ctx_(ctx), session_(session)
+    : ctx_(ctx), session_(session), inStep_(std::make_unique<InStepAsking>(ctx.link(), Continue, ArchiveReadError))
 {
 }
 
@@ -220,6 +221,7 @@ void DravelArchiveReader::readArchive(qint32 number, int request)
     // Step 1.
     header_ = DumpHeader();
     ring_ = SectionRing();
+    inStep_->reset();
     numberText_ = QString::number(number);
     const quint32 servedBefore = ctx_.link().meterNumber;
     setStatus(QStringLiteral("Счетчик № %1. Чтение архива").arg(number));
@@ -399,51 +401,76 @@ int DravelArchiveReader::openDump(Reading &r)
     return readConfiguration(r);
 }
 
+int DravelArchiveReader::resultOf(Outcome outcome)
+{
+    return outcome == Outcome::Answered ? Continue
+         : outcome == Outcome::Stopped  ? ArchiveStoppedByUser
+                                        : ArchiveReadError;
+}
+
+int DravelArchiveReader::askConfigurationItem(Reading &r, const Request &request, const std::function<void()> &decode,
+                                              const std::function<QByteArray()> &bytesOf)
+{
+    const InStepAsking::Item once = [this, request, decode] {
+        const int result = resultOf(withRetries(request));
+        if (result == Continue && decode)
+            decode();
+        return result;
+    };
+    int result = inStep_->ask(once);
+    if (result != Continue)
+        return result;
+    if (!bytesOf) {
+        inStep_->keep(once);
+        return Continue;
+    }
+    const qint64 offset = r.writer->size();
+    result = appendToDump(r, bytesOf());
+    if (result != Continue)
+        return result;
+    inStep_->keep([this, &r, once, bytesOf, offset] {
+        const int again = once();
+        if (again != Continue)
+            return again;
+        return r.writer->writeAt(offset, bytesOf()) ? Continue : writeFailed(r);
+    });
+    return Continue;
+}
+
 int DravelArchiveReader::readConfiguration(Reading &r)
 {
-    auto ask = [&](const Request &request) {
-        const Outcome o = withRetries(request);
-        return o == Outcome::Answered ? Continue
-             : o == Outcome::Stopped  ? ArchiveStoppedByUser
-                                      : ArchiveReadError;
-    };
-    int result = ask({CMD_READ_BLOCK, {SectionHeaderCommandBlock, 0, 0, 0, 0}, 16,
-                      QStringLiteral("Запрос формул расчета в ТС:")});
+    int result = askConfigurationItem(r, {CMD_READ_BLOCK, {SectionHeaderCommandBlock, 0, 0, 0, 0}, 16,
+                                          QStringLiteral("Запрос формул расчета в ТС:")},
+                                      [this] { decodeArchiveAnswer(DecodeSchemes); });
     if (result != Continue)
         return result;
-    decodeArchiveAnswer(DecodeSchemes);
-
-    result = ask({CMD_CONTROL, {ClockControl, 0, 0, 0, 0}, 16, QStringLiteral("Запрос Дата/Время:")});
+    result = askConfigurationItem(r, {CMD_CONTROL, {ClockControl, 0, 0, 0, 0}, 16, QStringLiteral("Запрос Дата/Время:")},
+                                  [this] { decodeArchiveAnswer(DecodeClock); });
     if (result != Continue)
         return result;
-    decodeArchiveAnswer(DecodeClock);
 
     for (int s = 0; s < HeatSystemCount; ++s) {
         for (int j = 0; j < TotalsPerSystem; ++j) {
-            result = ask({CMD_READ_BLOCK, {0, uint8_t(s), uint8_t(j), 0, 0}, j < 7 ? 32 : 16,
-                          QStringLiteral("Запрос мгновенных значений:")});
+            result = askConfigurationItem(r, {CMD_READ_BLOCK, {0, uint8_t(s), uint8_t(j), 0, 0}, j < 7 ? 32 : 16,
+                                              QStringLiteral("Запрос мгновенных значений:")},
+                                          [this, j, s] { decodeArchiveAnswer(DecodeTotal + j, s); });
             if (result != Continue)
                 return result;
-            decodeArchiveAnswer(DecodeTotal + j, s);
         }
     }
     for (int m = 0; m < EepromParts; ++m) {
         const int offset = EepromPartSize * m;
-        result = ask({CMD_READ_EEPROM, {EepromPartSize, uint8_t(offset & 0xFF), uint8_t(m >> 2), 0, 0}, 72,
-                      QStringLiteral("Чтение EEPROM:")});
-        if (result != Continue)
-            return result;
-        result = appendToDump(r, answerBytes(5, EepromPartSize));
+        result = askConfigurationItem(r, {CMD_READ_EEPROM, {EepromPartSize, uint8_t(offset & 0xFF), uint8_t(m >> 2), 0, 0},
+                                          72, QStringLiteral("Чтение EEPROM:")},
+                                      {}, [this] { return answerBytes(5, EepromPartSize); });
         if (result != Continue)
             return result;
     }
     for (int s = 0; s < HeatSystemCount; ++s) {
         for (int g = 0; g < LimitGroups; ++g) {
-            result = ask({CMD_READ_BLOCK, {LimitsBlock, uint8_t(s), uint8_t(g), 0, 0}, 72,
-                          QStringLiteral("Запрос пороговых значений:")});
-            if (result != Continue)
-                return result;
-            result = appendToDump(r, answerBytes(8, 8));
+            result = askConfigurationItem(r, {CMD_READ_BLOCK, {LimitsBlock, uint8_t(s), uint8_t(g), 0, 0}, 72,
+                                              QStringLiteral("Запрос пороговых значений:")},
+                                          {}, [this] { return answerBytes(8, 8); });
             if (result != Continue)
                 return result;
         }
@@ -543,6 +570,7 @@ int DravelArchiveReader::finish(Reading &r, int result)
 // Step 13.
 void DravelArchiveReader::end(Reading &, int result)
 {
+    inStep_->reset();   // what it kept belongs to this reading
     ctx_.flags().ArchiveResult = result;
     ctx_.setStatusText(1, QStringLiteral(" "));
     setStatus(archiveReadResultText(ctx_.flags().ArchiveResult));

@@ -20,6 +20,10 @@
 #include <functional>
 #include <memory>
 
+namespace exchange {
+class InStepAsking;
+}
+
 namespace exchange::dravel {
 
 class DravelArchiveReader {
@@ -77,13 +81,17 @@ private:
     // One record's parts into `record`; `present` false when the meter has no such
     // record. Continue, or the result to end with.
     int readRecord(int section, int index, protocol::DumpRecord &record, bool &present);
-    // The record kept last: its index in the ring and its place in the dump.
-    struct KeptRecord {
-        int index = -1;
-        qint64 offset = 0;
-    };
-    int rereadKeptRecord(Reading &r, int section, const KeptRecord &kept);
+    // The record at `index` of `section`, kept at `offset` of the dump, asked again
+    // there (the line went out of step since).
+    int rereadKeptRecord(Reading &r, int section, int index, qint64 offset);
     int readEvents(Reading &r);
+    // One item of the configuration: `request` asked in step, its answer decoded by
+    // `decode`; with `bytesOf`, the answer's bytes added to the dump (put in the same
+    // place when the item is asked again).
+    int askConfigurationItem(Reading &r, const Request &request, const std::function<void()> &decode,
+                             const std::function<QByteArray()> &bytesOf = {});
+    // The reading's result for an outcome of withRetries() (Continue when answered).
+    static int resultOf(Outcome outcome);
     int copyOldRecords(Reading &r, int section);
     int mergeOldEvents(Reading &r);
     int finish(Reading &r, int result);
@@ -122,6 +130,7 @@ private:
     int dateIndex_[2] = {0, 0};       // found indexes of the to-date and the from-date
     int versionNumber_ = 0;
     QString numberText_;              // the meter's 8-digit number from its version answer
+    std::unique_ptr<InStepAsking> inStep_;   // from the configuration to the last event
 };
 
 } // namespace exchange::dravel

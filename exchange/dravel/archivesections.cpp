@@ -3,6 +3,7 @@
 #include "exchange/dravel/archivereader.h"
 
 #include "exchange/dravel/archivereader_p.h"
+#include "exchange/link/instepasking.h"
 
 namespace exchange::dravel {
 
@@ -37,13 +38,31 @@ int DravelArchiveReader::readSection(Reading &r, int a)
     r.ringKnown = false;
 
     if (r.dateRange && a < EventSection) {
-        const int result = searchDates(r, a);
+        const InStepAsking::Item search = [this, &r, a] { return searchDates(r, a); };
+        const int result = inStep_->ask(search);
         if (result != Continue)
             return result;
+        inStep_->keep(search);
     }
-    const int result = takeSectionRing(r, a);
+    const int result = inStep_->ask([this, &r, a] { return takeSectionRing(r, a); });
     if (result != Continue)
         return result;
+    // The header asked again (the line went out of step since) must give the ring the
+    // records are being read by.
+    const SectionRing taken = ring_;
+    inStep_->keep([this, &r, a, taken] {
+        const SectionRing inUse = ring_;
+        const int again = takeSectionRing(r, a);
+        const bool same = ring_.count == taken.count && ring_.newestIndex == taken.newestIndex
+                       && ring_.lastIndex == taken.lastIndex;
+        ring_ = inUse;
+        if (again != Continue)
+            return again;
+        if (same)
+            return Continue;
+        logLine(QString::fromUtf8(OutOfStepText));
+        return int(ArchiveReadError);
+    });
     if ((a == HourlySection && !r.options.hourly) || (a == EventSection && !r.options.events))
         ring_.count = 0;
 
@@ -159,21 +178,21 @@ int DravelArchiveReader::readRecord(int a, int n, DumpRecord &record, bool &pres
     return Continue;
 }
 
-int DravelArchiveReader::rereadKeptRecord(Reading &r, int a, const KeptRecord &kept)
+int DravelArchiveReader::rereadKeptRecord(Reading &r, int a, int index, qint64 offset)
 {
     // The line was out of step since this record was kept: one of its answers may be
     // another request's. It is asked again and put in its place.
-    logLine(QStringLiteral("Ответы не по порядку: запись %1 читается заново").arg(kept.index));
+    logLine(QStringLiteral("Ответы не по порядку: запись %1 читается заново").arg(index));
     DumpRecord record;
     bool present = false;
-    const int result = readRecord(a, kept.index, record, present);
+    const int result = readRecord(a, index, record, present);
     if (result != Continue)
         return result;
     if (!present) {
         logLine(QString::fromUtf8(OutOfStepText));
         return ArchiveReadError;
     }
-    return r.writer->writeAt(kept.offset, record.toBytes()) ? Continue : writeFailed(r);
+    return r.writer->writeAt(offset, record.toBytes()) ? Continue : writeFailed(r);
 }
 
 int DravelArchiveReader::readRecords(Reading &r, int a)
@@ -186,46 +205,28 @@ int DravelArchiveReader::readRecords(Reading &r, int a)
             std::copy_n(first->common.data(), 6, oldNewest);
     }
     const QString what = QStringLiteral("Счетчик № %1. Чтение %2 архива ").arg(numberText_, sectionAdjective(a));
-    MeterLink &link = ctx_.link();
-    KeptRecord kept;
-    int rounds = 0;
-
     for (; r.k < ring_.count; ++r.k) {
         postProgress(r, r.k, a);
         const int n = ring_.indexOf(r.k);
         setStatus(what + QString::number(n) + QLatin1Char('/') + QString::number(ring_.count - 1));
         if (ctx_.flags().StopRequested)
             return ArchiveStoppedByUser;
-        const int stepBefore = link.outOfStepCount();
         DumpRecord record;
         bool present = false;
-        const int result = readRecord(a, n, record, present);
+        // Out of step while this record was read (also by an answer noticed before its
+        // first request, the late one of the item kept before it): both are read again.
+        const int result = inStep_->ask([&] { return readRecord(a, n, record, present); });
         if (result != Continue)
             return result;
-        // Out of step while this record was read (also by an answer noticed before its
-        // first request, the late one of the record kept before it): both are read again.
-        if (link.outOfStepCount() != stepBefore) {
-            if (++rounds > MaxOutOfStepRounds) {
-                logLine(QString::fromUtf8(OutOfStepText));
-                return ArchiveReadError;
-            }
-            if (kept.index >= 0) {
-                const int again = rereadKeptRecord(r, a, kept);
-                if (again != Continue)
-                    return again;
-            }
-            --r.k;
-            continue;
-        }
-        rounds = 0;
         if (!present)
             continue;
         if (merging && !IsNewerRecord(record.common.data(), oldNewest))
             break;
-        kept = {n, r.writer->size()};
+        const qint64 offset = r.writer->size();
         if (!r.writer->append(record))
             return writeFailed(r);
         ++entry.count;
+        inStep_->keep([this, &r, a, n, offset] { return rereadKeptRecord(r, a, n, offset); });
     }
     return merging ? copyOldRecords(r, a) : Continue;
 }
@@ -259,19 +260,30 @@ int DravelArchiveReader::readEvents(Reading &r)
             return ArchiveStoppedByUser;
         const bool block = n % EventsPerBlock == EventsPerBlock - 1 && ring_.count - r.k >= EventsPerBlock;
         const int at = block ? n - (EventsPerBlock - 1) : n;
-        const Outcome o = withRetries({CMD_ARHIV_RECORD,
-                                       {EventSection, uint8_t(at & 0xFF), uint8_t(at >> 8),
-                                        block ? EventBlock : uint8_t(0), 0},
-                                       block ? 72 : 16, QStringLiteral("Запрос записи архива событий:")},
-                                      true);
-        if (o != Outcome::Answered)
-            return o == Outcome::Stopped ? ArchiveStoppedByUser : ArchiveReadError;
         const int entries = block ? EventsPerBlock : 1;
-        QByteArray bytes = answerBytes(5, entries * EventRecord::Size);
-        auto *events = reinterpret_cast<uint8_t *>(bytes.data());
-        if (block)
-            ReverseEventBlock(events);
-        if (isValidEvent(events)) {
+        const Request request{CMD_ARHIV_RECORD,
+                              {EventSection, uint8_t(at & 0xFF), uint8_t(at >> 8), block ? EventBlock : uint8_t(0), 0},
+                              block ? 72 : 16, QStringLiteral("Запрос записи архива событий:")};
+        const auto answeredEvents = [this, entries, block] {
+            QByteArray events = answerBytes(5, entries * EventRecord::Size);
+            if (block)
+                ReverseEventBlock(reinterpret_cast<uint8_t *>(events.data()));
+            return events;
+        };
+        QByteArray bytes;
+        const InStepAsking::Item once = [this, request, answeredEvents, &bytes] {
+            const int result = resultOf(withRetries(request, true));
+            if (result == Continue)
+                bytes = answeredEvents();
+            return result;
+        };
+        const int result = inStep_->ask(once);
+        if (result != Continue)
+            return result;
+        // Where the events went in the dump (-1: not valid, left out).
+        qint64 offset = -1;
+        if (isValidEvent(reinterpret_cast<const uint8_t *>(bytes.constData()))) {
+            offset = r.writer->size();
             if (!r.writer->append(bytes))
                 return writeFailed(r);
             entry.count += uint32_t(entries);
@@ -279,6 +291,30 @@ int DravelArchiveReader::readEvents(Reading &r)
             r.skipped += uint32_t(entries);
         }
         r.k += uint32_t(entries);
+        // Asked again, the events take their place; left out before, they are the last
+        // in the dump yet and are added now. Valid before and not now, the first answer
+        // was another request's and cannot be taken back.
+        inStep_->keep([this, &r, &entry, request, entries, answeredEvents, offset]() mutable {
+            const int result = resultOf(withRetries(request, true));
+            if (result != Continue)
+                return result;
+            const QByteArray again = answeredEvents();
+            const bool valid = isValidEvent(reinterpret_cast<const uint8_t *>(again.constData()));
+            if (offset >= 0 && !valid) {
+                logLine(QString::fromUtf8(OutOfStepText));
+                return int(ArchiveReadError);
+            }
+            if (offset >= 0)
+                return r.writer->writeAt(offset, again) ? Continue : writeFailed(r);
+            if (!valid)
+                return Continue;
+            offset = r.writer->size();
+            if (!r.writer->append(again))
+                return writeFailed(r);
+            entry.count += uint32_t(entries);
+            r.skipped -= uint32_t(entries);
+            return Continue;
+        });
     }
     return r.appending && !r.dateRange ? mergeOldEvents(r) : Continue;
 }

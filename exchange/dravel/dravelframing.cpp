@@ -16,15 +16,16 @@ constexpr int BusyUdpTimeout = 2500;
 constexpr int NormalUdpTimeout = 1000;
 constexpr int ShortAnswer = protocol::DravelShortAnswer;
 
-// The answer that has come whole: its command byte and check bytes decide. An answer
-// that passes leaves the line as it is (a second answer may be behind it).
-int judgeSerialAnswer(MeterLink &link, SerialLine &line, int L, int t)
+// The answer that has come whole (ending at received()[answerEnd]): its command byte
+// and check bytes decide. An answer that passes leaves the line as it is (a second
+// answer may be behind it); one naming another command answered an earlier request.
+int judgeSerialAnswer(MeterLink &link, SerialLine &line, int L, int answerEnd, int t)
 {
     ExchangeLog &log = link.log();
     const int start = link.answerStart();
     log.logLine(QStringLiteral("     Bytes read: %1 Ok").arg(t));
     if (link.answerByte(4) != link.requestByte(4)) {
-        line.purge();
+        link.answerOfAnotherCommand(line, link.answer(), L - start, answerEnd, t);
         log.logLine(QStringLiteral("Busy resource"));
         log.trace(QStringLiteral("<- "), link.received(), t);
         return protocol::ExchangeOtherCommand;
@@ -146,7 +147,7 @@ int readOverSerial(MeterLink &link, int n, int L)
         const qint64 arrivedAt = currentClock().tickMs();
         const MeterLink::Taking taking = link.takingOf(link.received() + found.answerAt, L - start);
         link.takeAnswerAt(found.echoAt, found.answerAt, L);
-        const int result = judgeSerialAnswer(link, *line, L, t);
+        const int result = judgeSerialAnswer(link, *line, L, answerEnd, t);
         if (result != protocol::ExchangeOk)
             return result;
         if (!taking.now) {

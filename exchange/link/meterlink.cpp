@@ -503,6 +503,18 @@ void MeterLink::keepSerialAnswer(SerialLine &line, const quint8 *answer, int len
         strayAnswer(behind);
 }
 
+void MeterLink::answerOfAnotherCommand(SerialLine &line, const quint8 *answer, int length, int answerEnd, int t)
+{
+    QByteArray bytes(reinterpret_cast<const char *>(answer), length);
+    bytes.append(reinterpret_cast<const char *>(answer_.data()) + answerEnd, std::max(t - answerEnd, 0));
+    const int queued = line.bytesAvailable();
+    if (queued > 0)
+        bytes += line.read(queued);
+    line.purge();
+    if (!onlyCopiesOfLastAnswer(bytes) && strayOfMeter(bytes, requestLength_))
+        strayAnswer(bytes);
+}
+
 bool MeterLink::onlyCopiesOfLastAnswer(const QByteArray &bytes) const
 {
     if (lastAnswer_.isEmpty())

@@ -266,6 +266,12 @@ public:
     // the t bytes received; what came behind it is read off the line, and another answer
     // of the meter among it puts the line out of step (outOfStepCount()).
     void keepSerialAnswer(SerialLine &line, const quint8 *answer, int length, int answerEnd, int t);
+    // Over a COM port, an answer of `length` bytes that names another command than the
+    // request's (it ended at received()[answerEnd] of the t bytes received): the meter
+    // sent it for an earlier request. It is read off the line with what came behind it;
+    // unless it pays a try given up or copies the answer taken last, the line is out of
+    // step (outOfStepCount()).
+    void answerOfAnotherCommand(SerialLine &line, const quint8 *answer, int length, int answerEnd, int t);
     // A whole answer of `length` bytes at the start of the *t received over a COM port,
     // its check bytes good: taken when the line is in step (ExchangeOk); a second answer
     // behind it, or the late answer of a try given up, is none (ExchangeNoAnswer).

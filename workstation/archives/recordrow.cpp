@@ -358,11 +358,13 @@ void RowBuilder::amountOperatingTime()
     r_.readings.current[col] = v;
     tp_ = v;
     r_.balance.lastTp = v;
-    r_.day.totals[col] += v;
     double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
-        brokenCell(col, r_.day.totals[col]);
+        // More than its interval (the hours since the meter was set going): none of
+        // them is its day's.
+        brokenCell(col, r_.day.totals[col] + v);
     } else {
+        r_.day.totals[col] += v;
         integrator += v;
         typed::growth(cells_[col], f_.decimals2, v, f_.decimals2, integrator);
     }
@@ -515,7 +517,11 @@ void RowBuilder::operatingTime()
     // Monthly and yearly rows do not bound their hours: after damaged or skipped first
     // records, the first good operating time only starts the count.
     const bool startsCount = r_.table.kind > 1 && !r_.readings.known[col] && r_.balance.tpGap;
-    if (r_.walk.rowBroken || startsCount)
+    // A daily or hourly table's first good operating time after damaged or skipped
+    // records starts the count as its first record's does: only a count within its
+    // interval (a meter set going in it) is its row's hours.
+    const bool firstBeyondItsRow = r_.table.kind <= 1 && !r_.readings.known[col] && current > r_.table.intervalHours();
+    if (r_.walk.rowBroken || startsCount || firstBeyondItsRow)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
     if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
@@ -554,7 +560,7 @@ void RowBuilder::operatingTime()
     } else {
         r_.day.totals[col] += d;
     }
-    if (r_.walk.rowBroken)
+    if (r_.walk.rowBroken || firstBeyondItsRow)
         brokenCell(col, r_.day.totals[col]);
     else
         typed::growth(cells_[col], f_.column[size_t(col)], d, f_.column[size_t(col)], r_.day.totals[col]);

@@ -225,9 +225,10 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     // interval: a row after a record whose date was damaged has that record before it.
     const qint64 end = amounts_.rowEnd(r);
     if (r == section_.count() - 1) {
-        // A month's record holds a month's hours: only more than its interval breaks it.
+        // A month's record holds a month's hours, an hour's record an hour's (a daily
+        // table of hourly records too): only more than its own interval breaks it.
         const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
-        const float most = std::max(row_.table.intervalHours(), RecordRowHours(recordKind_, end, -1));
+        const float most = RecordRowHours(recordKind_, end, -1);
         row_.walk.rowBroken = !IsInvalidFloat(buf, tpAt) && DecodeRecordFloat(buf, tpAt) > most;
     }
     row_.balance.lastTp = lastTp_;

@@ -95,10 +95,14 @@ std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int firs
     // it: the table's first row may count its reading from zero, after damaged oldest
     // records too (only that row: a later one counts what the rows before it handed on;
     // a row of its record's own amount counts it whole).
+    // A monthly row of readings counts at most the period's hours up to it, whatever
+    // the row before: one dated the 1st (a clock set a day forward) holds the month
+    // before it, of which the period holds that one day.
     const bool tablesFirst = first == kFirstDataRow;
+    const bool monthOfReadings = kind == ReportKind::Monthly && !amountRows;
     if (tablesFirst && amountRows)
         return std::nullopt;
-    if (!tablesFirst) {
+    if (!tablesFirst && !monthOfReadings) {
         const CellValue before = CellValueAt(grid, Cell{first - 1, col::Tp});
         const bool beforeCounts = before.kind != CellValue::Kind::Empty && before.kind != CellValue::Kind::NoGrowth
             && !(before.isNumber() && before.amount <= 0.0);

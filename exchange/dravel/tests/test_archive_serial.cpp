@@ -164,6 +164,76 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
     }
 }
 
+// The same answers out of their place at the last record of a section, whose answers
+// are followed by the next section's header, not by another record's: the last answer
+// of the record taken from a copy of the one before, its own coming in the header's
+// wait, is noticed only there. The record is then read again, as any other; the dump is
+// the clean reading's, or the reading ends with its reason. Over a datagram line and a
+// COM port, at the hourly section's end and at the yearly one's, whose single record is
+// followed by the events.
+TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherRecordsBytes)
+{
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
+    // A record here is asked in five parts: the common one and two of each of the two
+    // heat systems the meter has.
+    constexpr int PartsBeforeTheFault = 3;
+    const char *const sections[] = {"Чтение часового архива ", "Чтение годового архива "};
+    const QByteArray clean = expected();
+    // One clock for every case: the simulator's late answers keep their time.
+    ManualClock clock;
+    clock.stepMs = 5;
+    setClock(&clock);
+    for (const bool overComPort : {false, true}) {
+        for (const char *section : sections) {
+            for (const testsupport::OutOfPlaceAnswer &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", " + section + (overComPort ? ", RS-232" : ", UDP"));
+                QFile::remove(path(QStringLiteral("12345678.dvz")));
+                std::optional<ComLine> line;
+                if (overComPort) {
+                    front->stop();
+                    line.emplace(ctx, meter, SerialLineKinds[0]);
+                    ASSERT_TRUE(line->started);
+                }
+                // The last record's status comes as many times as the section has
+                // records ("index/last index").
+                int seen = 0;
+                bool faulted = false;
+                ctx.onStatus = [&](int, const QString &text) {
+                    const int at = int(text.indexOf(QString::fromUtf8(section)));
+                    if (faulted || at < 0)
+                        return;
+                    const int records = text.mid(at).section(QLatin1Char('/'), 1).toInt() + 1;
+                    if (++seen < records)
+                        return;
+                    for (int part = 0; part < PartsBeforeTheFault; ++part)
+                        meter->queueFaults({});
+                    meter->queueFaults(c.fault);
+                    if (c.next)
+                        meter->queueFaults(*c.next);
+                    faulted = true;
+                };
+                if (line) {
+                    line->read(*reader);
+                } else {
+                    readFromWorkstation();
+                }
+                ctx.onStatus = {};
+                meter->clearFaults();
+                ASSERT_TRUE(faulted);
+                if (ctx.flags_.ArchiveResult == ArchiveRead) {
+                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
+                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+                } else {
+                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
+                }
+                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                ctx.flags_.ArchiveResult = -1;
+            }
+        }
+    }
+    setClock(nullptr);
+}
+
 // The carrier lost in place of a record's answer: the number is called again and the
 // read goes on; the dump is the clean reading's.
 TEST_F(ArchiveTest, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheCleanReadings)

@@ -1097,3 +1097,63 @@ TEST(MainBranch, TheHourOfASpoiledSwappedRecordIsNoPowerCut)
     EXPECT_EQ(cell(t, "05.03.21;4:00", 24), QStringLiteral("0,00")) << "Tu of the empty hour";
     EXPECT_EQ(cell(t, "05.03.21;5:00", 22), QStringLiteral("2,00/5,00"));
 }
+
+// No good operating time before a row: its reading starts the count, as the table's
+// first record's does, whatever came before it in the section (an oldest record
+// without a time, a first operating time that is no number). Only a count within its
+// row's interval (a meter set going in it) is that row's hours.
+TEST(MainBranch, TheFirstGoodOperatingTimeStartsTheCountWhateverLiesBeforeIt)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    enum Oldest { AsWritten, OffTheChain, WithoutTime };
+    struct Case {
+        const char *name;
+        int section;   // 0 hourly, 1 daily
+        std::vector<float> tp;
+        Oldest oldest;
+        std::vector<QString> cells;   // Tp of each record's row
+    };
+    const QString start = QStringLiteral(" ----/0"), none = QStringLiteral("<no row>");
+    const Case cases[] = {
+        {"daily, the oldest record as the meter wrote it", 1, {1000, 1024, 1048, 1072}, AsWritten,
+         {start, QStringLiteral("24,00/24,00"), QStringLiteral("24,00/48,00"), QStringLiteral("24,00/72,00")}},
+        {"daily, the oldest record's year off", 1, {1000, 1024, 1048, 1072}, OffTheChain,
+         {none, start, QStringLiteral("24,00/24,00"), QStringLiteral("24,00/48,00")}},
+        {"daily, the oldest record without a time", 1, {1000, 1024, 1048, 1072}, WithoutTime,
+         {none, start, QStringLiteral("24,00/24,00"), QStringLiteral("24,00/48,00")}},
+        // Set going on the oldest day: that day's count is its hours; without it, the
+        // second day's 48 h start the count.
+        {"daily, a meter set going on the oldest day", 1, {24, 48, 72, 96}, AsWritten,
+         {QStringLiteral("24,00/24,00"), QStringLiteral("24,00/48,00"), QStringLiteral("24,00/72,00"),
+          QStringLiteral("24,00/96,00")}},
+        {"daily, a meter set going on the oldest day, its year off", 1, {24, 48, 72, 96}, OffTheChain,
+         {none, start, QStringLiteral("24,00/24,00"), QStringLiteral("24,00/48,00")}},
+        {"daily, a meter set going on the second day", 1, {0, 5, 29, 53}, OffTheChain,
+         {none, QStringLiteral("5,00/5,00"), QStringLiteral("24,00/29,00"), QStringLiteral("24,00/53,00")}},
+        {"hourly, the oldest operating time no number", 0, {nan, 1001, 1002, 1003}, AsWritten,
+         {QStringLiteral(" ----/0,00"), start, QStringLiteral("1,00/1,00"), QStringLiteral("1,00/2,00")}},
+        // Its hour is a filler row's.
+        {"hourly, the oldest record's year off", 0, {1000, 1001, 1002, 1003}, OffTheChain,
+         {QStringLiteral(" ----/0,00"), start, QStringLiteral("1,00/1,00"), QStringLiteral("1,00/2,00")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        std::vector<QString> keys;
+        for (size_t i = 0; i < c.tp.size(); ++i) {
+            const int day = c.section == 1 ? 1 + int(i) : 5, hour = c.section == 1 ? 24 : 1 + int(i);
+            TestRecord r = rec(day, 3, 21, hour, {{M1, 100.0f + float(i)}, {Tp, c.tp[i]}});
+            if (i == 0 && c.oldest == OffTheChain)
+                r.bytes[2] = 1;
+            if (i == 0 && c.oldest == WithoutTime)
+                r.bytes[0] = r.bytes[1] = r.bytes[2] = r.bytes[3] = 0xFF;
+            dump.addRecord(c.section, r);
+            keys.push_back(QStringLiteral("%1.03.21;%2:00").arg(day, 2, 10, QLatin1Char('0')).arg(hour));
+        }
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(c.section, 0)]);
+        for (size_t i = 0; i < c.cells.size(); ++i)
+            EXPECT_EQ(cell(t, keys[i], 22), c.cells[i]) << keys[i].toStdString();
+    }
+}

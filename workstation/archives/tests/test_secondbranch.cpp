@@ -700,3 +700,38 @@ TEST(SecondBranch, ADayOrMonthOfAmountsShortOfItsHoursShowsThemWithoutPower)
             << row.toStdString();
     }
 }
+
+// The section's oldest record covering more than its interval (the hours since the
+// meter was set going) counts none of them in its day: the hourly day's total and
+// the daily row hold the hours of the records after it only.
+TEST(SecondBranch, TheFirstRowCoveringMoreThanItsIntervalCountsNoHoursInItsDay)
+{
+    {
+        DecodeFixture fx;
+        TestDump d = visT();
+        d.addRecord(0, hour(1, 1, {{Tp, 3.0f}}));
+        for (int h = 2; h <= 24; ++h)
+            d.addRecord(0, hour(1, h));
+        ASSERT_TRUE(fx.decode(d).ok());
+        EXPECT_EQ(rowOf(rows(fx, 0), QStringLiteral("01.02.24;Итого")).split(QLatin1Char(';')).value(22),
+                  QStringLiteral("23,00"));
+        // The daily table of those hourly records alike (its first hour's 3 h taken
+        // back from the header's 500 h, as every first broken row's).
+        EXPECT_EQ(rows(fx, 1).value(0).split(QLatin1Char(';')).value(22), QStringLiteral("23,00/497,00"));
+    }
+    {
+        DecodeFixture fx;
+        // A KM-5's daily records, its header's operating time 5000 h; the broken row's
+        // 1000 h are taken back from it, not added again.
+        TestDump d = km5Dump();
+        d.headerFloat(108, 5000.0f);
+        d.addRecord(1, hour(1, 24, {{Tp, 1000.0f}})).addRecord(1, hour(2, 24, {{Tp, 24.0f}}));
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList daily = rows(fx, 1);
+        EXPECT_TRUE(rowOf(daily, QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';')).value(22).startsWith(
+            QStringLiteral(" ----/")))
+            << rowOf(daily, QStringLiteral("01.02.24;24:00")).toStdString();
+        EXPECT_EQ(rowOf(daily, QStringLiteral("02.02.24;24:00")).split(QLatin1Char(';')).value(22),
+                  QStringLiteral("24,00/4000,00"));
+    }
+}

@@ -221,6 +221,21 @@ TEST_F(ReportPeriod, TheFirstRowsTimeAndFaultsStayWithinThePeriod)
           tableRow(day(1, 5, 21), "24:00", {{tc::Q, "2,0/3,0"}, {tc::Tp, "711,00/1143,00"}}),
           tableRow(day(1, 6, 21), "24:00", {{tc::Q, "2,0/5,0"}, {tc::Tp, "720,00/1863,00"}})},
          "01.04.21", "01.06.21", "1455,00", "0,00", "0,00", "0,00"},
+        // December's record damaged: January's row holds December's hours too, of which
+        // the period from January holds its 744: 744 + 672 h.
+        {"a monthly row over two months, the month before it missing", ReportKind::Monthly, 16,
+         {tableRow(day(30, 11, 21), "24:00", {{tc::Q, "1,0/1,0"}, {tc::Tp, "720,00/720,00"}}),
+          tableRow(day(31, 1, 22), "24:00", {{tc::Q, "2,0/3,0"}, {tc::Tp, "1488,00/2208,00"}}),
+          tableRow(day(28, 2, 22), "24:00", {{tc::Q, "2,0/5,0"}, {tc::Tp, "672,00/2880,00"}})},
+         "31.01.22", "28.02.22", "1416,00", "0,00", "0,00", "0,00"},
+        // The clock set a day forward: each row dated the 1st holds the month before, the
+        // row before the period counting too; the period from 01.12 holds one day of
+        // November's row: 24 + 744 h.
+        {"a monthly row dated the 1st after one that counts", ReportKind::Monthly, 16,
+         {tableRow(day(1, 11, 21), "24:00", {{tc::Q, "1,0/1,0"}, {tc::Tp, "744,00/744,00"}}),
+          tableRow(day(1, 12, 21), "24:00", {{tc::Q, "2,0/3,0"}, {tc::Tp, "720,00/1464,00"}}),
+          tableRow(day(1, 1, 22), "24:00", {{tc::Q, "2,0/5,0"}, {tc::Tp, "744,00/2208,00"}})},
+         "01.12.21", "01.01.22", "768,00", "0,00", "0,00", "0,00"},
         // The day before the period has no record (its row no growth): the first row
         // holds both days, 30 h worked and 18 h without power; its own day has 24 h,
         // all worked: 24 + 24 h, no power cut.

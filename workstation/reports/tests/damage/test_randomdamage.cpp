@@ -458,7 +458,9 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         bool havePrevious = fromZero;
         double previous = 0;
         qint64 previousTime = 0;
-        std::map<qint64, double> dayHours;
+        // An hourly day holds 24 hours with those its rows count without operating time:
+        // before the column's first reading, the table's first row counts none.
+        std::map<qint64, double> dayHours, withoutHours;
         for (const Good &g : good) {
             const auto it = damage.find(g.place);
             if (it != damage.end() && it->second.readings.count(col))
@@ -471,12 +473,22 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                 continue;
             if (hourAmounts && col == kTp)
                 continue;
+            // The table's first operating time within its interval (a meter set going in
+            // it) is its row's hours; above it, it only starts the count.
+            const bool setGoing = col == kTp && interval <= 86400000 && v >= 0 && double(v) <= double(interval) / 3600000.0;
+            if (!havePrevious && col == kTp && interval == 3600000)
+                withoutHours[(g.time - 1) / 86400000] =
+                    double((g.time - 1) % 86400000 + 1) / 3600000.0 - (setGoing ? double(v) : 0.0);
+            if (!havePrevious && setGoing)
+                havePrevious = true;
             if (havePrevious && g.time > start && g.time <= end) {
                 double growth = std::max(0.0, double(v) - previous);
                 // A step from before the period over a damaged record counts the hours of
                 // the period's rows up to its own; an hourly row's, those of its own day.
                 const qint64 from = interval == 3600000 ? std::max(start, (g.time - 1) / 86400000 * 86400000) : start;
-                if (col == kTp && previousTime < from && g.time - previousTime > interval * 3 / 2) {
+                // A monthly row counts at most the period's hours up to it (one dated
+                // the 1st, its clock set forward, holds a day of the period).
+                if (col == kTp && previousTime < from && (g.time - previousTime > interval * 3 / 2 || interval > 86400000)) {
                     const qint64 unit = std::min<qint64>(interval, 86400000);
                     growth = std::min(growth, double((g.time - from + unit - 1) / unit * unit) / 3600000.0);
                 } else if (col == kTp && interval == 3600000) {
@@ -499,7 +511,7 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
         if (!dayHours.empty()) {
             total = 0;
             for (const auto &[day, hours] : dayHours)
-                total += std::min(hours, 24.0);
+                total += std::min(hours, 24.0 - (withoutHours.count(day) ? withoutHours.at(day) : 0.0));
         }
         totals[col] = total;
     }
