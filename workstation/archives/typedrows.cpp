@@ -145,7 +145,7 @@ inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, in
 }
 
 template <bool Values>
-char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
+inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
     const NumberForm &numberForm = table_.formAt(form);
     const int decimals = numberForm.shortDecimals();
@@ -173,10 +173,16 @@ char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x
         settleShown<Values>(s);
         return w + size;
     }
-    // Any other number through the text, whose room it may take.
+    return writeOtherNumber<Values>(out, w, s, x, form);
+}
+
+template <bool Values>
+char *TypedRowWriter::writeOtherNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
+{
+    // Through the text, whose room it may take.
     take(out, w);
     const size_t start = out.size();
-    numberForm.put(out, x);
+    table_.formAt(form).put(out, x);
     const size_t size = out.size() - start;
     s.size = size <= kKeptText ? uint8_t(size) : 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);

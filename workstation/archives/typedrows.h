@@ -171,7 +171,10 @@ private:
     char *reuse(char *w, const Shown &s);
     // A number whose bits the column did not show last.
     template <bool Values>
-    __attribute__((noinline)) char *writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    char *writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    // A number of a form other than a short "0.0...0" one.
+    template <bool Values>
+    __attribute__((noinline)) char *writeOtherNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
     template <bool Values>
     void settleShown(Shown &s);
     // A number written: what its text shows, and its value.
