@@ -6,6 +6,8 @@
 // file (each file line carries its own "\n"). With DebugBits 0 nothing is traced.
 #include <QByteArray>
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 namespace exchange {
@@ -43,10 +45,17 @@ public:
 // Keeps everything in memory, for tests and tools.
 class MemoryExchangeLog : public ExchangeLog {
 public:
-    void logLine(const QString &text) override { memo.append(text); }
+    void logLine(const QString &text) override
+    {
+        memo.append(text);
+        if (onLine)
+            onLine(text);
+    }
     void writeLog(const QString &text) override { file.append(text); }
     QStringList memo;
     QString file;
+    // Run on every line logged, as it is logged (a test acts at a point of a dialogue).
+    std::function<void(const QString &)> onLine;
     bool memoContains(const QString &part) const;
     void clear() { memo.clear(); file.clear(); }
 };

@@ -83,6 +83,16 @@ struct ComLine {
     bool started = false;
 };
 
+// The meter taken off its network front and put on a plain COM port; false when the
+// port could not be had.
+bool moveToComPort(std::optional<ComLine> &line, sim::UdpFront &front, RecordingContext &ctx,
+                   std::shared_ptr<sim::DravelMeter> meter)
+{
+    front.stop();
+    line.emplace(ctx, std::move(meter), SerialLineKinds[0]);
+    return line->started;
+}
+
 TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
 {
     front->stop();
@@ -142,9 +152,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 }
             };
@@ -152,13 +160,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             setClock(nullptr);
             ctx.onStatus = {};
             ASSERT_TRUE(faulted);
-            if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+            testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                 fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
             ctx.flags_.ArchiveResult = -1;
         }
     }
@@ -189,10 +192,9 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 SCOPED_TRACE(std::string(c.what) + ", " + section + (overComPort ? ", RS-232" : ", UDP"));
                 QFile::remove(path(QStringLiteral("12345678.dvz")));
                 std::optional<ComLine> line;
-                if (overComPort) {
-                    front->stop();
-                    line.emplace(ctx, meter, SerialLineKinds[0]);
-                    ASSERT_TRUE(line->started);
+                if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+                    setClock(nullptr);
+                    FAIL() << "no line";
                 }
                 // The last record's status comes as many times as the section has
                 // records ("index/last index").
@@ -207,9 +209,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                         return;
                     for (int part = 0; part < PartsBeforeTheFault; ++part)
                         meter->queueFaults({});
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 };
                 if (line) {
@@ -219,19 +219,79 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 }
                 ctx.onStatus = {};
                 meter->clearFaults();
-                ASSERT_TRUE(faulted);
-                if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                } else {
-                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                }
-                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                EXPECT_TRUE(faulted);
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
                 ctx.flags_.ArchiveResult = -1;
             }
         }
     }
     setClock(nullptr);
+}
+
+// The same answers out of their place in what a reading asks besides the records: a
+// block of the configuration that goes into the dump (a part of the EEPROM, the last
+// limits, followed by the hourly section's header), a section's header, an event. The
+// item is asked again, with the one kept before it when the line is found out of step
+// only at the next; the dump is the clean reading's, or the reading ends with its
+// reason. Over a datagram line and a COM port.
+struct BesideTheRecords : ArchiveTest {
+    void checkOutOfPlaceAnswers(bool overComPort);
+};
+
+void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
+{
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
+    const testsupport::LoggedRequest places[] = {
+        {"an EEPROM part", "Чтение EEPROM:", 5},
+        {"the last limits", "Запрос пороговых значений:", 12},
+        {"the daily section's header", "Запрос заголовка архива:", 2},
+        {"an event", "Запрос записи архива событий:", 3},
+    };
+    const QByteArray clean = expected();
+    // One clock for every case: the simulator's late answers keep their time.
+    ManualClock clock;
+    clock.stepMs = 5;
+    setClock(&clock);
+    {
+        std::optional<ComLine> line;
+        if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+            setClock(nullptr);
+            FAIL() << "no line";
+        }
+        for (const auto &place : places) {
+            for (const testsupport::OutOfPlaceAnswer &c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", " + place.what + (overComPort ? ", RS-232" : ", UDP"));
+                QFile::remove(path(QStringLiteral("12345678.dvz")));
+                testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
+                ctx.memo().onLine = [&](const QString &text) {
+                    if (request(text))
+                        testsupport::queueOutOfPlace(*meter, c);
+                };
+                if (line)
+                    line->read(*reader);
+                else
+                    readFromWorkstation();
+                ctx.memo().onLine = {};
+                meter->clearFaults();
+                EXPECT_TRUE(request.reached);
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
+                ctx.flags_.ArchiveResult = -1;
+            }
+        }
+    }
+    setClock(nullptr);
+}
+
+TEST_F(BesideTheRecords, AnAnswerOutOfItsPlaceOnADatagramLineNeverGivesAnotherItemsBytes)
+{
+    checkOutOfPlaceAnswers(false);
+}
+
+TEST_F(BesideTheRecords, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherItemsBytes)
+{
+    checkOutOfPlaceAnswers(true);
 }
 
 // The carrier lost in place of a record's answer: the number is called again and the

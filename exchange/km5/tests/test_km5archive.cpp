@@ -227,22 +227,50 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 }
             };
             const int result = call ? call->read(Replace) : read(Replace);
             ctx.onStatus = {};
             ASSERT_TRUE(faulted);
-            if (result == protocol::ArchiveRead) {
-                EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
-                EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+            testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
+        }
+    }
+}
+
+// The same answers out of their place beside the records' middle: a block of the
+// configuration that goes into the dump, a section's header, the hourly section's last
+// record (followed by the daily header, which alone can find the line out of step), an
+// event. The item is asked again, with the one kept before it; the dump is the meter's
+// image, or the reading ends with its reason.
+TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAnEventNeverGivesAnotherItemsBytes)
+{
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 10, 50);
+    meter->setRing(4, 10, 100);
+    clock.stepMs = 5;
+    const testsupport::LoggedRequest places[] = {
+        {"an EEPROM block", "Чтение EEPROM:", 5},
+        {"the daily section's header", "Запрос заголовка архива:", 2},
+        {"the hourly section's last record", "Запрос записи архива (общие):", 40},
+        {"an event", "Запрос записи архива событий:", 3},
+    };
+    for (const auto &place : places) {
+        for (const testsupport::OutOfPlaceAnswer &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + place.what);
+            QFile::remove(dumpPath);
+            testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
+            ctx.memo().onLine = [&](const QString &text) {
+                if (request(text))
+                    testsupport::queueOutOfPlace(*meter, c);
+            };
+            const int result = read(Replace);
+            ctx.memo().onLine = {};
+            meter->clearFaults();
+            EXPECT_TRUE(request.reached);
+            testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
         }
     }
 }

@@ -694,6 +694,19 @@ bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<Mutan
         && (!hasOlder || MutantRecordTime(healthy[older]) < now);
 }
 
+// Whether record `place`, its date bytes changed, lies in order between the records
+// stored beside it, an interval or more from each (a changed hour inside a day the clock
+// change left empty): the chain of dates keeps it, as nothing tells it from the meter's.
+bool liesInOrder(const std::vector<MutantRecord> &damaged, size_t place, bool oldestFirst, int section)
+{
+    const qint64 interval = protocol::SectionInterval(section), now = MutantRecordTime(damaged[place]);
+    if (now < 0 || place == 0 || place + 1 >= damaged.size())
+        return false;
+    const qint64 older = MutantRecordTime(damaged[oldestFirst ? place - 1 : place + 1]);
+    const qint64 newer = MutantRecordTime(damaged[oldestFirst ? place + 1 : place - 1]);
+    return older >= 0 && newer >= 0 && older + interval <= now && now + interval <= newer;
+}
+
 // Which of two swapped records, stored at `first` and the place after it, the chain of
 // dates keeps: the one a single interval from the record beside the pair in time where
 // only one of those has a good date (the other's link spans two intervals, and no record
@@ -753,6 +766,9 @@ struct CaseDraw {
     // Only the documents are checked (their agreement, and with their neighbours), not
     // what the period totals by the rule nor its hours.
     bool documentsOnly = false;
+    // The least share of cases whose damage changes the totals: a draw that damages
+    // the periods too rarely proves nothing of the rule.
+    double leastShareChangingTotals = 0.1;
 };
 
 std::vector<MutantKind> kindsUpTo(MutantKind last)
@@ -982,8 +998,14 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 w.selectPeriodDate(BoxId::PeriodFrom, 1, parseDay(from));
                 w.selectPeriodDate(BoxId::PeriodTo, -1, parseDay(to));
                 const int outcome = w.runReport();
-                // A period at the table's end may lose its first or last day to the damage.
-                if (outcome != 0 && draw.documentsOnly)
+                // A period is refused only where the damaged table lists no day of it (its
+                // days' records damaged or dated elsewhere): the dialogs offer none of it.
+                bool listed = false;
+                for (const QString &item : w.box(BoxId::PeriodFrom).items) {
+                    const QDate d = parseDay(item);
+                    listed = listed || (d >= parseDay(from) && d <= parseDay(to));
+                }
+                if (outcome != 0 && !listed)
                     continue;
                 EXPECT_EQ(outcome, 0) << "the period was refused: " << w.periodFromText().toStdString() << " - "
                                       << w.periodToText().toStdString();
@@ -1158,7 +1180,9 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         // Its neighbour damaged later, the repeated date is the repeater's alone.
                         stillFitting.erase(places[i]);
                         swappedWith[neighbour] = places[i];
-                    } else if (movesInPlace(kinds[i]) && stillFits(records, damaged, places[i], oldestFirst, section)) {
+                    } else if (movesInPlace(kinds[i])
+                               && (stillFits(records, damaged, places[i], oldestFirst, section)
+                                   || liesInOrder(damaged, places[i], oldestFirst, section))) {
                         stillFitting.insert(places[i]);
                     } else if (MutantRecordTime(damaged[places[i]]) < 0 || movesInPlace(kinds[i])) {
                         stillFitting.erase(places[i]);
@@ -1293,7 +1317,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
               << ignoredTotalsAnotherReading << " of them total under another reading as if undamaged), "
               << otherReadings.size() << " accepted under another reading than the mutant's\n";
     if (!draw.documentsOnly) {
-        EXPECT_GT(damageChangesTotals, cases / 10);
+        EXPECT_GT(damageChangesTotals, int(draw.leastShareChangingTotals * cases));
     }
     EXPECT_TRUE(ignoringDecoderPasses.empty())
         << ignoringDecoderPasses.size() << " of " << damageChangesTotals
@@ -1334,7 +1358,10 @@ TEST_F(RandomDamage, PeriodsAtTheTablesEndsChainWithTheirNeighbours)
                     20261217,
                     false,
                     true,
-                    true});
+                    false,
+                    // A period at the table's end is a day or two weeks of a section
+                    // damaged anywhere: fewer of its cases change its totals.
+                    0.05});
 }
 
 
