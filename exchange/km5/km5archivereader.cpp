@@ -3,6 +3,7 @@
 #include "exchange/common/answerfields.h"
 #include "exchange/km5/km5commands.h"
 #include "exchange/km5/km5exchange.h"
+#include "exchange/link/instepasking.h"
 #include "platform/clock.h"
 #include "platform/prompter.h"
 #include "platform/replacingfile.h"
@@ -44,7 +45,20 @@ QString meterText(qint32 number)
 
 } // namespace
 
-Km5ArchiveReader::Km5ArchiveReader(ExchangeContext &context) : ctx_(context) {}
+namespace {
+
+// What InStepAsking gets from an item of this reader: go on, the reading ends (result_
+// set), or the line stayed out of step.
+constexpr int ItemAnswered = 0;
+constexpr int ItemEnded = 1;
+constexpr int ItemOutOfStep = 2;
+
+} // namespace
+
+Km5ArchiveReader::Km5ArchiveReader(ExchangeContext &context)
+    : ctx_(context), inStep_(std::make_unique<InStepAsking>(context.link(), ItemAnswered, ItemOutOfStep))
+{
+}
 
 Km5ArchiveReader::~Km5ArchiveReader() = default;
 
@@ -53,6 +67,7 @@ void Km5ArchiveReader::readArchive(qint32 number, int request)
     // The reading's own stop: one meant for it ends it, and none reaches a later run.
     const RunStop::Scope run(ctx_.flags().StopRequested);
     begin(number);
+    inStep_->reset();
     if (readVersion(number) && openDump(number, request)) {
         if (readHead()) {
             sectionsReached_ = true;
@@ -67,6 +82,7 @@ void Km5ArchiveReader::readArchive(qint32 number, int request)
         }
         finishDump();
     }
+    inStep_->reset();   // what it kept belongs to this reading
     end();
 }
 
@@ -215,32 +231,72 @@ bool Km5ArchiveReader::takePreviousDump()
 }
 
 // Clock and scheme, totals and configuration memory.
+bool Km5ArchiveReader::askInStep(const std::function<bool()> &askOnce, const std::function<QByteArray()> &bytesOf)
+{
+    const InStepAsking::Item once = [askOnce] { return askOnce() ? ItemAnswered : ItemEnded; };
+    const int asked = inStep_->ask(once);
+    if (asked == ItemOutOfStep)
+        result_ = ArchiveReadError;
+    if (asked != ItemAnswered)
+        return false;
+    if (!bytesOf) {
+        inStep_->keep(once);
+        return true;
+    }
+    const qint64 offset = writer_->size();
+    if (!appendToDump(bytesOf()))
+        return false;
+    inStep_->keep([this, once, bytesOf, offset] {
+        if (once() != ItemAnswered)
+            return ItemEnded;
+        if (!writer_->writeAt(offset, bytesOf()))
+            writeFailed();
+        return writeFailed_ ? ItemEnded : ItemAnswered;
+    });
+    return true;
+}
+
 bool Km5ArchiveReader::readHead()
 {
     MeterLink &link = ctx_.link();
-    if (versionNumber_ >= ClockCommandVersion)
-        link.makeRequest(KM5_CLOCK);
-    else
-        link.makeRequest(KM5_TOTALS, ClockRequestTotalsItem);
-    if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.requestByte(4)), ArchiveReadError))
+    const bool clockCommand = versionNumber_ >= ClockCommandVersion;
+    const bool clockAnswered = askInStep([this, &link, clockCommand] {
+        if (clockCommand)
+            link.makeRequest(KM5_CLOCK);
+        else
+            link.makeRequest(KM5_TOTALS, ClockRequestTotalsItem);
+        if (!ask(QStringLiteral("Запрос Дата/Время:"), answerLength(link.requestByte(4)), ArchiveReadError))
+            return false;
+        decodeArchiveAnswer(ArchiveDecodeClock, link.received());
+        return true;
+    });
+    if (!clockAnswered)
         return false;
-    decodeArchiveAnswer(ArchiveDecodeClock, ctx_.link().received());
 
     header_.totals = {};
     for (int i = 0; i < 6; ++i) {
-        link.makeRequest(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
-        if (!ask(QStringLiteral("Запрос мгновенных значений:"), ShortAnswerLength, ArchiveReadError))
+        const bool answered = askInStep([this, &link, i] {
+            link.makeRequest(KM5_TOTALS, quint8(HeaderTotalsItems[i]));
+            if (!ask(QStringLiteral("Запрос мгновенных значений:"), ShortAnswerLength, ArchiveReadError))
+                return false;
+            decodeArchiveAnswer(ArchiveDecodeTotals + i, link.received());
+            return true;
+        });
+        if (!answered)
             return false;
-        decodeArchiveAnswer(ArchiveDecodeTotals + i, ctx_.link().received());
     }
 
     for (int i = 0; i < ConfigurationBlocks; ++i) {
         const int address = MemoryBlockSize * i;
-        link.makeRequest(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
-        if (!ask(QStringLiteral("Чтение EEPROM:"), ShortAnswerLength, ArchiveReadError))
-            return false;
-        if (!appendToDump(QByteArray(reinterpret_cast<const char *>(link.received() + MemoryDataByte),
-                                     MemoryBlockSize)))
+        const bool answered = askInStep(
+            [this, &link, address] {
+                link.makeRequest(KM5_MEMORY, 0, quint8(address), quint8(address >> 8), MemoryBlockSize);
+                return ask(QStringLiteral("Чтение EEPROM:"), ShortAnswerLength, ArchiveReadError);
+            },
+            [&link] {
+                return QByteArray(reinterpret_cast<const char *>(link.received() + MemoryDataByte), MemoryBlockSize);
+            });
+        if (!answered)
             return false;
     }
     return true;
@@ -256,10 +312,16 @@ bool Km5ArchiveReader::readSection(int h)
     entry = {};
     pending_.clear();
     ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_);
-    link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
-    if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
+    const bool headerAnswered = askInStep([this, &link, h] {
+        link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
+        if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
+            return false;
+        decodeArchiveAnswer(ArchiveDecodeSectionHeader + h, link.received());
+        return true;
+    });
+    if (!headerAnswered)
         return false;
-    decodeArchiveAnswer(ArchiveDecodeSectionHeader + h, ctx_.link().received());
+    inStep_->reset();   // the records read by this ring are checked apart
     int count = ring_.count();
     if (!ring_.hasRecords)
         ctx_.log().logLine(QStringLiteral("Пустой архив"));

@@ -20,7 +20,12 @@
 #include "exchange/km5/km5dump.h"
 #include "protocol/dumpfile.h"
 
+#include <functional>
 #include <memory>
+
+namespace exchange {
+class InStepAsking;
+}
 
 namespace exchange::km5 {
 
@@ -58,6 +63,11 @@ private:
     bool askReplaceOrAppend(int request, Mode &mode);
     bool takePreviousDump();
     bool readHead();
+    // One item asked so that the line stays in step (exchange/link/instepasking.h):
+    // `askOnce` asks it and takes its answer (false when the reading ends, result_
+    // set); with `bytesOf`, the answer's bytes go into the dump, and into the same place
+    // when the item is asked again.
+    bool askInStep(const std::function<bool()> &askOnce, const std::function<QByteArray()> &bytesOf = {});
     bool readSection(int section);
     bool searchNewer(int section, int &count);
     bool readRecords(int section, int count);
@@ -87,6 +97,7 @@ private:
     void errorMessage(const char *text);
 
     ExchangeContext &ctx_;
+    std::unique_ptr<InStepAsking> inStep_;   // the configuration and the section headers
     int result_ = 3;
     protocol::DumpHeader header_;
     std::unique_ptr<protocol::DumpWriter> writer_;

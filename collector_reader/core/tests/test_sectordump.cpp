@@ -1,5 +1,6 @@
 // Reading runs into dump files, and erasing, against the simulated sector collector.
 #include "collectorfixture.h"
+#include "exchange/testsupport/outofplaceanswers.h"
 #include "platform/testing/fulldisk.h"
 
 #include "protocol/dumpbytes.h"
@@ -479,4 +480,38 @@ TEST_F(Erasing, NetworkAddressesAreWrittenAndErased)
     session().eraseNetAddresses(marked, texts);
     EXPECT_EQ(collector_->eeprom().mid(36, 5), QByteArray::fromHex("FFFFFFFFFF"));
     EXPECT_EQ(collector_->eepromWrites().last(), qMakePair(36, QByteArray::fromHex("FFFFFFFFFF")));
+}
+
+// One reply of a reading out of its place, in the middle of a sector's pages: late past
+// the collector's wait, seconds late, from another collector, or sent twice (right
+// behind, into the next request's wait, or taken for the next request's whose own reply
+// comes after that wait). The dump is the collector's image, or the meter's row says
+// the reading failed with its reason; never "Архив прочитан" over a dump that differs.
+TEST_F(SectorDump, AReplyOutOfItsPlaceNeverGivesAnotherPagesBytes)
+{
+    collector_->addDravelArchive(smallDravel(DravelMeter, {4}));
+    setClock(&manualClock_);
+    manualClock_.stepMs = 5;
+    connectAtStart();
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the wait", 2500}, {"seconds late", 7000}});
+    for (const testsupport::OutOfPlaceAnswer &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dumpPath(QStringLiteral("20061234.dvz")));
+        collector_->clearFaults();
+        for (int i = 0; i < 6; ++i)
+            collector_->queueFaults({});
+        collector_->queueFaults(c.fault);
+        if (c.next)
+            collector_->queueFaults(*c.next);
+        markOnly(rowOf(DravelMeter));
+        session().readMarkedArchives();
+        const QString state = session().table().cell(Cell{rowOf(DravelMeter), ColState});
+        if (state == QStringLiteral("Архив прочитан")) {
+            EXPECT_TRUE(fileBytes(QStringLiteral("20061234.dvz")) == collector_->expectedDump(DravelMeter));
+        } else {
+            EXPECT_TRUE(state == QStringLiteral("Сбой в архиве") || state == QStringLiteral("Нет связи"))
+                << state.toStdString();
+        }
+    }
+    collector_->clearFaults();
 }

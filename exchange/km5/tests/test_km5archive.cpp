@@ -247,6 +247,57 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
     }
 }
 
+// The same answers out of their place beside the records' middle: a block of the
+// configuration that goes into the dump, a section's header, the hourly section's last
+// record (followed by the daily header, which alone can find the line out of step), an
+// event. The item is asked again, with the one kept before it; the dump is the meter's
+// image, or the reading ends with its reason.
+TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAnEventNeverGivesAnotherItemsBytes)
+{
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 10, 50);
+    meter->setRing(4, 10, 100);
+    clock.stepMs = 5;
+    const struct {
+        const char *what;
+        const char *logged;   // the request's line in the log, before it goes out
+        int occurrence;
+    } places[] = {
+        {"an EEPROM block", "Чтение EEPROM:", 5},
+        {"the daily section's header", "Запрос заголовка архива:", 2},
+        {"the hourly section's last record", "Запрос записи архива (общие):", 40},
+        {"an event", "Запрос записи архива событий:", 3},
+    };
+    for (const auto &place : places) {
+        for (const testsupport::OutOfPlaceAnswer &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + place.what);
+            QFile::remove(dumpPath);
+            int seen = 0;
+            bool faulted = false;
+            ctx.memo().onLine = [&](const QString &text) {
+                if (faulted || text != QString::fromUtf8(place.logged) || ++seen < place.occurrence)
+                    return;
+                meter->queueFaults(c.fault);
+                if (c.next)
+                    meter->queueFaults(*c.next);
+                faulted = true;
+            };
+            const int result = read(Replace);
+            ctx.memo().onLine = {};
+            meter->clearFaults();
+            EXPECT_TRUE(faulted);
+            if (result == protocol::ArchiveRead) {
+                EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
+                EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
+            } else {
+                EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
+            }
+            EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+        }
+    }
+}
+
 // The carrier lost in place of a record's answer: the number is called again and the
 // read goes on; the dump is the meter's image.
 TEST_F(Km5Archive, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheMetersImage)
