@@ -146,15 +146,30 @@ bool AmountRecords::recordAmount(const RecordBuffer &buf, size_t slot, float &am
     return true;
 }
 
+MonthsOfDays SumYearsOfMonths(const AmountRows &monthlyRows)
+{
+    MonthsOfDays years;
+    for (size_t i = 0; i < monthlyRows.ends.size(); ++i) {
+        if (monthlyRows.ends[i] < 0)
+            continue;
+        MonthOfDays &year = years[QDateTime::fromMSecsSinceEpoch(monthlyRows.ends[i], Qt::UTC).date().year() * 100 + 12];
+        for (size_t slot = 0; slot < kTpSlot; ++slot)
+            year.sums[slot] += AsADailyRowPrintsIt(monthlyRows.amounts[i][slot]);
+        year.wholeSlots = uint8_t((1U << kTpSlot) - 1);
+        ++year.parts;
+    }
+    return years;
+}
+
 // (monthsofdays.h): a damaged monthly amount keeps its own rule.
 bool AmountRecords::monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const
 {
     if (!monthsOfDays_ || slot >= kTpSlot || dateDamaged(r))
         return false;
     const QDate month = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC).date();
-    const auto m = monthsOfDays_->find(month.year() * 100 + month.month());
+    const auto m = monthsOfDays_->find(month.year() * 100 + (kind_ == 3 ? 12 : month.month()));
     if (m == monthsOfDays_->end() || (m->second.wholeSlots >> slot & 1U) == 0
-        || !MonthTellsItsDays(own, m->second.sums[slot], month.daysInMonth()))
+        || !MonthTellsItsDays(own, m->second.sums[slot], m->second.parts))
         return false;
     amount = m->second.sums[slot];
     return true;

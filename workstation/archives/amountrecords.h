@@ -38,11 +38,18 @@ struct AmountRows {
     qint64 newestEnd() const { return ends.empty() ? -1 : ends.back(); }
 };
 
+// The years a monthly table's rows hold, keyed year * 100 + 12: per slot the sum of
+// the year's rows' amounts as they print. The meter's yearly record is a float of its
+// own, the sum of its monthly floats: a year's row that its months' rows tell takes
+// their printed sum, so the yearly row and the monthly statement's "Итого" of the year
+// are one sum, to the last digit, and the year starts where its months start.
+MonthsOfDays SumYearsOfMonths(const AmountRows &monthlyRows);
+
 class AmountRecords {
 public:
     // `records`: the section's n records (newest first, as stored); `damage`: its
     // decision for heat system `system`; `monthsOfDays`: the months the daily section
-    // holds whole (monthly tables only).
+    // holds whole (monthly tables), or the years of the monthly rows (yearly tables).
     AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
                   const MonthsOfDays *monthsOfDays);
 
@@ -68,7 +75,8 @@ public:
     // A record's valid amount of a slot, its operating time as a row counts it.
     bool recordAmount(const RecordBuffer &buf, size_t slot, float &amount, bool clampTp = true) const;
     // The sum of the days of a monthly record's month, where the daily section holds
-    // them whole and the record's own amount `own` tells the same.
+    // them whole and the record's own amount `own` tells the same; of a yearly record's
+    // year, the sum of its months' rows where `own` tells it.
     bool monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const;
     // The operating time each record's row counts; `unplaced`, what the newest records
     // carried to no row.

@@ -367,6 +367,14 @@ int PatternDecimals(const QString &pattern)
     return pattern.size() - 2;
 }
 
+double NumberForm::shownValue(double x) const
+{
+    thread_local TableText text;
+    text.clear();
+    put(text, x);
+    return text.shown().value();
+}
+
 void NumberForm::putOther(TableText &out, double x) const
 {
     switch (kind_) {

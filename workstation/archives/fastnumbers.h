@@ -258,6 +258,8 @@ public:
         else
             putOther(out, x);
     }
+    // The number the text of x reads as: what a printed cell says.
+    double shownValue(double x) const;
     // The decimals of a "0.0...0" form short enough for PutShortDecimals; -1 for any other.
     int shortDecimals() const { return kind_ == Kind::Decimals && digits_ >= 0 && digits_ < 8 ? digits_ : -1; }
     bool operator==(const NumberForm &o) const

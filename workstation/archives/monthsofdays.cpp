@@ -35,21 +35,18 @@ bool damagedBetween(const protocol::SectionDamage &damage, qint64 a, qint64 b)
 
 } // namespace
 
-bool MonthTellsItsDays(float month, double daysSum, int days)
+bool MonthTellsItsDays(float month, double daysSum, int parts)
 {
     const float size = std::fabs(month);
     if (!std::isfinite(size))
         return false;
     const double step = double(std::nextafter(size, INFINITY) - size);
-    return std::fabs(double(month) - daysSum) <= step + 0.00005 * days;
+    return std::fabs(double(month) - daysSum) <= step + 0.00005 * parts;
 }
 
 double AsADailyRowPrintsIt(double amount)
 {
-    const double size = std::fabs(amount);
-    const int integerDigits = size < 1.0 ? 1 : int(std::floor(std::log10(size))) + 1;
-    const int decimals = std::clamp(8 - integerDigits, 0, 4);
-    return RoundTo(amount, decimals);
+    return RoundTo(amount, 4);
 }
 
 MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system)
@@ -89,6 +86,7 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
             continue;
         MonthOfDays m = t.days;
         m.wholeSlots = uint8_t(~t.spoiledSlots & ((1U << kAmountSlots) - 1));
+        m.parts = first.daysInMonth();
         months[key] = m;
     }
     return months;

@@ -17,9 +17,11 @@ namespace archives {
 struct MonthOfDays {
     std::array<double, 7> sums{};   // per amount slot: Q, M1, M2, M3, V1, V2, V3
     uint8_t wholeSlots = 0;         // a bit per slot every day of the month gave its own amount of
+    int parts = 0;                  // the rows summed, each rounded as it prints
 };
 
-// Keyed year * 100 + month.
+// Keyed year * 100 + month; the years a monthly table's rows hold (the yearly table's
+// rows, amountrecords.h), year * 100 + 12.
 using MonthsOfDays = std::map<int, MonthOfDays>;
 
 // The months of a decided daily section of heat system `system` whose every day has
@@ -28,12 +30,13 @@ using MonthsOfDays = std::map<int, MonthOfDays>;
 // day lacks, or holds damaged, is not whole).
 MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system);
 
-// Whether a monthly record's own amount `month` tells what its `days` days' printed sum
-// does, to the precision both hold: a step of its float, and half a unit of each day's
-// last digit. A damaged monthly amount (a spike, a zero, a step back) does not.
-bool MonthTellsItsDays(float month, double daysSum, int days);
+// Whether a monthly (or yearly) record's own amount `month` tells what the printed sum
+// of its `parts` days (or months) does, to the precision both hold: a step of its
+// float, and half a unit of each part's last digit. A damaged amount (a spike, a zero,
+// a step back) does not.
+bool MonthTellsItsDays(float month, double daysSum, int parts);
 
-// An amount as a daily row prints it: 8 significant digits, at most 4 decimals.
+// An amount as a row prints it: 4 decimals.
 double AsADailyRowPrintsIt(double amount);
 
 } // namespace archives

@@ -293,7 +293,9 @@ void RowBuilder::amount(int col, int slot)
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;
-    typed::growth(cells_[col], f_.fixed84, v, f_.fixed84, integrator);
+    // The amount with its column's four decimals at any size: a year's 22054,4594 is no
+    // 22054,4590 of eight significant digits.
+    typed::growth(cells_[col], f_.decimals4, v, f_.fixed84, integrator);
     r_.day.totals[col] += v;
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
@@ -331,7 +333,7 @@ void RowBuilder::amountT1MinusT2()
         none(T1MinusT2);
         return;
     }
-    const double d = double(value(T1)) - double(value(T2));
+    const double d = f_.shownDifference(f_.column[T1], double(value(T1)), f_.column[T2], double(value(T2)));
     number(T1MinusT2, d);
     r_.day.totals[T1MinusT2] += d;
 }

@@ -197,7 +197,7 @@ void Sa94Row::temperatureDifference()
         typed::none(cells_[T1MinusT2]);
         return;
     }
-    const double d = row_.readings.current[T1] - row_.readings.current[T2];
+    const double d = f_.shownDifference(f_.decimals2, row_.readings.current[T1], f_.decimals2, row_.readings.current[T2]);
     row_.readings.current[T1MinusT2] = d;
     row_.day.totals[T1MinusT2] += d;
     typed::number(cells_[T1MinusT2], f_.decimals2, d);

@@ -353,13 +353,15 @@ qint64 ReadingTime(const DecodingSession &session)
 // sections' amounts after its newest record, and no table depends on which were kept.
 struct SecondBranchInputs {
     std::array<std::array<SectionDamage, 4>, 4> decided;   // [kind][system]
-    // The months each heat system's daily section holds whole, for its monthly table.
+    // The months each heat system's daily section holds whole, for its monthly table;
+    // the years its monthly rows hold, for its yearly table.
     std::array<MonthsOfDays, 4> monthsOfDays;
+    std::array<MonthsOfDays, 4> yearsOfMonths;
     std::array<ReadingAnchors, 4> anchors;
 
     const MonthsOfDays *monthsFor(int kind, size_t system) const
     {
-        return kind == 2 ? &monthsOfDays[system] : nullptr;
+        return kind == 2 ? &monthsOfDays[system] : kind == 3 ? &yearsOfMonths[system] : nullptr;
     }
 };
 
@@ -378,6 +380,8 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s);
         const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system));
+        if (kind == 2)
+            in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
         held = amounts.lessTheAmounts(held);
         for (size_t slot = 0; slot < held.size(); ++slot) {

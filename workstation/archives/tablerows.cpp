@@ -52,7 +52,7 @@ CellNumbers::CellNumbers(bool seven, const std::array<QString, 24> &formats)
         forms_[c] = ColumnForm(seven, formats[c]);
 }
 
-RowForms::RowForms(TypedTable &table, const CellNumbers &numbers)
+RowForms::RowForms(TypedTable &table, const CellNumbers &numbers) : table(&table)
 {
     for (size_t c = 0; c < column.size(); ++c)
         column[c] = table.form(numbers.form(int(c)));
@@ -298,7 +298,7 @@ void TableRows::writeTotalRow(const QDate &date, const TotalForm &f)
     typed::number(cell[tablecolumn::T2], f.means, m.t2);
     for (int c : {tablecolumn::T3, tablecolumn::T4})
         typed::number(cell[c], f.meanOf[c], perRow(c));
-    typed::number(cell[tablecolumn::T1MinusT2], f.means, m.t1 - m.t2);
+    typed::number(cell[tablecolumn::T1MinusT2], f.means, forms_.shownDifference(f.means, m.t1, f.means, m.t2));
     for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
         typed::number(cell[c], f.meanOf[c], perRow(c));
     typed::number(cell[tablecolumn::Tp], f.tp, ct[tablecolumn::Tp]);
@@ -412,7 +412,7 @@ void TableRows::AddDailyRec(const QDate &date)
         } else if (none) {
             typed::noGrowth(cell[c], forms_.fixed84, running[c]);
         } else {
-            typed::growth(cell[c], forms_.fixed84, ct[c], forms_.fixed84, running[c]);
+            typed::growth(cell[c], forms_.decimals4, ct[c], forms_.fixed84, running[c]);
         }
     }
     const DayMeans m = dayMeans();
@@ -421,7 +421,8 @@ void TableRows::AddDailyRec(const QDate &date)
     // A day of several records shows their means, not their sums.
     typed::number(cell[tablecolumn::T3], forms_.fixed81, perRow(tablecolumn::T3));
     typed::number(cell[tablecolumn::T4], forms_.fixed81, perRow(tablecolumn::T4));
-    typed::number(cell[tablecolumn::T1MinusT2], forms_.decimals1, m.t1 - m.t2);
+    typed::number(cell[tablecolumn::T1MinusT2], forms_.decimals1,
+                  forms_.shownDifference(forms_.decimals1, m.t1, forms_.decimals1, m.t2));
     for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
         typed::number(cell[c], forms_.fixed81, perRow(c));
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.

@@ -39,6 +39,13 @@ struct RowForms {
     uint8_t decimals1, decimals2, decimals4;
     uint8_t fixed74, fixed81, fixed82, fixed84;
     uint8_t fixed12x4, fixed12x5;       // SA-94 readings
+    // a - b as the cells of the forms at those places print a and b: a row's t1-t2 never
+    // contradicts its own t1 and t2.
+    double shownDifference(uint8_t formA, double a, uint8_t formB, double b) const
+    {
+        return table->formAt(formA).shownValue(a) - table->formAt(formB).shownValue(b);
+    }
+    const TypedTable *table;
 };
 
 // The writer of one record table's rows, over the current record.

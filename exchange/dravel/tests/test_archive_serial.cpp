@@ -83,6 +83,16 @@ struct ComLine {
     bool started = false;
 };
 
+// The meter taken off its network front and put on a plain COM port; false when the
+// port could not be had.
+bool moveToComPort(std::optional<ComLine> &line, sim::UdpFront &front, RecordingContext &ctx,
+                   std::shared_ptr<sim::DravelMeter> meter)
+{
+    front.stop();
+    line.emplace(ctx, std::move(meter), SerialLineKinds[0]);
+    return line->started;
+}
+
 TEST_F(ArchiveTest, ComPortReadingStepsTheSpeedAndSwitchesToTheArchiveRate)
 {
     front->stop();
@@ -142,9 +152,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 }
             };
@@ -152,13 +160,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceOnAComPortNeverGivesAnotherRecordsBytes
             setClock(nullptr);
             ctx.onStatus = {};
             ASSERT_TRUE(faulted);
-            if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+            testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                 fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
             ctx.flags_.ArchiveResult = -1;
         }
     }
@@ -189,13 +192,9 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 SCOPED_TRACE(std::string(c.what) + ", " + section + (overComPort ? ", RS-232" : ", UDP"));
                 QFile::remove(path(QStringLiteral("12345678.dvz")));
                 std::optional<ComLine> line;
-                if (overComPort) {
-                    front->stop();
-                    line.emplace(ctx, meter, SerialLineKinds[0]);
-                    if (!line->started) {
-                        setClock(nullptr);
-                        FAIL() << "no line";
-                    }
+                if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+                    setClock(nullptr);
+                    FAIL() << "no line";
                 }
                 // The last record's status comes as many times as the section has
                 // records ("index/last index").
@@ -210,9 +209,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                         return;
                     for (int part = 0; part < PartsBeforeTheFault; ++part)
                         meter->queueFaults({});
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 };
                 if (line) {
@@ -223,13 +220,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
                 ctx.onStatus = {};
                 meter->clearFaults();
                 EXPECT_TRUE(faulted);
-                if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                } else {
-                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                }
-                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
                 ctx.flags_.ArchiveResult = -1;
             }
         }
@@ -250,11 +242,7 @@ struct BesideTheRecords : ArchiveTest {
 void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
-    const struct {
-        const char *what;
-        const char *logged;   // the request's line in the log, before it goes out
-        int occurrence;
-    } places[] = {
+    const testsupport::LoggedRequest places[] = {
         {"an EEPROM part", "Чтение EEPROM:", 5},
         {"the last limits", "Запрос пороговых значений:", 12},
         {"the daily section's header", "Запрос заголовка архива:", 2},
@@ -267,27 +255,18 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
     setClock(&clock);
     {
         std::optional<ComLine> line;
-        if (overComPort) {
-            front->stop();
-            line.emplace(ctx, meter, SerialLineKinds[0]);
-            if (!line->started) {
-                setClock(nullptr);
-                FAIL() << "no line";
-            }
+        if (overComPort && !moveToComPort(line, *front, ctx, meter)) {
+            setClock(nullptr);
+            FAIL() << "no line";
         }
         for (const auto &place : places) {
             for (const testsupport::OutOfPlaceAnswer &c : cases) {
                 SCOPED_TRACE(std::string(c.what) + ", " + place.what + (overComPort ? ", RS-232" : ", UDP"));
                 QFile::remove(path(QStringLiteral("12345678.dvz")));
-                int seen = 0;
-                bool faulted = false;
+                testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
                 ctx.memo().onLine = [&](const QString &text) {
-                    if (faulted || text != QString::fromUtf8(place.logged) || ++seen < place.occurrence)
-                        return;
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
-                    faulted = true;
+                    if (request(text))
+                        testsupport::queueOutOfPlace(*meter, c);
                 };
                 if (line)
                     line->read(*reader);
@@ -295,14 +274,9 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
                     readFromWorkstation();
                 ctx.memo().onLine = {};
                 meter->clearFaults();
-                EXPECT_TRUE(faulted);
-                if (ctx.flags_.ArchiveResult == ArchiveRead) {
-                    EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
-                    EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                } else {
-                    EXPECT_NE(ctx.statusText(2), QStringLiteral("Архив прочитан"));
-                }
-                EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is asked again";
+                EXPECT_TRUE(request.reached);
+                testsupport::expectCleanDumpOrReason(ctx.flags_.ArchiveResult, ctx.statusText(2),
+                                                     fileBytes(path(QStringLiteral("12345678.dvz"))), clean);
                 ctx.flags_.ArchiveResult = -1;
             }
         }

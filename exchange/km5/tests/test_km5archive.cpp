@@ -227,22 +227,14 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
             bool faulted = false;
             ctx.onStatus = [&](int, const QString &text) {
                 if (!faulted && text.contains(QStringLiteral("Чтение часового архива 30/"))) {
-                    meter->queueFaults(c.fault);
-                    if (c.next)
-                        meter->queueFaults(*c.next);
+                    testsupport::queueOutOfPlace(*meter, c);
                     faulted = true;
                 }
             };
             const int result = call ? call->read(Replace) : read(Replace);
             ctx.onStatus = {};
             ASSERT_TRUE(faulted);
-            if (result == protocol::ArchiveRead) {
-                EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
-                EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+            testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
         }
     }
 }
@@ -259,11 +251,7 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAn
     meter->setRing(1, 10, 50);
     meter->setRing(4, 10, 100);
     clock.stepMs = 5;
-    const struct {
-        const char *what;
-        const char *logged;   // the request's line in the log, before it goes out
-        int occurrence;
-    } places[] = {
+    const testsupport::LoggedRequest places[] = {
         {"an EEPROM block", "Чтение EEPROM:", 5},
         {"the daily section's header", "Запрос заголовка архива:", 2},
         {"the hourly section's last record", "Запрос записи архива (общие):", 40},
@@ -273,27 +261,16 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAn
         for (const testsupport::OutOfPlaceAnswer &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + place.what);
             QFile::remove(dumpPath);
-            int seen = 0;
-            bool faulted = false;
+            testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
             ctx.memo().onLine = [&](const QString &text) {
-                if (faulted || text != QString::fromUtf8(place.logged) || ++seen < place.occurrence)
-                    return;
-                meter->queueFaults(c.fault);
-                if (c.next)
-                    meter->queueFaults(*c.next);
-                faulted = true;
+                if (request(text))
+                    testsupport::queueOutOfPlace(*meter, c);
             };
             const int result = read(Replace);
             ctx.memo().onLine = {};
             meter->clearFaults();
-            EXPECT_TRUE(faulted);
-            if (result == protocol::ArchiveRead) {
-                EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
-                EXPECT_EQ(ctx.status[2], QStringLiteral("Архив прочитан"));
-            } else {
-                EXPECT_NE(ctx.status[2], QStringLiteral("Архив прочитан"));
-            }
-            EXPECT_EQ(result, protocol::ArchiveRead) << "a single answer out of place is asked again";
+            EXPECT_TRUE(request.reached);
+            testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
         }
     }
 }

@@ -254,9 +254,9 @@ TEST_F(LiveArchiveTest, AStoryReadThroughTheExchangeProgramDecodesIntoTheRowsOfI
                    "0,250;0,000;0,1250;0,750;0,750;"));
     EXPECT_EQ(text(hourly[23]), text(fullHour("10.03.24", 24, "5,6250", "45,000", "33,750", "22,50")));
     // The day's totals: t1 weighted by the M1 increments 3279 / 45, t2 by the M2
-    // increments 1567,125 / 33,75; НС = Tu 1 + Te 0,5.
+    // increments 1567,125 / 33,75; t1-t2 the printed 72,87 less 46,43; НС = Tu 1 + Te 0,5.
     const QString dayTotals = ";Итого;5,62500;45,0000;33,7500;0,0000;11,2500;0,0000;45,0000;33,7500;0,0000;"
-                              "11,2500;0,0000;72,87;46,43;5,00;0,00;26,43;-5,00;6,0;4,50;0,00;22,50;1,50;1,00;0,50;"
+                              "11,2500;0,0000;72,87;46,43;5,00;0,00;26,44;-5,00;6,0;4,50;0,00;22,50;1,50;1,00;0,50;"
                               "0,00;0,00;0,00;0,00;11,25;0,00;11,25;0,00;5,63;33,75;33,75;";
     // The first day lacks the first hour's growth: Q 0,25, M1 2, M2 1,5, M1'-M2' 0,5;
     // t1 (3279 - 2 * 61) / 43, t2 (1567,125 - 1,5 * 40,5) / 32,25.

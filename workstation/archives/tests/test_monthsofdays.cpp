@@ -13,9 +13,9 @@ TEST(MonthsOfDays, ADayIsSummedAsItsRowPrintsIt)
     const struct {
         double amount, printed;
     } cases[] = {
-        {240.28519, 240.2852},      // 8 digits, 4 decimals
+        {240.28519, 240.2852},
         {10.61054, 10.6105},
-        {12345.67891, 12345.679},   // 8 significant digits leave 3 decimals
+        {12345.67891, 12345.6789},  // 4 decimals at any size, as the cell prints it
         {0.000049, 0.0},
     };
     for (const auto &c : cases)

@@ -156,5 +156,61 @@ TEST_F(Km5Readings, HeaderIntegratorsThatCannotAnchorLeaveTheReadingsUnknown)
     }
 }
 
+// A year's row and its months' rows are one sum to the last digit where the meter's
+// yearly amount tells what its months' rows print (to a step of its float and half a
+// unit of each month's last digit): the demo's months, 209,2931 + 248,2274 + 306,2276
+// = 763,7481 of Q, 7389,9239 + 7223,1823 + 7441,3532 = 22054,4594 of M1, 7279,0751 +
+// 7114,9250 + 7329,7326 = 21723,7327 of M2, printed by the yearly row and its "Итого"
+// in place of the meter's 763,7479, 22054,4590 and 21723,7320; the year starts where
+// its months start, 8563,7479 - 763,7481 = 7799,9998 (the monthly table's reading at
+// 30.09.25, as nothing was counted before October). A yearly amount its months do not
+// tell (a year that holds a unit more) keeps the meter's own. The row's t1-t2 is its
+// printed t1 less its printed t2 (86,06 - 51,42), as the statement's "Итого" says.
+TEST_F(Km5Readings, AYearsRowIsItsMonthsRowsAsTheyPrintWhereTheMeterTellsTheSame)
+{
+    struct Case {
+        const char *name;
+        float yearlyQ;   // the 2025 yearly record's Q, 0: as the meter wrote it
+        const char *q, *m1, *m2, *startQ;
+    };
+    const Case cases[] = {
+        {"the demo", 0.0f, "763,7481", "22054,4594", "21723,7327", "7799,9998"},
+        {"a year a unit more than its months", 764.7479f, "764,7479", "22054,4594", "21723,7327", "7799,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DumpEditor d{demoKm5Dump()};
+        const int year = d.find(3, 31, 12, 25);
+        ASSERT_GE(year, 0);
+        if (c.yearlyQ != 0.0f)
+            d.setFloat(year + DumpEditor::field(col::Q), c.yearlyQ);
+        decode(d.bytes, kKm5Name, ReportKind::Yearly);
+        ASSERT_EQ(statement(QStringLiteral("31.12.24"), QStringLiteral("31.12.25")), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        int row = -1;
+        for (int r = 0; r < g.rowCount(); ++r)
+            if (g.cell(Cell{r, col::Date}) == QStringLiteral("31.12.25"))
+                row = r;
+        ASSERT_GT(row, 0);
+        const int total = g.rowCount() - 1;
+        const auto amount = [&](int r, int column) { return g.cell(Cell{r, column}).section(QLatin1Char('/'), 0, 0).toStdString(); };
+        EXPECT_EQ(amount(row, col::Q), c.q);
+        EXPECT_EQ(amount(row, col::M1), c.m1);
+        EXPECT_EQ(amount(row, col::M2), c.m2);
+        EXPECT_EQ(g.cell(Cell{row - 1, col::Q}).section(QLatin1Char('/'), 1).toStdString(), c.startQ);
+        EXPECT_EQ(amount(total, col::Q), c.q);
+        EXPECT_EQ(amount(total, col::M1), c.m1);
+        EXPECT_EQ(g.cell(Cell{row, col::T1MinusT2}).toStdString(), "34,64");
+        EXPECT_EQ(g.cell(Cell{total, col::T1MinusT2}).toStdString(), "34,64");
+    }
+    // The monthly statement of those months: the same sums.
+    decode(demoKm5Dump(), kKm5Name, ReportKind::Monthly);
+    ASSERT_EQ(statement(QStringLiteral("30.09.25"), QStringLiteral("31.12.25")), 0);
+    const ReportGrid &g = w.grid(GridId::Report);
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::Q}).toStdString(), "763,7481");
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::M1}).toStdString(), "22054,4594");
+    EXPECT_EQ(g.cell(Cell{w.period().begin, col::Q}).section(QLatin1Char('/'), 1).toStdString(), "7799,9998");
+}
+
 } // namespace
 } // namespace reports::testing
