@@ -1,6 +1,7 @@
 #include "workstation/archives/recordrow.h"
 
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/intervalfit.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/tablerows.h"
 
@@ -668,52 +669,16 @@ void RowBuilder::balance()
     typed::number(cells_[Tpt], f_.decimals4, hours);
 }
 
-// The counters and the operating time together fill the interval: an excess is taken
-// from the first flagged counter that can give way, a deficit goes to the first
-// flagged one (or to Tu, marked "П").
+// The counters and the operating time together fill the interval; hours no counter
+// holds are without power ("П").
 void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const std::array<bool, CounterCount> &flag,
                                  bool emptyPipe, unsigned &marks)
 {
-    const float L = intervalLength();
-    auto total = [&] { return tp_ + delta[0] + delta[1] + delta[2] + delta[3] + delta[4]; };
-    // A counter that neither the excess nor halving changes (huge beside the excess,
-    // or not finite) cannot give way and is passed over. Every pass lowers a counter,
-    // and halving a float down to a day takes some 130 passes: the bound only guards
-    // rows whose rounding keeps leaving a sliver of excess.
-    constexpr int kMostPasses = 1024;
-    int pass = 0;
-    for (float excess = total() - L; excess > 0.001f && pass < kMostPasses; excess = total() - L, ++pass) {
-        bool gave = false;
-        for (int i = 0; i < CounterCount && !gave; ++i) {
-            if (!flag[i] || !std::isfinite(delta[i]))
-                continue;
-            const float lowered = delta[i] >= excess ? delta[i] - excess : delta[i] > L ? delta[i] / 2.0f : delta[i];
-            gave = lowered != delta[i];
-            delta[i] = lowered;
-        }
-        if (!gave)
-            break;
-    }
-    // Counters that together, none alone, pass the excess give it up in their order:
-    // a row never holds more hours than its interval.
-    for (int i = 0; i < CounterCount && total() - L > 0.001f; ++i)
-        if (flag[i] && std::isfinite(delta[i]))
-            delta[i] = std::max(0.0f, delta[i] - (total() - L));
-    const float deficit = L - total();
-    if (deficit > 0.0f) {
-        int first = -1;
-        for (int i = 0; i < CounterCount && first < 0; ++i)
-            if (flag[i])
-                first = i;
-        if (first >= 0) {
-            delta[first] += deficit;
-        } else {
-            delta[0] += deficit;
-            marks = PowerMark;
-            if (emptyPipe && s_.F_EmptyPipe)
-                marks |= EmptyPipeMark;
-        }
-    }
+    if (!FitCountersIntoInterval(tp_, intervalLength(), delta, flag))
+        return;
+    marks = PowerMark;
+    if (emptyPipe && s_.F_EmptyPipe)
+        marks |= EmptyPipeMark;
 }
 
 // The hours a time counter gives this row: the counter's step since the last
