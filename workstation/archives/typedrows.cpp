@@ -7,9 +7,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace archives {
+
+void *TakeRowRoom(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    void *room = nullptr;
+    if (bytes < kHugePage) {
+        room = std::malloc(bytes);
+    } else {
+        const size_t whole = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        room = std::aligned_alloc(kHugePage, whole);
+#ifdef MADV_HUGEPAGE
+        if (room)
+            madvise(room, whole, MADV_HUGEPAGE);   // a hint: without it the room is still good
+#endif
+    }
+    if (!room)
+        throw std::bad_alloc();
+    return room;
+}
+
+void GiveBackRowRoom(void *room) noexcept
+{
+    std::free(room);
+}
 
 void TypedTable::expectRows(qint64 rows)
 {

@@ -52,6 +52,24 @@ struct TypedCell {
 };
 static_assert(sizeof(TypedCell) == 24, "a year of hourly rows is some 340,000 cells a table");
 
+// Room for a table's cells. A year of hourly rows is some 8 MB a table: that room is
+// taken in whole huge pages where the system gives them, so a decoding does not stop
+// for each of its 2,000 small pages as it first writes them.
+void *TakeRowRoom(size_t bytes);
+void GiveBackRowRoom(void *room) noexcept;
+
+template <typename T>
+struct RowRoom {
+    using value_type = T;
+    RowRoom() = default;
+    template <typename U>
+    RowRoom(const RowRoom<U> &) noexcept {}
+    T *allocate(size_t n) { return static_cast<T *>(TakeRowRoom(n * sizeof(T))); }
+    void deallocate(T *p, size_t) noexcept { GiveBackRowRoom(p); }
+    template <typename U>
+    bool operator==(const RowRoom<U> &) const noexcept { return true; }
+};
+
 // A record table's typed rows: `columns` cells a row, row-major; a row's text ends
 // after its last cell that is not empty. The number forms its cells are shown in are
 // the table's own, each named by its place.
@@ -87,7 +105,7 @@ public:
 
 private:
     int columns_;
-    std::vector<TypedCell> cells_;
+    std::vector<TypedCell, RowRoom<TypedCell>> cells_;
     std::vector<NumberForm> forms_;
 };
 
