@@ -161,13 +161,14 @@ MonthsOfDays SumYearsOfMonths(const AmountRows &monthlyRows)
     return years;
 }
 
-// (monthsofdays.h): a damaged monthly amount keeps its own rule.
+// (monthsofdays.h): a damaged monthly amount keeps its own rule. A daily record's day
+// of hours likewise.
 bool AmountRecords::monthOfDaysAmount(qint64 r, size_t slot, float own, double &amount) const
 {
     if (!monthsOfDays_ || slot >= kTpSlot || dateDamaged(r))
         return false;
     const QDate month = QDateTime::fromMSecsSinceEpoch(damage_.time(r), Qt::UTC).date();
-    const auto m = monthsOfDays_->find(month.year() * 100 + (kind_ == 3 ? 12 : month.month()));
+    const auto m = monthsOfDays_->find(kind_ == 1 ? DayKey(month) : month.year() * 100 + (kind_ == 3 ? 12 : month.month()));
     if (m == monthsOfDays_->end() || (m->second.wholeSlots >> slot & 1U) == 0
         || !MonthTellsItsDays(own, m->second.sums[slot], m->second.parts))
         return false;
@@ -208,73 +209,63 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
     return hours;
 }
 
-// An invalid or damaged value is no amount.
+// Back by the rows' amounts as they print: the rows' readings then add them up again to
+// the reading at the newest row's end, to the digit.
 Integrators AmountRecords::lessTheAmounts(Integrators from) const
 {
-    float unplaced = 0.0f;
-    const std::vector<float> hours = rowOperatingTimes(unplaced);
-    // Hours that no row took (the newest records' dates damaged) passed before the
-    // newest record's end all the same.
-    from[kTpSlot] -= double(unplaced);
-    for (qint64 r = 0; r < count_; ++r) {
-        const bool skipped = dateDamaged(r);
-        if (skipped && repeatsAGoodRecord(r))
-            continue;
-        // The oldest record may be a first row that covers more than its interval.
-        const bool firstRow = r == count_ - 1;
-        for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            float amount = 0.0f;
-            if (amountDamaged(r, slot))
-                continue;
-            double days = 0.0;
-            if (recordAmount(buffer(r), slot, amount, !firstRow))
-                from[slot] -= monthOfDaysAmount(r, slot, amount, days) ? days : double(amount);
-        }
-        if (!skipped)
-            from[kTpSlot] -= double(hours[size_t(r)]);
+    const AmountRows counted = rows();
+    for (size_t slot = 0; slot < from.size(); ++slot) {
+        // What no row took (the newest records' dates damaged) came before the newest
+        // record's end all the same.
+        double reading = AsARowPrintsIt(from[slot] - counted.leftOver[slot], slot);
+        for (const Integrators &amounts : counted.amounts)
+            reading = AsARowPrintsIt(reading - amounts[slot], slot);
+        from[slot] = reading;
     }
     return from;
 }
 
 // A record with a damaged date, or another record of an hour that has its row, gives
 // its amounts to the next row with an amount of that slot; the same record read twice
-// gives nothing.
+// gives nothing. The carried amounts are summed in single precision and each row's
+// amount is rounded as it prints, as the table's walk counts them.
 AmountRows AmountRecords::rows() const
 {
     AmountRows out;
     float unplaced = 0.0f;
     const std::vector<float> hours = rowOperatingTimes(unplaced);
-    Integrators carried{};
+    std::array<float, kTpSlot> carried{};
     qint64 previousRowEnd = -1;
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const qint64 end = rowEnd(r);
         const bool makesNoRow = dateDamaged(r) || (kind_ == 0 && end == previousRowEnd);
-        Integrators own{};
+        std::array<float, kTpSlot> own{};
         std::array<bool, kTpSlot> held{};
-        for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            float amount = 0.0f;
-            double days = 0.0;
-            held[slot] = !amountDamaged(r, slot) && recordAmount(buffer(r), slot, amount);
-            if (held[slot])
-                own[slot] = !makesNoRow && monthOfDaysAmount(r, slot, amount, days) ? days : double(amount);
-        }
+        for (size_t slot = 0; slot < kTpSlot; ++slot)
+            held[slot] = !amountDamaged(r, slot) && recordAmount(buffer(r), slot, own[slot]);
         if (makesNoRow) {
             if (!repeatsAGoodRecord(r))
                 for (size_t slot = 0; slot < kTpSlot; ++slot)
-                    carried[slot] += own[slot];
+                    carried[slot] += held[slot] ? own[slot] : 0.0f;
             continue;
         }
         previousRowEnd = end;
         Integrators counted{};
         for (size_t slot = 0; slot < kTpSlot; ++slot) {
-            if (held[slot])
-                counted[slot] = own[slot] + std::exchange(carried[slot], 0.0);
+            if (!held[slot])
+                continue;
+            const float before = std::exchange(carried[slot], 0.0f);
+            double days = 0.0;
+            const double amount = monthOfDaysAmount(r, slot, own[slot], days) ? days + double(before)
+                                                                               : double(own[slot] + before);
+            counted[slot] = AsARowPrintsIt(amount, slot);
         }
-        counted[kTpSlot] = double(hours[size_t(r)]);
+        counted[kTpSlot] = AsARowPrintsIt(double(hours[size_t(r)]), kTpSlot);
         out.ends.push_back(end);
         out.amounts.push_back(counted);
     }
-    out.leftOver = carried;
+    for (size_t slot = 0; slot < kTpSlot; ++slot)
+        out.leftOver[slot] = double(carried[slot]);
     out.leftOver[kTpSlot] = double(unplaced);
     return out;
 }

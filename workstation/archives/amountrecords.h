@@ -48,8 +48,9 @@ MonthsOfDays SumYearsOfMonths(const AmountRows &monthlyRows);
 class AmountRecords {
 public:
     // `records`: the section's n records (newest first, as stored); `damage`: its
-    // decision for heat system `system`; `monthsOfDays`: the months the daily section
-    // holds whole (monthly tables), or the years of the monthly rows (yearly tables).
+    // decision for heat system `system`; `monthsOfDays`: the days the hourly section
+    // holds whole (daily tables of daily records), the months the daily section holds
+    // whole (monthly tables), or the years of the monthly rows (yearly tables).
     AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
                   const MonthsOfDays *monthsOfDays);
 

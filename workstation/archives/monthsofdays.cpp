@@ -49,7 +49,18 @@ double AsADailyRowPrintsIt(double amount)
     return RoundTo(amount, 4);
 }
 
-MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system)
+namespace {
+
+// The parts of each whole: a day's hours (hour bytes 1 to 24) or a month's days.
+struct Parts {
+    bool hours = false;
+    int keyOf(const QDate &d) const { return hours ? DayKey(d) : d.year() * 100 + d.month(); }
+    int partOf(const QDate &d, const uint8_t *record) const { return hours ? int(record[3]) : d.day(); }
+    int countIn(int key) const { return hours ? 24 : QDate(key / 100, key % 100, 1).daysInMonth(); }
+};
+
+MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
+                       const Parts &parts, const MonthsOfDays *daysOfHours)
 {
     std::map<int, MonthTally> tallies;
     if (!records || damage.count() != count)
@@ -58,12 +69,14 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
     for (size_t k = 0; k < chain.size(); ++k) {
         const qint64 r = chain[k];
         const QDate day = QDateTime::fromMSecsSinceEpoch(damage.time(r), Qt::UTC).date();
-        MonthTally &t = tallies[day.year() * 100 + day.month()];
-        const uint64_t bit = uint64_t(1) << day.day();
-        // The oldest record, or one after damaged ones, may carry more than its own day.
-        t.broken = t.broken || (t.dayBits & bit) != 0 || k == 0 || damagedBetween(damage, chain[k - 1], r);
-        t.dayBits |= bit;
         const uint8_t *record = records + r * RecordSize;
+        MonthTally &t = tallies[parts.keyOf(day)];
+        const int part = parts.partOf(day, record);
+        const uint64_t bit = part >= 0 && part < 64 ? uint64_t(1) << part : 0;
+        // The oldest record, or one after damaged ones, may carry more than its own part.
+        t.broken = t.broken || bit == 0 || (t.dayBits & bit) != 0 || k == 0 || damagedBetween(damage, chain[k - 1], r);
+        t.dayBits |= bit;
+        const auto hoursOfDay = daysOfHours ? daysOfHours->find(DayKey(day)) : MonthsOfDays::const_iterator();
         for (size_t slot = 0; slot < kAmountSlots; ++slot) {
             const int at = fieldOffset(CountingColumns[slot], system);
             const uint32_t bits = protocol::RecordFloatBits(record + at);
@@ -75,21 +88,46 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
             float value = 0.0f;
             if (bits != protocol::RecordZeroMarker)
                 std::memcpy(&value, &bits, sizeof value);
-            t.days.sums[slot] += AsADailyRowPrintsIt(double(value));
+            // A day its hours hold whole prints their sum.
+            const bool ofHours = daysOfHours && hoursOfDay != daysOfHours->end()
+                && (hoursOfDay->second.wholeSlots >> slot & 1U) != 0
+                && MonthTellsItsDays(value, hoursOfDay->second.sums[slot], hoursOfDay->second.parts);
+            t.days.sums[slot] += ofHours ? hoursOfDay->second.sums[slot] : AsADailyRowPrintsIt(double(value));
         }
     }
-    MonthsOfDays months;
+    MonthsOfDays wholes;
     for (const auto &[key, t] : tallies) {
-        const QDate first(key / 100, key % 100, 1);
-        const uint64_t allDays = ((uint64_t(1) << (first.daysInMonth() + 1)) - 1) & ~uint64_t(1);
-        if (t.broken || t.dayBits != allDays)
+        const int n = parts.countIn(key);
+        const uint64_t all = ((uint64_t(1) << (n + 1)) - 1) & ~uint64_t(1);
+        // A day may lack hours the meter wrote no record of (it stood): its own amount
+        // then tells whether they held nothing.
+        const bool whole = parts.hours ? t.dayBits != 0 && (t.dayBits & ~all) == 0 : t.dayBits == all;
+        if (t.broken || !whole)
             continue;
         MonthOfDays m = t.days;
         m.wholeSlots = uint8_t(~t.spoiledSlots & ((1U << kAmountSlots) - 1));
-        m.parts = first.daysInMonth();
-        months[key] = m;
+        m.parts = parts.hours ? __builtin_popcountll(t.dayBits) : n;
+        wholes[key] = m;
     }
-    return months;
+    return wholes;
+}
+
+} // namespace
+
+int DayKey(const QDate &day)
+{
+    return day.year() * 10000 + day.month() * 100 + day.day();
+}
+
+MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
+                             const MonthsOfDays *daysOfHours)
+{
+    return sumWholes(records, count, damage, system, Parts{false}, daysOfHours);
+}
+
+MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system)
+{
+    return sumWholes(records, count, damage, system, Parts{true}, nullptr);
 }
 
 } // namespace archives

@@ -7,6 +7,7 @@
 // one sum, to the last digit.
 #include "protocol/sectiondamage.h"
 
+#include <QDate>
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
@@ -21,14 +22,27 @@ struct MonthOfDays {
 };
 
 // Keyed year * 100 + month; the years a monthly table's rows hold (the yearly table's
-// rows, amountrecords.h), year * 100 + 12.
+// rows, amountrecords.h), year * 100 + 12; the days of hours, DayKey.
 using MonthsOfDays = std::map<int, MonthOfDays>;
 
 // The months of a decided daily section of heat system `system` whose every day has
 // one record with a good date, and no record with a damaged date gave its row more: per
 // slot, the sum of the days' amounts as their rows print them (a slot whose amount a
 // day lacks, or holds damaged, is not whole).
-MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system);
+// A day its hours hold whole (`daysOfHours`, where its own amount tells the same) counts
+// the sum of its hours.
+MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
+                             const MonthsOfDays *daysOfHours = nullptr);
+
+// The days of a decided hourly section whose hours have one record each with a good date
+// (an hour without a record is one the meter stood), keyed by DayKey, as
+// SumMonthsOfDays. Where a daily record's own amount tells their sum, its row prints the
+// sum of the hours as they print: the hourly day's "Итого" and its daily row are one sum,
+// and the hourly and daily tables read alike at every day's end, to the digit.
+MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system);
+
+// A day's key in the days of hours: year * 10000 + month * 100 + day.
+int DayKey(const QDate &day);
 
 // Whether a monthly (or yearly) record's own amount `month` tells what the printed sum
 // of its `parts` days (or months) does, to the precision both hold: a step of its

@@ -5,6 +5,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
+#include "workstation/archives/recordrow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,16 +64,16 @@ void ReadingAnchors::add(int kind, AmountRows rows, const Integrators &held, con
             mostPerHour_[slot] = std::max(mostPerHour_[slot], mostPerHour[slot]);
 }
 
-// The reading of the finer section's table at `end`: at its newest row, less what its
-// rows after `end` count.
+// The reading of the finer section's table at `end`, as it prints: at its newest row,
+// less what its rows after `end` print.
 Integrators ReadingAnchors::readingAt(const Section &finer, qint64 end)
 {
     Integrators reading{};
     for (size_t slot = 0; slot < reading.size(); ++slot)
-        reading[slot] = finer.anchor[slot] - finer.rows.leftOver[slot];
+        reading[slot] = AsARowPrintsIt(finer.anchor[slot] - finer.rows.leftOver[slot], slot);
     for (size_t row = finer.rows.ends.size(); end >= 0 && row-- > 0 && finer.rows.ends[row] > end;)
         for (size_t slot = 0; slot < reading.size(); ++slot)
-            reading[slot] -= finer.rows.amounts[row][slot];
+            reading[slot] = AsARowPrintsIt(reading[slot] - finer.rows.amounts[row][slot], slot);
     return reading;
 }
 

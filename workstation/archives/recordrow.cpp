@@ -277,7 +277,7 @@ void RowBuilder::amount(int col, int slot)
         // A damaged amount is none: the reading stays where the last amount left it
         // (none before the column's first amount).
         if (r_.readings.known[col])
-            typed::noGrowth(cells_[col], f_.fixed84, (*s_.integrators)[size_t(slot)]);
+            typed::noGrowth(cells_[col], f_.decimals4, (*s_.integrators)[size_t(slot)]);
         else
             noReading(col);
         if (keepsPresence(col))
@@ -288,15 +288,18 @@ void RowBuilder::amount(int col, int slot)
     // A month its days hold whole counts their sum as the daily rows print it.
     const double v = (s_.monthOfDaysSlots >> slot & 1U) != 0 ? s_.monthOfDays[size_t(slot)] + double(carried)
                                                              : double(value(col) + carried);
+    // The reading grows by the amount as the row prints it, and a day's row sums them so.
+    const double shown = AsARowPrintsIt(v, size_t(slot));
     double &integrator = (*s_.integrators)[size_t(slot)];
-    integrator += v;
+    integrator = AsARowPrintsIt(integrator + shown, size_t(slot));
     r_.readings.current[col] = v;
     r_.readings.known[col] = true;
     (*s_.runningValues)[size_t(col)] = integrator;
-    // The amount with its column's four decimals at any size: a year's 22054,4594 is no
-    // 22054,4590 of eight significant digits.
-    typed::growth(cells_[col], f_.decimals4, v, f_.fixed84, integrator);
-    r_.day.totals[col] += v;
+    // The amount and the reading with the column's four decimals at any size: a year's
+    // 22054,4594 is no 22054,4590 of eight significant digits, nor M1 262054,4575 a
+    // 262054,4600.
+    typed::growth(cells_[col], f_.decimals4, shown, f_.decimals4, integrator);
+    r_.day.totals[col] += shown;
     if (keepsPresence(col)) {
         r_.readings.present[col] = true;
         r_.readings.increment[col] = v;
@@ -365,9 +368,10 @@ void RowBuilder::amountOperatingTime()
         // them is its day's.
         brokenCell(col, r_.day.totals[col] + v);
     } else {
-        r_.day.totals[col] += v;
-        integrator += v;
-        typed::growth(cells_[col], f_.decimals2, v, f_.decimals2, integrator);
+        const double shown = AsARowPrintsIt(v, kTpSlot);
+        r_.day.totals[col] += shown;
+        integrator = AsARowPrintsIt(integrator + shown, kTpSlot);
+        typed::growth(cells_[col], f_.decimals2, shown, f_.decimals2, integrator);
     }
     (*s_.runningValues)[size_t(col)] = integrator;
     ++r_.day.rowCount;

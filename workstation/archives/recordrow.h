@@ -49,6 +49,15 @@ inline float AmountRowOperatingTime(float own, float carried, float limit)
     return carried > 0.0f && limit >= 0.0f ? std::min(hours, limit) : hours;
 }
 
+// An amount of counting slot `slot` (Q, M1, M2, M3, V1, V2, V3, then Tp) or a running
+// reading of it as the rows print it: four decimals, the operating time two. The readings
+// of amount rows add up the amounts as printed, so every reading is the one before it
+// plus its row's amount, to the digit, in every table and document.
+inline double AsARowPrintsIt(double value, size_t slot)
+{
+    return RoundTo(value, slot == 7 ? 2 : 4);
+}
+
 // The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`).
 void DecodeRecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
                      const RecordRowSettings &settings);

@@ -353,15 +353,21 @@ qint64 ReadingTime(const DecodingSession &session)
 // sections' amounts after its newest record, and no table depends on which were kept.
 struct SecondBranchInputs {
     std::array<std::array<SectionDamage, 4>, 4> decided;   // [kind][system]
-    // The months each heat system's daily section holds whole, for its monthly table;
+    // The days each heat system's hourly section holds whole, for a daily table of
+    // daily records; the months its daily section holds whole, for its monthly table;
     // the years its monthly rows hold, for its yearly table.
+    std::array<MonthsOfDays, 4> daysOfHours;
     std::array<MonthsOfDays, 4> monthsOfDays;
     std::array<MonthsOfDays, 4> yearsOfMonths;
     std::array<ReadingAnchors, 4> anchors;
+    bool dailyRecords = true;   // the daily section holds records of its own, not the hours
 
     const MonthsOfDays *monthsFor(int kind, size_t system) const
     {
-        return kind == 2 ? &monthsOfDays[system] : kind == 3 ? &yearsOfMonths[system] : nullptr;
+        return kind == 1 ? (dailyRecords ? &daysOfHours[system] : nullptr)
+             : kind == 2 ? &monthsOfDays[system]
+             : kind == 3 ? &yearsOfMonths[system]
+                         : nullptr;
     }
 };
 
@@ -369,6 +375,7 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
 {
     SectionDecisions decisions(session);
     const qint64 readAt = ReadingTime(session);
+    in.dailyRecords = !SameRecordsAsFiner(session, 1);
     for (int s = 0; s < 4; ++s) {
         std::array<uint32_t, 8> bits{};
         const Integrators header = HeaderIntegrators(session, s, bits);
@@ -377,8 +384,11 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
     ForEachRecordSection(session, [&](int kind, int s, SectionRecords &section) {
         const size_t system = size_t(std::clamp(s, 0, 3));
         const SectionDamage &decided = in.decided[size_t(kind)][system] = decisions.of(kind, s, section);
+        if (kind == 0)
+            in.daysOfHours[system] = SumDaysOfHours(section.all(), section.count(), decided, s);
         if (kind == 1)
-            in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s);
+            in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
+                                                      in.dailyRecords ? &in.daysOfHours[system] : nullptr);
         const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system));
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());

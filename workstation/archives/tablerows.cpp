@@ -167,7 +167,7 @@ void TableRows::fillerIntegrator(TypedCell &cell, int col) const
 {
     if (row_.amountReadings) {
         // Amount rows: the reading the meter had when the last row ended.
-        typed::noGrowth(cell, forms_.fixed84, (*row_.amountReadings)[size_t(CountingSlot(col))], CellDecision::Filler);
+        typed::noGrowth(cell, forms_.decimals4, (*row_.amountReadings)[size_t(CountingSlot(col))], CellDecision::Filler);
         return;
     }
     const int offset = fieldOffset(col, row_.table.system);
@@ -215,9 +215,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
             else
                 typed::none(cell[col], CellDecision::Filler);
         }
-        // A daily filler row of amount rows shows the operating-time reading; the others
-        // the count of the rows' hours so far.
-        const bool tpReading = row_.amountReadings && mode == 1;
+        // A filler row of amount rows shows the operating-time reading, the running sum
+        // its other rows show; the others the count of the rows' hours so far.
+        const bool tpReading = row_.amountReadings != nullptr;
         TypedCell &tp = cell[tablecolumn::Tp];
         typed::noGrowth(tp, forms_.decimals2,
                         tpReading ? double((*row_.amountReadings)[size_t(CountingSlot(tablecolumn::Tp))])
@@ -410,9 +410,9 @@ void TableRows::AddDailyRec(const QDate &date)
             else
                 typed::number(cell[c], forms_.fixed84, ct[c]);
         } else if (none) {
-            typed::noGrowth(cell[c], forms_.fixed84, running[c]);
+            typed::noGrowth(cell[c], forms_.decimals4, running[c]);
         } else {
-            typed::growth(cell[c], forms_.decimals4, ct[c], forms_.fixed84, running[c]);
+            typed::growth(cell[c], forms_.decimals4, ct[c], forms_.decimals4, running[c]);
         }
     }
     const DayMeans m = dayMeans();

@@ -243,6 +243,32 @@ BlockReadings readingsOf(const ReadingsBlock &block)
     return out;
 }
 
+// The reading (after "/") the table prints at the end of the last data row up to `row`,
+// empty where that row shows none.
+QString tableReadingAt(const ReportGrid &g, int row, int column)
+{
+    for (int r = row; r >= 0; --r)
+        if (!isSummary(g, r))
+            return g.cell(Cell{r, column}).section(QLatin1Char('/'), 1).trimmed();
+    return QString();
+}
+
+// Rows of their own amounts (KM-5, ВИС.Т): a block's end is the reading its last row
+// prints, and its start the one the row before it prints, to the digit (the operating
+// time of a first row counting hours from before the period starts within it).
+void expectBlockReadsAsTheTable(const ReportGrid &g, const BlockReadings &readings, int first, int last, size_t i,
+                                const std::string &name)
+{
+    if (readings.rows.size() != 2)
+        return;
+    const QString end = tableReadingAt(g, last, kCounted[i].column);
+    if (numberOf(end))
+        EXPECT_EQ(readings.rows.front()[i].trimmed().toStdString(), end.toStdString()) << name << " end against the table";
+    const QString start = tableReadingAt(g, first - 1, kCounted[i].column);
+    if (i != kTpCount && first > 3 && numberOf(start))
+        EXPECT_EQ(readings.rows.back()[i].trimmed().toStdString(), start.toStdString()) << name << " start against the table";
+}
+
 // The readings blocks: each one's "Итого" is the table's, it shows every place where a
 // count starts again, and what its counts grew by (each from its start to its end: the
 // block's rows pair up end and start) is its "Итого".
@@ -293,6 +319,8 @@ void expectReadingsBlocksAgree(const ReportWorkspace &w, const std::vector<Readi
             const std::string name = std::string(kCounted[i].caption) + " block " + std::to_string(b);
             const QString tableText = amountText(g.cell(Cell{totals[b], kCounted[i].column}));
             EXPECT_EQ(total[i].trimmed().toStdString(), tableText.toStdString()) << name << " Итого against the table's";
+            if (w.dumpFacts().amountRows)
+                expectBlockReadsAsTheTable(g, readings, blockFirst, blockLast, i, name + shownRows);
             const std::optional<double> blockTotal = numberOf(total[i]);
             ASSERT_TRUE(blockTotal) << name << " " << total[i].toStdString() << shownRows;
             ++checks.readings;

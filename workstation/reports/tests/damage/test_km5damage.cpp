@@ -140,15 +140,16 @@ TEST_F(Km5DamagedStatements, ANewestRecordDatedYearsAheadIsNoRow)
         EXPECT_EQ(w.box(BoxId::PeriodTo).items.value(w.box(BoxId::PeriodTo).items.size() - 1), to);
         EXPECT_EQ(f.rows, base.rows);
         EXPECT_EQ(f.table, base.table);
-        // The readings are worked back from each table's newest reading, which the table
-        // prints to 8 significant digits: they agree to that digit.
+        // The readings are worked back from each table's newest reading: the damaged
+        // record's amounts, carried to no row, round with the anchor once where its row
+        // rounded them on their own, so they agree to a unit of the last digit.
         const QStringList ends = f.endReadings.split(QStringLiteral(" | ")), baseEnds = base.endReadings.split(QStringLiteral(" | "));
         ASSERT_EQ(ends.size(), baseEnds.size()) << f.endReadings.toStdString();
         EXPECT_EQ(ends.mid(0, 2), baseEnds.mid(0, 2));
         for (int i = 2; i < ends.size(); ++i) {
             double a = 0, b = 0;
             ASSERT_TRUE(numfmt::parseFloat(ends[i], a) && numfmt::parseFloat(baseEnds[i], b)) << f.endReadings.toStdString();
-            EXPECT_LE(std::fabs(a - b), std::max(1e-4, std::pow(10.0, std::floor(std::log10(std::max(b, 1.0))) - 7)))
+            EXPECT_LE(std::fabs(a - b), 1.01e-4)
                 << ends[i].toStdString() << " against " << baseEnds[i].toStdString();
         }
     }

@@ -3,7 +3,10 @@
 // and a header integrator that cannot anchor them leaves them unknown, never 0.
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 
 namespace reports::testing {
 namespace {
@@ -105,6 +108,81 @@ TEST_F(Km5Readings, EveryTableReadsAlikeAtOneInstant)
               readingsAt(dump, ReportKind::Hourly, QStringLiteral("19.01.26")));
 }
 
+// The figures of an "amount/reading" cell in units of the reading's last digit (four
+// decimals, the operating time's two); no amount for " ----", no reading where none shows.
+struct CellUnits {
+    std::optional<qint64> amount, reading;
+};
+CellUnits unitsOf(const QString &cell, int column)
+{
+    const double unit = column == col::Tp ? 100.0 : 10000.0;
+    CellUnits out;
+    double v = 0;
+    if (numfmt::parseFloat(cell.section(QLatin1Char('/'), 0, 0).trimmed(), v))
+        out.amount = std::llround(v * unit);
+    if (cell.contains(QLatin1Char('/')) && numfmt::parseFloat(cell.section(QLatin1Char('/'), 1).trimmed(), v))
+        out.reading = std::llround(v * unit);
+    return out;
+}
+
+// Every row of every table of the demo's KM-5 reads the reading before it plus the
+// amount it prints, to the digit, and a row without an amount the reading before it.
+// The tables summed the unrounded amounts, which ran ahead of the printed ones (Q
+// 8563,7479 at 31.12.25 where the statement's readings block, working back by the printed
+// amounts, said 8563,7478), M1 showed eight significant digits (262054,4600), and an
+// hourly filler row's operating time the hours of its day (11,00 after 41566,00). A statement ending at a row prints that row's reading as its end, and the
+// reading of the row before its first as its start.
+TEST_F(Km5Readings, EveryReadingIsTheOneBeforePlusThePrintedAmount)
+{
+    const QByteArray dump = demoKm5Dump();
+    for (const ReportKind kind : {ReportKind::Hourly, ReportKind::Daily, ReportKind::Monthly, ReportKind::Yearly}) {
+        decode(dump, kKm5Name, kind);
+        const ReportGrid &g = w.grid(GridId::Report);
+        int grown = 0;
+        for (const int column : kReadingColumns) {
+            SCOPED_TRACE("kind " + std::to_string(int(kind)) + " column " + std::to_string(column));
+            std::optional<qint64> before;
+            for (int r = 0; r < g.rowCount(); ++r) {
+                const QString cell = g.cell(Cell{r, column});
+                if (g.cell(Cell{r, col::Time}) == QStringLiteral("Итого") || !cell.contains(QLatin1Char('/')))
+                    continue;
+                const CellUnits u = unitsOf(cell, column);
+                if (before && u.reading) {
+                    ASSERT_EQ(*u.reading, *before + u.amount.value_or(0))
+                        << g.cell(Cell{r, col::Date}).toStdString() << ' ' << g.cell(Cell{r, col::Time}).toStdString()
+                        << ": " << cell.toStdString() << " after " << *before;
+                    grown += u.amount.has_value();
+                }
+                if (u.reading && (before || u.amount))
+                    before = u.reading;
+            }
+        }
+        EXPECT_GE(grown, 4) << "kind " << int(kind);
+    }
+    struct Period {
+        ReportKind kind;
+        const char *before, *from, *to;
+    };
+    const Period periods[] = {
+        {ReportKind::Daily, "30.11.25", "01.12.25", "31.12.25"},
+        {ReportKind::Daily, "31.12.25", "01.01.26", "19.01.26"},
+        {ReportKind::Hourly, "30.12.25", "31.12.25", "31.12.25"},
+    };
+    const char *captions[] = {"Q, Гкал", "M1, Тонн", "M2, Тонн", "V1, м3", "Тр, час"};
+    for (const Period &p : periods) {
+        SCOPED_TRACE(std::string(p.from) + " - " + p.to);
+        const QStringList start = readingsAt(dump, p.kind, QString::fromLatin1(p.before));
+        const QStringList end = readingsAt(dump, p.kind, QString::fromLatin1(p.to));
+        ASSERT_EQ(statement(QString::fromLatin1(p.from), QString::fromLatin1(p.to)), 0);
+        for (size_t i = 0; i < std::size(captions); ++i) {
+            const QStringList block = readingsUnder(QString::fromUtf8(captions[i]));
+            ASSERT_GE(block.size(), 3) << captions[i];
+            EXPECT_EQ(block.first(), end[int(i)].trimmed()) << captions[i] << " at the period's end";
+            EXPECT_EQ(block[block.size() - 2], start[int(i)].trimmed()) << captions[i] << " at its start";
+        }
+    }
+}
+
 // A header integrator that is no reading (not a number, the 7FFF mark, negative,
 // beyond what the meter counts in all the hours its clock can have run, or below what
 // its records' amounts add up to) anchors nothing: that column's readings are unknown
@@ -158,11 +236,12 @@ TEST_F(Km5Readings, HeaderIntegratorsThatCannotAnchorLeaveTheReadingsUnknown)
 
 // A year's row and its months' rows are one sum to the last digit where the meter's
 // yearly amount tells what its months' rows print (to a step of its float and half a
-// unit of each month's last digit): the demo's months, 209,2931 + 248,2274 + 306,2276
-// = 763,7481 of Q, 7389,9239 + 7223,1823 + 7441,3532 = 22054,4594 of M1, 7279,0751 +
-// 7114,9250 + 7329,7326 = 21723,7327 of M2, printed by the yearly row and its "Итого"
+// unit of each month's last digit): the demo's months (December the sum of its days as
+// they print, its last days the sums of their hours), 209,2931 + 248,2274 + 306,2275 =
+// 763,7480 of Q, 7389,9239 + 7223,1823 + 7441,3530 = 22054,4592 of M1, 7279,0751 +
+// 7114,9250 + 7329,7327 = 21723,7328 of M2, printed by the yearly row and its "Итого"
 // in place of the meter's 763,7479, 22054,4590 and 21723,7320; the year starts where
-// its months start, 8563,7479 - 763,7481 = 7799,9998 (the monthly table's reading at
+// its months start, 8563,7478 - 763,7480 = 7799,9998 (the monthly table's reading at
 // 30.09.25, as nothing was counted before October). A yearly amount its months do not
 // tell (a year that holds a unit more) keeps the meter's own. The row's t1-t2 is its
 // printed t1 less its printed t2 (86,06 - 51,42), as the statement's "Итого" says.
@@ -174,8 +253,8 @@ TEST_F(Km5Readings, AYearsRowIsItsMonthsRowsAsTheyPrintWhereTheMeterTellsTheSame
         const char *q, *m1, *m2, *startQ;
     };
     const Case cases[] = {
-        {"the demo", 0.0f, "763,7481", "22054,4594", "21723,7327", "7799,9998"},
-        {"a year a unit more than its months", 764.7479f, "764,7479", "22054,4594", "21723,7327", "7799,0000"},
+        {"the demo", 0.0f, "763,7480", "22054,4592", "21723,7328", "7799,9998"},
+        {"a year a unit more than its months", 764.7479f, "764,7479", "22054,4592", "21723,7328", "7798,9999"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,8 +286,8 @@ TEST_F(Km5Readings, AYearsRowIsItsMonthsRowsAsTheyPrintWhereTheMeterTellsTheSame
     decode(demoKm5Dump(), kKm5Name, ReportKind::Monthly);
     ASSERT_EQ(statement(QStringLiteral("30.09.25"), QStringLiteral("31.12.25")), 0);
     const ReportGrid &g = w.grid(GridId::Report);
-    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::Q}).toStdString(), "763,7481");
-    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::M1}).toStdString(), "22054,4594");
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::Q}).toStdString(), "763,7480");
+    EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, col::M1}).toStdString(), "22054,4592");
     EXPECT_EQ(g.cell(Cell{w.period().begin, col::Q}).section(QLatin1Char('/'), 1).toStdString(), "7799,9998");
 }
 
