@@ -140,8 +140,12 @@ int readOverSerial(MeterLink &link, int n, int L)
             return protocol::ExchangeCancelled;
         const SerialAnswer found =
             findSerialAnswer(link.received(), t, link.request(), n, L - start, start > 0, anyNumber);
-        if (found.answerAt < 0)
+        if (found.answerAt < 0) {
+            // No answer comes over a call that is gone: the redial goes at once.
+            if (link.modem().carrierLost(link.received(), t))
+                break;
             continue;
+        }
         link.setEchoSkipped(found.echoSkipped);
         const int answerEnd = found.answerAt + L - start;
         const qint64 arrivedAt = currentClock().tickMs();

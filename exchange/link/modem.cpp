@@ -321,10 +321,15 @@ void ModemDialogue::redialLast()
     }
 }
 
+bool ModemDialogue::carrierLost(const quint8 *received, int t) const
+{
+    return link_.settings.modemType != 0 && t >= NoCarrierTailSize
+        && std::memcmp(received + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0;
+}
+
 void ModemDialogue::redialIfCarrierLost(const quint8 *received, int t)
 {
-    if (link_.settings.modemType != 0 && t >= NoCarrierTailSize
-        && std::memcmp(received + t - NoCarrierTailSize, NoCarrierTail, NoCarrierTailSize) == 0)
+    if (carrierLost(received, t))
         redialLast();
 }
 

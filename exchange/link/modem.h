@@ -33,8 +33,11 @@ public:
     void hangUp();
     void redialLast();                  // redials the last number (ATDL)
     // The t bytes a try brought end in the modem's "NO CARRIER" where an answer was
-    // awaited: the call is gone, and the last number is called again at once, whatever
-    // the meter's family. Nothing happens on a line without a modem.
+    // awaited: the call is gone, so nothing more can come for the try. Always false on
+    // a line without a modem.
+    bool carrierLost(const quint8 *received, int t) const;
+    // When the carrier is lost (above), the last number is called again at once,
+    // whatever the meter's family.
     void redialIfCarrierLost(const quint8 *received, int t);
 
     // Hangs up when a call is up (callState not 0).

@@ -4,6 +4,7 @@
 #include "exchange/link/meterlink.h"
 
 #include "exchange/link/meterlink_p.h"
+#include "exchange/link/modem.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -101,7 +102,10 @@ MeterLink::WholeAnswer MeterLink::readWholeAnswer(SerialLine &line, int L, int s
         *t -= own;
         dropped += own;
         const bool complete = *t >= L;
-        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0))) {
+        // A call lost in place of the answer brings nothing more: waiting out the
+        // answer time would only hold the redial back.
+        const bool callGone = !complete && modem_->carrierLost(answer_.data(), *t);
+        if (*t + dropped < shortAnswer || (!complete && (c + 1 >= turns || space <= 0)) || callGone) {
             tryGivenUp();
             return WholeAnswer::NoAnswer;
         }

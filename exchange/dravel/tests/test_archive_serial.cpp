@@ -321,4 +321,42 @@ TEST_F(ArchiveTest, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheCle
     EXPECT_TRUE(fileBytes(path(QStringLiteral("12345678.dvz"))) == clean);
 }
 
+// The carrier lost at every tenth request: nothing comes over a call that is gone, so
+// each loss costs the redial (AT, the modem's settling pause, ATDL) and no answer time
+// on top, and the dump is still the clean reading's.
+TEST_F(ArchiveTest, ACarrierLostAtEveryTenthRequestCostsOnlyTheRedialsAndTheDumpIsTheCleanReadings)
+{
+    front->stop();
+    const QByteArray clean = expected();
+    const QString dump = path(QStringLiteral("12345678.dvz"));
+    ManualClock clock;
+    clock.stepMs = 5;
+    setClock(&clock);
+    ComLine line(ctx, meter, SerialLineKinds[2]);
+    ASSERT_TRUE(line.started);
+    qint64 start = clock.tickMs();
+    line.read(*reader);
+    const qint64 cleanMs = clock.tickMs() - start;
+    ASSERT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    ASSERT_TRUE(fileBytes(dump) == clean);
+
+    QFile::remove(dump);
+    ctx.flags_.ArchiveResult = -1;
+    line.modem->clearLog();
+    line.modem->dropCarrierEvery(10);
+    start = clock.tickMs();
+    line.read(*reader);
+    const qint64 droppingMs = clock.tickMs() - start;
+    setClock(nullptr);
+    const QStringList log = line.modem->log();
+    const qint64 drops = log.count(QStringLiteral("NO CARRIER"));
+    EXPECT_GE(drops, 20);
+    EXPECT_EQ(log.count(QStringLiteral("ATDL")), drops);
+    EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead);
+    EXPECT_TRUE(fileBytes(dump) == clean);
+    // A redial's settling pause is 3 s; half a second more per loss is room for the
+    // modem's replies, never for a whole answer time.
+    EXPECT_LE(droppingMs - cleanMs, drops * 3500) << droppingMs << " ms against " << cleanMs << " ms clean";
+}
+
 } // namespace

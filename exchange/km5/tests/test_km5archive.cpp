@@ -298,6 +298,36 @@ TEST_F(Km5Archive, ACarrierLostInPlaceOfAnAnswerIsCalledAgainAndTheDumpIsTheMete
     EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
 }
 
+// The carrier lost at every tenth request: each loss costs the redial (AT, the modem's
+// settling pause, ATDL) and no answer time on top, and the dump is the meter's image.
+TEST_F(Km5Archive, ACarrierLostAtEveryTenthRequestCostsOnlyTheRedialsAndTheDumpIsTheMetersImage)
+{
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 10, 50);
+    clock.stepMs = 5;
+    ModemCall call(*this);
+    ASSERT_TRUE(call.ready);
+    qint64 start = clock.tickMs();
+    ASSERT_EQ(call.read(Replace), protocol::ArchiveRead);
+    const qint64 cleanMs = clock.tickMs() - start;
+    ASSERT_TRUE(sameBytes(dump(), meter->expectedDump({})));
+
+    QFile::remove(dumpPath);
+    call.modem.clearLog();
+    call.modem.dropCarrierEvery(10);
+    start = clock.tickMs();
+    EXPECT_EQ(call.read(Replace), protocol::ArchiveRead);
+    const qint64 droppingMs = clock.tickMs() - start;
+    const QStringList log = call.modem.log();
+    const qint64 drops = log.count(QStringLiteral("NO CARRIER"));
+    EXPECT_GE(drops, 5);
+    EXPECT_EQ(log.count(QStringLiteral("ATDL")), drops);
+    EXPECT_TRUE(sameBytes(dump(), meter->expectedDump({})));
+    // A redial's settling pause is 3 s; half a second more per loss is room for the
+    // modem's replies, never for a whole answer time.
+    EXPECT_LE(droppingMs - cleanMs, drops * 3500) << droppingMs << " ms against " << cleanMs << " ms clean";
+}
+
 TEST_F(Km5Archive, WrappedRingGoesFromTheNewestDownAndRoundPastTheTop)
 {
     meter->setRing(0, 106, 100);   // newest at index 5
