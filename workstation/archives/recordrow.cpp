@@ -349,6 +349,7 @@ void RowBuilder::amountOperatingTime()
         tpAbsent_ = true;
         // The row's other values count in the day's means only when no row of the day worked.
         r_.day.tpMissing = true;
+        r_.day.unknownHours += r_.table.dayOfHours ? 1.0 : 0.0;
         ++r_.day.rowCount;
         r_.day.closeRowMeans(false);
         return;
@@ -364,6 +365,7 @@ void RowBuilder::amountOperatingTime()
         // More than its interval (the hours since the meter was set going): none of
         // them is its day's.
         brokenCell(col, r_.day.totals[col] + v);
+        r_.day.unknownHours += r_.table.dayOfHours ? 1.0 : 0.0;
     } else {
         r_.day.totals[col] += v;
         integrator += v;

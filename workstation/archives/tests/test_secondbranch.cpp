@@ -701,6 +701,44 @@ TEST(SecondBranch, ADayOrMonthOfAmountsShortOfItsHoursShowsThemWithoutPower)
     }
 }
 
+// A ВИС.Т daily row sums the day's hourly records: the hours with no record (its
+// hourly table's "П" filler rows, also before the ring's oldest record) are hours
+// without power in the day's row too, so a daily period's time balance fills its hours
+// as the hourly statement of that day does; an hour whose operating time is unknown is
+// no power cut.
+TEST(SecondBranch, ADayOfHourlyRecordsShowsTheHoursWithoutARecordWithoutPower)
+{
+    const struct {
+        const char *name;
+        std::vector<int> missing;   // hours of 2 February with no record
+        float tpAt5;                // the 5:00 record's Tp (0: damaged), 1 as usual
+        bool fromHour7;             // the ring begins at 1 February 7:00
+        const char *day, *marks, *tp, *tu;
+    } cases[] = {
+        {"24:00 missing", {24}, 1.0f, false, "02.02.24;24:00", "П", "23,00", "1,0"},
+        {"three hours missing", {3, 4, 12}, 1.0f, false, "02.02.24;24:00", "П", "21,00", "3,0"},
+        {"every hour", {}, 1.0f, false, "02.02.24;24:00", "", "24,00", "0,0"},
+        {"an hour of unknown operating time", {}, 0.0f, false, "02.02.24;24:00", "", "23,00", "0,0"},
+        {"the ring's first day from 7:00", {}, 1.0f, true, "01.02.24;24:00", "П", "18,00", "6,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = visT();
+        for (int day = 1; day <= 3; ++day)
+            for (int h = day == 1 && c.fromHour7 ? 7 : 1; h <= 24; ++h) {
+                if (day == 2 && std::find(c.missing.begin(), c.missing.end(), h) != c.missing.end())
+                    continue;
+                d.addRecord(0, day == 2 && h == 5 ? hour(day, h, {{Tp, c.tpAt5}}) : hour(day, h));
+            }
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList row = rowOf(rows(fx, 1), QString::fromUtf8(c.day)).split(QLatin1Char(';'));
+        EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
+                  QStringList({c.tp, c.marks, c.tu}))
+            << row.join(QLatin1Char(';')).toStdString();
+    }
+}
+
 // The section's oldest record covering more than its interval (the hours since the
 // meter was set going) counts none of them in its day: the hourly day's total and
 // the daily row hold the hours of the records after it only.
