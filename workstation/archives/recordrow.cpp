@@ -363,9 +363,10 @@ void RowBuilder::amountOperatingTime()
     double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
         // More than its interval (the hours since the meter was set going): none of
-        // them is its day's.
+        // them is its day's, and the balance fills its interval without power, as a
+        // first row of readings does.
         brokenCell(col, r_.day.totals[col] + v);
-        r_.day.unknownHours += r_.table.dayOfHours ? 1.0 : 0.0;
+        tp_ = 0.0f;
     } else {
         r_.day.totals[col] += v;
         integrator += v;

@@ -444,7 +444,9 @@ void TableRows::AddDailyRec(const QDate &date)
     } else {
         typed::growth(tp, forms_.fixed82, ct[tablecolumn::Tp], forms_.fixed82, running[tablecolumn::Tp]);
     }
-    bool missing = ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
+    // A day of amount records without operating time keeps its row (its amounts, and
+    // the hours its balance gave "П"); a day of readings without it is a filler's.
+    bool missing = !row_.amountReadings && ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
     if (row_.table.dayOfHours)
         addHoursWithoutRecords();
     unsigned marks = 0;

@@ -766,10 +766,67 @@ TEST(SecondBranch, TheFirstRowCoveringMoreThanItsIntervalCountsNoHoursInItsDay)
         d.addRecord(1, hour(1, 24, {{Tp, 1000.0f}})).addRecord(1, hour(2, 24, {{Tp, 24.0f}}));
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1);
-        EXPECT_TRUE(rowOf(daily, QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';')).value(22).startsWith(
-            QStringLiteral(" ----/")))
-            << rowOf(daily, QStringLiteral("01.02.24;24:00")).toStdString();
+        EXPECT_EQ(rowOf(daily, QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';')).value(22),
+                  QStringLiteral("0,00/3976,00"));
         EXPECT_EQ(rowOf(daily, QStringLiteral("02.02.24;24:00")).split(QLatin1Char(';')).value(22),
                   QStringLiteral("24,00/4000,00"));
+    }
+}
+
+// A table's oldest record that gives its row no hours of its own (covering more than
+// its interval, the hours since the meter was set going; or 0, the meter not counting
+// yet): its whole interval is without power, "П" and Tu, as a Dravel's first row, so a
+// period that begins there balances its hours; a day's row keeps its amounts. A ВИС.Т
+// daily row of hourly records holds such an hour likewise.
+TEST(SecondBranch, TheFirstRowWithoutHoursOfItsOwnIsWithoutPower)
+{
+    const auto dated = [](int day, int month, int year, float tp) {
+        TestRecord r = hour(day, 24, {{Tp, tp}});
+        r.bytes[1] = uint8_t(month);
+        r.bytes[2] = uint8_t(year);
+        return r;
+    };
+    const struct {
+        const char *name;
+        bool visT;
+        int kind;
+        std::vector<TestRecord> records;
+        const char *rowKey;
+        const char *tp;      // the Tp cell before "/"
+        const char *tu;
+    } cases[] = {
+        {"hourly", false, 0, {hour(1, 1, {{Tp, 3.0f}}), hour(1, 2)}, "01.02.24;1:00", " ----", "1,0000"},
+        {"daily", false, 1, {hour(1, 24, {{Tp, 1000.0f}}), hour(2, 24, {{Tp, 24.0f}})}, "01.02.24;24:00", "0,00",
+         "24,0"},
+        {"monthly", false, 2, {dated(31, 1, 24, 5000.0f), dated(29, 2, 24, 696.0f)}, "31.01.24;24:00", " ----",
+         "744,0000"},
+        {"yearly", false, 3, {dated(31, 12, 22, 20000.0f), dated(31, 12, 23, 8000.0f)}, "31.12.22;24:00", " ----",
+         "8760,0000"},
+        {"ВИС.Т daily of hourly records", true, 1, {}, "01.02.24;24:00", "23,00", "1,0"},
+        // The record before the meter counted: no operating time at all.
+        {"daily, not counting yet", false, 1, {hour(1, 24, {{Tp, 0.0f}}), hour(2, 24, {{Tp, 24.0f}})},
+         "01.02.24;24:00", "0,00", "24,0"},
+        {"monthly, not counting yet", false, 2, {dated(31, 1, 24, 0.0f), dated(29, 2, 24, 696.0f)}, "31.01.24;24:00",
+         "0,00", "744,0000"},
+        {"yearly, not counting yet", false, 3, {dated(31, 12, 22, 0.0f), dated(31, 12, 23, 8000.0f)},
+         "31.12.22;24:00", "0,00", "8760,0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        // A KM-5's header counts the broken rows' hours, which its readings take back.
+        TestDump d = c.visT ? visT() : km5Dump().headerFloat(108, 50000.0f);
+        for (const TestRecord &r : c.records)
+            d.addRecord(c.kind, r);
+        if (c.visT) {
+            d.addRecord(0, hour(1, 1, {{Tp, 3.0f}}));
+            for (int h = 2; h <= 24; ++h)
+                d.addRecord(0, hour(1, h));
+        }
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.rowKey)).split(QLatin1Char(';'));
+        EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
+                  QStringList({QString::fromUtf8(c.tp), QStringLiteral("П"), QString::fromUtf8(c.tu)}))
+            << row.join(QLatin1Char(';')).toStdString();
     }
 }
