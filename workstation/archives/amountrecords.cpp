@@ -95,9 +95,10 @@ void AmountRecords::judgeAmounts()
                 damaged |= uint8_t(1U << slot);
         }
         // A record the meter wrote ran for some of its interval: an operating time of 0
-        // or the 7FFF mark is a damaged value, never a power cut.
+        // or the 7FFF mark is a damaged value, never a power cut. The oldest record is
+        // the one before the meter counted (no reading before it): its 0 is no hours.
         const uint32_t tp = protocol::RecordFloatBits(bytes + at[kTpSlot]);
-        if (tp == 0 || tp == protocol::RecordZeroMarker)
+        if ((tp == 0 && r != count_ - 1) || tp == protocol::RecordZeroMarker)
             damaged |= uint8_t(1U << kTpSlot);
         damagedAmounts_[size_t(r)] = damaged;
     }

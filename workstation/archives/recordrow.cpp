@@ -352,6 +352,7 @@ void RowBuilder::amountOperatingTime()
         tpAbsent_ = true;
         // The row's other values count in the day's means only when no row of the day worked.
         r_.day.tpMissing = true;
+        r_.day.unknownHours += r_.table.dayOfHours ? 1.0 : 0.0;
         ++r_.day.rowCount;
         r_.day.closeRowMeans(false);
         return;
@@ -365,8 +366,10 @@ void RowBuilder::amountOperatingTime()
     double &integrator = (*s_.integrators)[kTpSlot];
     if (r_.walk.rowBroken) {
         // More than its interval (the hours since the meter was set going): none of
-        // them is its day's.
+        // them is its day's, and the balance fills its interval without power, as a
+        // first row of readings does.
         brokenCell(col, r_.day.totals[col] + v);
+        tp_ = 0.0f;
     } else {
         const double shown = AsARowPrintsIt(v, kTpSlot);
         r_.day.totals[col] += shown;

@@ -89,6 +89,9 @@ struct DaySums {
     int rowCount = 0;
     bool totalsWritten = false;
     bool tpMissing = false;              // a record of the day had no valid operating time
+    // Hours of the day's hourly records whose operating time is unknown (a daily table of
+    // hourly records): neither worked nor without power.
+    double unknownHours = 0;
     // Amount rows: the day had a record row, and the counting slots (CountingColumns)
     // of which one of its records gave an amount; a slot none gave shows no amount.
     bool amountRecords = false;
@@ -168,6 +171,9 @@ struct TableFacts {
     int schemeFlowCount = 0;             // LastSchemeFlowCount while the header was made
     int flowChannelG1 = -1;
     int flowChannelG2 = -1;
+    // A daily table whose rows sum hourly records (ВИС.Т): a day holds 24 hours, and
+    // those none of its records tells are hours without power, as in its hourly table.
+    bool dayOfHours = false;
 
     // The interval a row of this table covers, in hours.
     float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }

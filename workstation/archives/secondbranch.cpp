@@ -110,6 +110,7 @@ public:
         settings_.runningValues = &session.state.ColumnRunningValues2;
         settings_.carriedAmounts = &carried_;
         recordKind_ = RecordKindOf(session, kind);
+        row_.table.dayOfHours = kind == 1 && recordKind_ == 0;
     }
 
     void write(std::pair<int, int> flowChannels);

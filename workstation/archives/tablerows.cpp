@@ -268,6 +268,7 @@ void TableRows::resetDaySums()
     row_.day.workedMeans = WorkedMeans{};
     row_.day.rowCount = 0;
     row_.day.tpMissing = false;
+    row_.day.unknownHours = 0;
     row_.day.amountRecords = false;
     row_.day.amountSlots = 0;
     row_.day.totalsWritten = true;
@@ -385,6 +386,16 @@ void TableRows::AddDayItogRec(const QDate &date)
     endRow();
 }
 
+void TableRows::addHoursWithoutRecords()
+{
+    auto &totals = row_.day.totals;
+    double told = row_.day.unknownHours + totals[tablecolumn::Tp];
+    for (int c = tablecolumn::FirstCounter; c <= tablecolumn::LastCounter; ++c)
+        told += totals[c];
+    if (24.0 - told > 0.005)
+        totals[tablecolumn::Tu] += 24.0 - told;
+}
+
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.day.totals;
@@ -433,7 +444,11 @@ void TableRows::AddDailyRec(const QDate &date)
     } else {
         typed::growth(tp, forms_.fixed82, ct[tablecolumn::Tp], forms_.fixed82, running[tablecolumn::Tp]);
     }
-    bool missing = ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
+    // A day of amount records without operating time keeps its row (its amounts, and
+    // the hours its balance gave "П"); a day of readings without it is a filler's.
+    bool missing = !row_.amountReadings && ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
+    if (row_.table.dayOfHours)
+        addHoursWithoutRecords();
     unsigned marks = 0;
     if (ct[tablecolumn::Tu] > 0.005)
         marks |= PowerMark;

@@ -109,6 +109,8 @@ private:
     void fillerIntegrator(TypedCell &cell, int col) const;
     void writeTotalRow(const QDate &date, const TotalForm &form);
     void resetDaySums();
+    // A day of hourly records: the hours none of them tells go to its power-off time.
+    void addHoursWithoutRecords();
     void endRow() { writer_.endRow(); }
 
     DecodingSession &session_;

@@ -3,6 +3,7 @@
 #include "platform/numformat.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -68,20 +69,29 @@ int readingDecimalsOf(const GridCells &grid, int first, int last, int column)
 
 // The reading at the end of `row`: that of the last row up to it with growth, or the new
 // count's first reading of a restart after it; unknown when no row up to it holds one.
-ShownReading readingAtEnd(const GridCells &grid, int row, const ColumnRules &c)
+// `heldBy`, where given, is set to the row whose reading it is (-1 for none).
+ShownReading readingAtEnd(const GridCells &grid, int row, const ColumnRules &c, int *heldBy = nullptr)
 {
     ShownReading drop;
+    int dropRow = -1;
     for (int at = std::min(row, grid.rowCount() - 1); at >= kFirstDataRow; --at) {
         if (IsSummaryRow(grid, at))
             continue;
         const CellValue v = CellValueAt(grid, Cell{at, c.column});
         if (v.isNumber() && v.hasReading) {
             const ShownReading good = readingOf(v, c);
-            return drop.known && fallsBelow(drop, good) ? drop : good;
+            const bool dropped = drop.known && fallsBelow(drop, good);
+            if (heldBy)
+                *heldBy = dropped ? dropRow : at;
+            return dropped ? drop : good;
         }
-        if (!drop.known && holdsReading(v, c))
+        if (!drop.known && holdsReading(v, c)) {
             drop = readingOf(v, c);
+            dropRow = at;
+        }
     }
+    if (heldBy)
+        *heldBy = dropRow;
     return drop;
 }
 
@@ -254,6 +264,53 @@ private:
     const CountRules &rules_;
     const std::vector<int> &newYears_;
 };
+
+// The instant a row ends at: its date, and its time ("24:00" the next day's 0:00); a
+// row without a time of day ends with its date's day.
+QDateTime rowEnd(const GridCells &grid, int row)
+{
+    QDate date;
+    if (row < 0 || !numfmt::parseDate(grid.cell(Cell{row, col::Date}), date))
+        return QDateTime();
+    const QString time = grid.cell(Cell{row, col::Time});
+    const int hour = time.section(QLatin1Char(':'), 0, 0).toInt();
+    return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(3600LL * (time.contains(QLatin1Char(':')) ? hour : 24));
+}
+
+// An hourly day's start and end name the instants their readings were taken at: where
+// the rows at the day's edge hold none (an hour's record missing or damaged), the
+// reading is an earlier hour's, and the block names that hour's end, not the day's
+// first or last instant (whose reading the daily table tells). The day's operating
+// time is its own count, which no instant changes.
+void nameTheReadingsInstants(const GridCells &grid, ReadingsBlock &block, int firstData, int lastData,
+                             const std::array<ColumnRules, kCounts> &columns)
+{
+    const auto nameBy = [&grid](int row, QString &date, QString &time) {
+        date = grid.cell(Cell{row, col::Date});
+        time = grid.cell(Cell{row, col::Time});
+    };
+    const int before = dataRowBefore(grid, firstData);
+    QDate firstDay;
+    numfmt::parseDate(grid.cell(Cell{firstData, col::Date}), firstDay);
+    const QDateTime periodStart(firstDay, QTime(0, 0), Qt::UTC);
+    for (const ColumnRules &c : columns) {
+        int held = -1;
+        if (c.amountRows || c.column == col::Tp || before < 0 || !readingAtEnd(grid, before, c, &held).known)
+            continue;
+        if (held >= 0 && rowEnd(grid, held).isValid() && rowEnd(grid, held) != periodStart)
+            nameBy(held, block.startDate, block.startTime);
+        break;
+    }
+    for (const ColumnRules &c : columns) {
+        int held = -1;
+        if (c.amountRows || c.column == col::Tp || !readingAtEnd(grid, lastData, c, &held).known)
+            continue;
+        if (held >= 0 && held != lastData && rowEnd(grid, held).isValid()
+            && rowEnd(grid, held) != rowEnd(grid, lastData))
+            nameBy(held, block.endDate, block.endTime);
+        break;
+    }
+}
 
 QString dateTimeText(const GridCells &grid, int row, int column)
 {
@@ -490,6 +547,8 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
             ColumnWalk(grid, columns[i], rules, newYears).fill(block);
         }
     }
+    if (lastData >= firstData && rules.kind == ReportKind::Hourly && !rules.amountRows)
+        nameTheReadingsInstants(grid, block, firstData, lastData, columns);
     // A column the meter keeps no count of (no reading, nothing counted in the whole
     // table) reads 0; one whose readings are unknown only here stays unknown.
     for (size_t i = 0; i < kCounts; ++i)

@@ -701,6 +701,44 @@ TEST(SecondBranch, ADayOrMonthOfAmountsShortOfItsHoursShowsThemWithoutPower)
     }
 }
 
+// A ВИС.Т daily row sums the day's hourly records: the hours with no record (its
+// hourly table's "П" filler rows, also before the ring's oldest record) are hours
+// without power in the day's row too, so a daily period's time balance fills its hours
+// as the hourly statement of that day does; an hour whose operating time is unknown is
+// no power cut.
+TEST(SecondBranch, ADayOfHourlyRecordsShowsTheHoursWithoutARecordWithoutPower)
+{
+    const struct {
+        const char *name;
+        std::vector<int> missing;   // hours of 2 February with no record
+        float tpAt5;                // the 5:00 record's Tp (0: damaged), 1 as usual
+        bool fromHour7;             // the ring begins at 1 February 7:00
+        const char *day, *marks, *tp, *tu;
+    } cases[] = {
+        {"24:00 missing", {24}, 1.0f, false, "02.02.24;24:00", "П", "23,00", "1,0"},
+        {"three hours missing", {3, 4, 12}, 1.0f, false, "02.02.24;24:00", "П", "21,00", "3,0"},
+        {"every hour", {}, 1.0f, false, "02.02.24;24:00", "", "24,00", "0,0"},
+        {"an hour of unknown operating time", {}, 0.0f, false, "02.02.24;24:00", "", "23,00", "0,0"},
+        {"the ring's first day from 7:00", {}, 1.0f, true, "01.02.24;24:00", "П", "18,00", "6,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = visT();
+        for (int day = 1; day <= 3; ++day)
+            for (int h = day == 1 && c.fromHour7 ? 7 : 1; h <= 24; ++h) {
+                if (day == 2 && std::find(c.missing.begin(), c.missing.end(), h) != c.missing.end())
+                    continue;
+                d.addRecord(0, day == 2 && h == 5 ? hour(day, h, {{Tp, c.tpAt5}}) : hour(day, h));
+            }
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList row = rowOf(rows(fx, 1), QString::fromUtf8(c.day)).split(QLatin1Char(';'));
+        EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
+                  QStringList({c.tp, c.marks, c.tu}))
+            << row.join(QLatin1Char(';')).toStdString();
+    }
+}
+
 // The section's oldest record covering more than its interval (the hours since the
 // meter was set going) counts none of them in its day: the hourly day's total and
 // the daily row hold the hours of the records after it only.
@@ -728,10 +766,67 @@ TEST(SecondBranch, TheFirstRowCoveringMoreThanItsIntervalCountsNoHoursInItsDay)
         d.addRecord(1, hour(1, 24, {{Tp, 1000.0f}})).addRecord(1, hour(2, 24, {{Tp, 24.0f}}));
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1);
-        EXPECT_TRUE(rowOf(daily, QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';')).value(22).startsWith(
-            QStringLiteral(" ----/")))
-            << rowOf(daily, QStringLiteral("01.02.24;24:00")).toStdString();
+        EXPECT_EQ(rowOf(daily, QStringLiteral("01.02.24;24:00")).split(QLatin1Char(';')).value(22),
+                  QStringLiteral("0,00/3976,00"));
         EXPECT_EQ(rowOf(daily, QStringLiteral("02.02.24;24:00")).split(QLatin1Char(';')).value(22),
                   QStringLiteral("24,00/4000,00"));
+    }
+}
+
+// A table's oldest record that gives its row no hours of its own (covering more than
+// its interval, the hours since the meter was set going; or 0, the meter not counting
+// yet): its whole interval is without power, "П" and Tu, as a Dravel's first row, so a
+// period that begins there balances its hours; a day's row keeps its amounts. A ВИС.Т
+// daily row of hourly records holds such an hour likewise.
+TEST(SecondBranch, TheFirstRowWithoutHoursOfItsOwnIsWithoutPower)
+{
+    const auto dated = [](int day, int month, int year, float tp) {
+        TestRecord r = hour(day, 24, {{Tp, tp}});
+        r.bytes[1] = uint8_t(month);
+        r.bytes[2] = uint8_t(year);
+        return r;
+    };
+    const struct {
+        const char *name;
+        bool visT;
+        int kind;
+        std::vector<TestRecord> records;
+        const char *rowKey;
+        const char *tp;      // the Tp cell before "/"
+        const char *tu;
+    } cases[] = {
+        {"hourly", false, 0, {hour(1, 1, {{Tp, 3.0f}}), hour(1, 2)}, "01.02.24;1:00", " ----", "1,0000"},
+        {"daily", false, 1, {hour(1, 24, {{Tp, 1000.0f}}), hour(2, 24, {{Tp, 24.0f}})}, "01.02.24;24:00", "0,00",
+         "24,0"},
+        {"monthly", false, 2, {dated(31, 1, 24, 5000.0f), dated(29, 2, 24, 696.0f)}, "31.01.24;24:00", " ----",
+         "744,0000"},
+        {"yearly", false, 3, {dated(31, 12, 22, 20000.0f), dated(31, 12, 23, 8000.0f)}, "31.12.22;24:00", " ----",
+         "8760,0000"},
+        {"ВИС.Т daily of hourly records", true, 1, {}, "01.02.24;24:00", "23,00", "1,0"},
+        // The record before the meter counted: no operating time at all.
+        {"daily, not counting yet", false, 1, {hour(1, 24, {{Tp, 0.0f}}), hour(2, 24, {{Tp, 24.0f}})},
+         "01.02.24;24:00", "0,00", "24,0"},
+        {"monthly, not counting yet", false, 2, {dated(31, 1, 24, 0.0f), dated(29, 2, 24, 696.0f)}, "31.01.24;24:00",
+         "0,00", "744,0000"},
+        {"yearly, not counting yet", false, 3, {dated(31, 12, 22, 0.0f), dated(31, 12, 23, 8000.0f)},
+         "31.12.22;24:00", "0,00", "8760,0000"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        // A KM-5's header counts the broken rows' hours, which its readings take back.
+        TestDump d = c.visT ? visT() : km5Dump().headerFloat(108, 50000.0f);
+        for (const TestRecord &r : c.records)
+            d.addRecord(c.kind, r);
+        if (c.visT) {
+            d.addRecord(0, hour(1, 1, {{Tp, 3.0f}}));
+            for (int h = 2; h <= 24; ++h)
+                d.addRecord(0, hour(1, h));
+        }
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList row = rowOf(rows(fx, c.kind), QString::fromUtf8(c.rowKey)).split(QLatin1Char(';'));
+        EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
+                  QStringList({QString::fromUtf8(c.tp), QStringLiteral("П"), QString::fromUtf8(c.tu)}))
+            << row.join(QLatin1Char(';')).toStdString();
     }
 }

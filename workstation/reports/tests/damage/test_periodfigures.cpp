@@ -4,6 +4,7 @@
 #include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <random>
@@ -318,6 +319,59 @@ TEST_F(PeriodFigures, ARestartInsideAnHourWithTwoRecordsStartsANewCount)
     EXPECT_EQ(rows[2].split(QStringLiteral(" | ")).value(1), QStringLiteral("23:00")) << rows[2].toStdString();
     const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
     EXPECT_GT(checks.readings, 0);
+}
+
+// The demo's dump without the hourly records of 25.12.25 whose rows are `hours`.
+QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hours)
+{
+    archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
+    auto &records = d.sections[0];
+    // A record's time is its hour byte less one: the 24:00 row's record reads 23:00.
+    const auto isMissing = [&hours](const archives::testing::MutantRecord &r) {
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
+        return t.date() == QDate(2025, 12, 25) && std::find(hours.begin(), hours.end(), t.time().hour() + 1) != hours.end();
+    };
+    records.erase(std::remove_if(records.begin(), records.end(), isMissing), records.end());
+    return d.build();
+}
+
+// An hourly day whose last records are missing ("П" rows to 24:00) ends at the reading
+// of its last hour with one, and names that hour: the Dravel's 25.12.25 without its
+// 24:00 record ends "23:00 569,4876", and 26.12.25 starts there, where the daily
+// statement's "25.12.25 24:00" reads 569,8335; no instant is printed with two readings.
+// A KM-5's readings are running sums of the amounts, known at every hour's end.
+TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsNamesTheHourOfItsReadings)
+{
+    const struct {
+        const char *name;
+        Meter meter;
+        std::vector<int> missing;
+        const char *dayEnd;       // the block of 25.12.25: its end's date, time and Q
+        const char *nextStart;    // the block of 26.12.25: its start's
+    } cases[] = {
+        {"Dravel, 24:00", Meter::Dravel, {24}, "25.12.25 | 23:00 | 569,4876", "25.12.25 | 23:00 | 569,4876"},
+        {"Dravel, 22:00 to 24:00", Meter::Dravel, {22, 23, 24}, "25.12.25 | 21:00 | 568,8024",
+         "25.12.25 | 21:00 | 568,8024"},
+        {"Dravel, 1:00 of the day", Meter::Dravel, {1}, "25.12.25 | 24:00 | 569,8335", "26.12.25 | 0:00 | 569,8335"},
+        {"KM-5, 24:00", Meter::Km5, {24}, "25.12.25 | 24:00 | 8500,2347", "26.12.25 | 0:00 | 8500,2347"},
+    };
+    const auto prefix = [](const QString &row) {
+        return row.split(QStringLiteral(" | ")).mid(0, 3).join(QStringLiteral(" | ")).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        decode(withoutHoursOf25December(dumpOf(c.meter), c.missing), QStringLiteral("hours.dmp"), ReportKind::Hourly);
+        ASSERT_EQ(statement(QStringLiteral("25.12.25"), QStringLiteral("25.12.25")), 0);
+        EXPECT_EQ(prefix(readingsRows().value(0)), c.dayEnd) << readingsRows().join('\n').toStdString();
+        EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+        ASSERT_EQ(statement(QStringLiteral("26.12.25"), QStringLiteral("26.12.25")), 0);
+        const QStringList rows = readingsRows();
+        EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.nextStart) << rows.join('\n').toStdString();
+    }
+    // The daily statement names the day's end with the daily record's reading.
+    decode(withoutHoursOf25December(demoDravelDump(), {24}), QStringLiteral("hours.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(QStringLiteral("21.12.25"), QStringLiteral("25.12.25")), 0);
+    EXPECT_EQ(prefix(readingsRows().value(0)), "25.12.25 | 24:00 | 569,8335");
 }
 
 // The maximum hourly flow of a daily statement printed with its "Среднее" row is the
