@@ -35,6 +35,9 @@ public:
     explicit ShortAnswerMeter(quint32 number) : SimulatedDevice(number) {}
     QString kind() const override { return QStringLiteral("short-test"); }
     bool duplicate = false;
+    // What follows a block's answer in the same reply.
+    enum class Behind { Nothing, Copy, FlashStatus };
+    Behind behind = Behind::Nothing;
 protected:
     QByteArray answer(const QByteArray &request) override
     {
@@ -46,6 +49,11 @@ protected:
             a = versionAnswer();
         else if (command == protocol::CMD_READ_BLOCK || command == protocol::CMD_FLASH_STATUS)
             a = protocol::withCheckBytes(request.left(5) + QByteArray(9, '\x07'));
+        if (command == protocol::CMD_READ_BLOCK && behind != Behind::Nothing) {
+            QByteArray status = request.left(5);
+            status[4] = char(protocol::CMD_FLASH_STATUS);
+            return a + (behind == Behind::Copy ? a : protocol::withCheckBytes(status + QByteArray(9, '\x07')));
+        }
         return duplicate ? a + a : a;
     }
 };
@@ -169,6 +177,61 @@ TEST_F(UdpAdapter, StrayDatagramsDoNotEndTheWaitNorTouchTheAnswer)
     meter->setFaults(delayed(40));
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+}
+
+// After the last answer of a reading no request follows to find the line out of step:
+// the line is watched through the late-answer window (twice the try's wait, at least a
+// second). An answer of the meter to another request that comes within it puts the line
+// out of step and ends the watch there; a copy of the last answer is none, and one that
+// comes after the window is not waited for. Here a block's answer is followed, a while
+// after it, by a copy of it or by the Flash status's answer.
+TEST_F(UdpAdapter, TheWatchAfterTheLastAnswerFindsAnotherAnswerWithinTheLateAnswerWindow)
+{
+    auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
+    sim::UdpFront other(QStringLiteral("127.0.0.5"));
+    other.addDevice(shortMeter);
+    QString error;
+    ASSERT_TRUE(other.start(&error)) << error.toStdString();
+    link.setUdpRemote(QStringLiteral("127.0.0.5"), other.port());
+    link.meterNumber = 55;
+    using Behind = ShortAnswerMeter::Behind;
+    struct Case {
+        const char *what;
+        Behind behind;
+        int afterMs;
+        bool outOfStep;
+    };
+    // The last case's answer comes after the test has looked: nothing follows it.
+    const Case cases[] = {
+        {"nothing behind it", Behind::Nothing, 0, false},
+        {"a copy of it, 300 ms on", Behind::Copy, 300, false},
+        {"the Flash status's answer, 300 ms on", Behind::FlashStatus, 300, true},
+        {"the Flash status's answer, 900 ms on", Behind::FlashStatus, 900, true},
+        {"the Flash status's answer, 1500 ms on: past the window", Behind::FlashStatus, 1500, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        shortMeter->behind = c.behind;
+        if (c.behind != Behind::Nothing) {
+            sim::Faults f;
+            f.splitPieces = 2;   // the answer, then what follows it: one datagram each
+            f.splitPauseMs = c.afterMs;
+            shortMeter->queueFaults(f);
+        }
+        link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
+        ASSERT_EQ(dravel::readAnswer(link, 16, 32), protocol::ExchangeOk);
+        const int before = link.outOfStepCount();
+        const qint64 start = clock.tickMs();
+        EXPECT_EQ(link.watchAfterLastAnswer(), before + (c.outOfStep ? 1 : 0));
+        const qint64 watched = clock.tickMs() - start;
+        if (c.outOfStep) {
+            EXPECT_GE(watched, c.afterMs - 20);
+            EXPECT_LT(watched, c.afterMs + 50);
+        } else {
+            EXPECT_GE(watched, 1000);
+            EXPECT_LT(watched, 1100);
+        }
+    }
 }
 
 TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
