@@ -104,7 +104,7 @@ private:
     void errorMessage(const char *text);
 
     ExchangeContext &ctx_;
-    std::unique_ptr<InStepAsking> inStep_;   // the configuration and the section headers
+    std::unique_ptr<InStepAsking> inStep_;   // from the configuration to the last event
     int result_ = 3;
     protocol::DumpHeader header_;
     std::unique_ptr<protocol::DumpWriter> writer_;

@@ -314,7 +314,6 @@ LateAnswers::Addressee MeterLink::addressee() const
 void MeterLink::requestSent(int n)
 {
     requestSentAtMs_ = currentClock().tickMs();
-    lastRequestAtMs_ = requestSentAtMs_;
     requestLength_ = n;
     outOfStepNow_ = false;
     confirmed_ = false;
@@ -469,8 +468,11 @@ int MeterLink::watchAfterLastAnswer()
 {
     Clock &c = currentClock();
     const int before = outOfStep_;
-    const qint64 sinceRequest = lastRequestAtMs_ < 0 ? 0 : c.tickMs() - lastRequestAtMs_;
-    const int window = LateAnswers::windowAfter(int(std::min<qint64>(sinceRequest, LateAnswers::MaxWindowMs)));
+    // An answer taken for the last request that was another request's leaves the last
+    // request's own to come as this meter's answers come: within the time an answer held
+    // for a second one waits for it. (The answer of a try given up before the last one
+    // was owed no longer: the last answer was taken only once none followed it.)
+    const int window = lateAnswers_.confirmMs();
     waitCancelled_ = false;
     // A stream line's bytes are judged once it has fallen quiet, so that a copy of the
     // last answer that comes in pieces is seen whole.

@@ -257,9 +257,9 @@ public:
     // the answers of a record.
     int checkStep();
     // After the last answer of a reading no request follows to find the line out of
-    // step: the line is watched as long as the answer of a try given up now could still
-    // come (the late-answer window of the time since the last request went out), on the
-    // shared line wait. An answer of the meter that comes meanwhile, other than a copy
+    // step: the line is watched, on the shared line wait, as long as an answer held for
+    // a second one waits for it (twice the meter's answer time and the quiet time after
+    // it: LateAnswers::confirmMs). An answer of the meter that comes meanwhile, other than a copy
     // of the last one or the answer a try given up owed, puts the line out of step and
     // ends the watch. Gives outOfStepCount(); the cancel ends it too (waitCancelled()).
     int watchAfterLastAnswer();
@@ -373,7 +373,6 @@ private:
     LateAnswers lateAnswers_;
     // When the request in hand went out (-1: it did not); the readers' waits count from it.
     qint64 requestSentAtMs_ = -1;
-    qint64 lastRequestAtMs_ = -1;   // when the last request that went out did
     int requestLength_ = protocol::RequestFrameSize;   // of the request in hand
     void requestSent(int n);
     // The request in hand as it went out.

@@ -73,6 +73,22 @@ struct Km5Archive : FamilyTest {
         return ctx.flags_.ArchiveResult;
     }
     QByteArray dump() const { return fileBytes(dumpPath); }
+    // A reading (replacing the dump) with the case's answers out of their place from the
+    // request the log shows as `place` on.
+    int readWithAnswerOutOfPlace(const testsupport::LoggedRequest &place, const testsupport::OutOfPlaceAnswer &c)
+    {
+        QFile::remove(dumpPath);
+        testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
+        ctx.memo().onLine = [&](const QString &text) {
+            if (request(text))
+                testsupport::queueOutOfPlace(*meter, c);
+        };
+        const int result = read(Replace);
+        ctx.memo().onLine = {};
+        meter->clearFaults();
+        EXPECT_TRUE(request.reached);
+        return result;
+    }
     QList<int> heardCommands() const
     {
         QList<int> out;
@@ -264,16 +280,7 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAn
     for (const auto &place : places) {
         for (const testsupport::OutOfPlaceAnswer &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + place.what);
-            QFile::remove(dumpPath);
-            testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
-            ctx.memo().onLine = [&](const QString &text) {
-                if (request(text))
-                    testsupport::queueOutOfPlace(*meter, c);
-            };
-            const int result = read(Replace);
-            ctx.memo().onLine = {};
-            meter->clearFaults();
-            EXPECT_TRUE(request.reached);
+            const int result = readWithAnswerOutOfPlace(place, c);
             testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
         }
     }
@@ -302,17 +309,8 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceAtAHeaderAfterAHeaderNeverGivesTheRecord
     for (const auto &place : places) {
         for (const testsupport::OutOfPlaceAnswer &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + place.what);
-            QFile::remove(dumpPath);
             ctx.memo().memo.clear();
-            testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
-            ctx.memo().onLine = [&](const QString &text) {
-                if (request(text))
-                    testsupport::queueOutOfPlace(*meter, c);
-            };
-            const int result = read(Replace);
-            ctx.memo().onLine = {};
-            meter->clearFaults();
-            EXPECT_TRUE(request.reached);
+            const int result = readWithAnswerOutOfPlace(place, c);
             if (result == protocol::ArchiveRead) {
                 EXPECT_TRUE(sameBytes(dump(), clean));
             } else {
