@@ -26,7 +26,8 @@ int DravelArchiveReader::readSections(Reading &r)
         if (result != Continue)
             return result;
     }
-    return Continue;
+    // The last item has no next one to find the line out of step after it.
+    return inStep_->settle(ArchiveStoppedByUser);
 }
 
 int DravelArchiveReader::readSection(Reading &r, int a)

@@ -52,6 +52,13 @@ namespace {
 constexpr int ItemAnswered = 0;
 constexpr int ItemEnded = 1;
 constexpr int ItemOutOfStep = 2;
+constexpr int ItemStopped = 3;   // a stop ended the watch after the last item
+
+bool sameRing(const SectionRing &a, const SectionRing &b)
+{
+    return a.hasRecords == b.hasRecords && a.wrapped == b.wrapped && a.lastIndex == b.lastIndex
+        && a.newestIndex == b.newestIndex;
+}
 
 } // namespace
 
@@ -231,13 +238,26 @@ bool Km5ArchiveReader::takePreviousDump()
 }
 
 // Clock and scheme, totals and configuration memory.
+bool Km5ArchiveReader::answered(int asked)
+{
+    if (asked == ItemOutOfStep)
+        result_ = ArchiveReadError;
+    else if (asked == ItemStopped)
+        result_ = ArchiveStoppedByUser;
+    return asked == ItemAnswered;
+}
+
+int Km5ArchiveReader::outOfStepEnd()
+{
+    ctx_.log().logLine(QString::fromUtf8(OutOfStepText));
+    result_ = ArchiveReadError;
+    return ItemEnded;
+}
+
 bool Km5ArchiveReader::askInStep(const std::function<bool()> &askOnce, const std::function<QByteArray()> &bytesOf)
 {
     const InStepAsking::Item once = [askOnce] { return askOnce() ? ItemAnswered : ItemEnded; };
-    const int asked = inStep_->ask(once);
-    if (asked == ItemOutOfStep)
-        result_ = ArchiveReadError;
-    if (asked != ItemAnswered)
+    if (!answered(inStep_->ask(once)))
         return false;
     if (!bytesOf) {
         inStep_->keep(once);
@@ -307,21 +327,13 @@ bool Km5ArchiveReader::readHead()
 // False when the reading ends in it.
 bool Km5ArchiveReader::readSection(int h)
 {
-    MeterLink &link = ctx_.link();
     DumpSectionEntry &entry = header_.sections[size_t(h)];
     entry = {};
     pending_.clear();
+    pendingSection_ = h;
     ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_);
-    const bool headerAnswered = askInStep([this, &link, h] {
-        link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
-        if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
-            return false;
-        decodeArchiveAnswer(ArchiveDecodeSectionHeader + h, link.received());
-        return true;
-    });
-    if (!headerAnswered)
+    if (!askHeaderInStep(h))
         return false;
-    inStep_->reset();   // the records read by this ring are checked apart
     int count = ring_.count();
     if (!ring_.hasRecords)
         ctx_.log().logLine(QStringLiteral("Пустой архив"));
@@ -329,13 +341,65 @@ bool Km5ArchiveReader::readSection(int h)
     const ArchiveOptions &options = ctx_.flags().ArchiveOptions;
     if ((h == HourlySection && !options.hourly) || (h == EventSection && !options.events))
         count = 0;
-    if (mode_ == Mode::Append && h != EventSection && count > 0 && !searchNewer(h, count))
+    if (mode_ == Mode::Append && h != EventSection && count > 0 && !searchNewerInStep(h, count))
         return false;
 
     entry.offset = quint32(writer_->size());
     if (!readRecords(h, count))
         return false;
+    // The reading's last item has no next one to find the line out of step after it;
+    // the earlier events are merged by the last new one, so this comes first.
+    if (h == DumpSectionCount - 1 && !answered(inStep_->settle(ItemStopped)))
+        return false;
     return endSection(h, count);
+}
+
+bool Km5ArchiveReader::askHeaderInStep(int h)
+{
+    const std::function<bool()> askHeader = [this, h] {
+        MeterLink &link = ctx_.link();
+        link.makeRequest(KM5_ARCHIVE_HEADER, quint8(h));
+        if (!ask(QStringLiteral("Запрос заголовка архива:"), ShortAnswerLength, ArchiveReadError))
+            return false;
+        decodeArchiveAnswer(ArchiveDecodeSectionHeader + h, link.received());
+        return true;
+    };
+    if (!askInStep(askHeader))
+        return false;
+    // The header counts once the line stayed in step through the item after it too.
+    // Asked again (the line went out of step since), it must give the ring the records
+    // are being read by.
+    const SectionRing taken = ring_;
+    inStep_->keep([this, askHeader, taken] {
+        const SectionRing inUse = ring_;
+        const bool again = askHeader();
+        const bool same = sameRing(ring_, taken);
+        ring_ = inUse;
+        if (!again)
+            return ItemEnded;
+        return same ? ItemAnswered : outOfStepEnd();
+    });
+    return true;
+}
+
+// The append search asked in step: asked again, it must find as many new records.
+bool Km5ArchiveReader::searchNewerInStep(int h, int &count)
+{
+    const int inRing = count;
+    int found = count;
+    if (!answered(inStep_->ask([this, h, inRing, &found] {
+            found = inRing;
+            return searchNewer(h, found) ? ItemAnswered : ItemEnded;
+        })))
+        return false;
+    count = found;
+    inStep_->keep([this, h, inRing, found] {
+        int again = inRing;
+        if (!searchNewer(h, again))
+            return ItemEnded;
+        return again == found ? ItemAnswered : outOfStepEnd();
+    });
+    return true;
 }
 
 // The append search: from the record the meter finds for the earlier dump's newest
@@ -406,21 +470,18 @@ bool Km5ArchiveReader::rereadKeptEntry(int h, const KeptEntry &kept)
     ctx_.log().logLine(QStringLiteral("Ответы не по порядку: запись %1 читается заново").arg(kept.index));
     if (!readEntry(h, kept.index))
         return false;
-    if (mode_ == Mode::Append) {
+    if (mode_ == Mode::Append && pendingSection_ == h) {
         pending_.replace(kept.offset, entry_.size(), entry_);
         return true;
     }
-    if (!writer_->writeAt(kept.offset, entry_))
+    if (!writer_->writeAt(qint64(header_.sections[size_t(h)].offset) + kept.offset, entry_))
         writeFailed();
     return !writeFailed_;
 }
 
 bool Km5ArchiveReader::readRecords(int h, int count)
 {
-    MeterLink &link = ctx_.link();
     DumpSectionEntry &entry = header_.sections[size_t(h)];
-    KeptEntry kept;
-    int rounds = 0;
     for (int i = 0; i < count; ++i) {
         postProgress(h, i, count);
         const int index = ring_.indexOf(i);
@@ -432,30 +493,18 @@ bool Km5ArchiveReader::readRecords(int h, int count)
         }
         ctx_.setStatusText(2, QStringLiteral("Счетчик № ") + numberText_ + QString::fromUtf8(ReadingTexts[h])
                                   + QString::number(index) + QLatin1Char('/') + QString::number(count - 1));
-        const int stepBefore = link.outOfStepCount();
-        if (!readEntry(h, index))
-            return false;
         // Out of step while this entry was read (also by an answer noticed before its
-        // request, the late one of the entry kept before it): both are read again.
-        if (link.outOfStepCount() != stepBefore) {
-            if (++rounds > MaxOutOfStepRounds) {
-                ctx_.log().logLine(QString::fromUtf8(OutOfStepText));
-                result_ = ArchiveReadError;
-                return false;
-            }
-            if (kept.index >= 0 && !rereadKeptEntry(h, kept))
-                return false;
-            --i;
-            continue;
-        }
-        rounds = 0;
+        // request, the late one of the item kept before it): both are read again.
+        if (!answered(inStep_->ask([this, h, index] { return readEntry(h, index) ? ItemAnswered : ItemEnded; })))
+            return false;
         // An appending reading keeps a section's new entries until the section is
         // complete, so a stop never leaves new records in front of a gap.
-        kept = {index, mode_ == Mode::Append ? pending_.size() : writer_->size()};
+        const KeptEntry kept{index, mode_ == Mode::Append ? pending_.size() : writer_->size() - entry.offset};
         if (mode_ == Mode::Append)
             pending_ += entry_;
         else if (!appendToDump(entry_))
             return false;
+        inStep_->keep([this, h, kept] { return rereadKeptEntry(h, kept) ? ItemAnswered : ItemEnded; });
     }
     entry.count = quint32(count);
     return true;
@@ -469,6 +518,7 @@ bool Km5ArchiveReader::endSection(int h, int newCount)
     if (!appendToDump(pending_))
         return false;
     pending_.clear();
+    pendingSection_ = -1;   // the section's entries are in the dump now
     const int kept = h == EventSection ? mergePreviousEvents() : copyPrevious(h);
     header_.sections[size_t(h)].count = quint32(newCount + kept);
     return !writeFailed_;
@@ -531,6 +581,7 @@ int Km5ArchiveReader::mergePreviousEvents()
 void Km5ArchiveReader::keepPreviousFrom(int h)
 {
     pending_.clear();
+    pendingSection_ = -1;
     for (int s = h; s < DumpSectionCount; ++s) {
         DumpSectionEntry &entry = header_.sections[size_t(s)];
         entry.offset = quint32(writer_->size());

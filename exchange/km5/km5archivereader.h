@@ -68,7 +68,14 @@ private:
     // set); with `bytesOf`, the answer's bytes go into the dump, and into the same place
     // when the item is asked again.
     bool askInStep(const std::function<bool()> &askOnce, const std::function<QByteArray()> &bytesOf = {});
+    // What InStepAsking gave: true to go on; else result_ is set.
+    bool answered(int asked);
+    // The line stayed out of step: logged, result_ set; gives what ends the item.
+    int outOfStepEnd();
     bool readSection(int section);
+    // The section's header into ring_, kept until the item after it found the line in step.
+    bool askHeaderInStep(int section);
+    bool searchNewerInStep(int section, int &count);
     bool searchNewer(int section, int &count);
     bool readRecords(int section, int count);
     bool endSection(int section, int newCount);   // false after a failed write
@@ -85,8 +92,8 @@ private:
     bool appendToDump(const QByteArray &bytes);   // false once a write failed
     // One record or event of section h into entry_; false with result_ set.
     bool readEntry(int h, int index);
-    // The entry kept last: its index in the ring and its place in the dump (or in
-    // pending_ when appending).
+    // The entry kept last: its index in the ring and its place in its section (in
+    // pending_ while an appending reading holds the section there).
     struct KeptEntry {
         int index = -1;
         qint64 offset = 0;
@@ -97,7 +104,7 @@ private:
     void errorMessage(const char *text);
 
     ExchangeContext &ctx_;
-    std::unique_ptr<InStepAsking> inStep_;   // the configuration and the section headers
+    std::unique_ptr<InStepAsking> inStep_;   // from the configuration to the last event
     int result_ = 3;
     protocol::DumpHeader header_;
     std::unique_ptr<protocol::DumpWriter> writer_;
@@ -117,6 +124,7 @@ private:
     RecordHour searchHour_;
     QByteArray entry_;      // the record or event just read, in dump form
     QByteArray pending_;    // an appending reading's new entries of the section
+    int pendingSection_ = -1;   // the section whose entries pending_ holds
 };
 
 } // namespace exchange::km5

@@ -91,9 +91,11 @@ int readAnswerOnce(MeterLink &link, int L)
     }
     const int result = answerResult(answer, L, link.requestByte(4));
     if (result == protocol::ExchangeOtherCommand) {
-        line->purge();
         log.logLine(QStringLiteral("Busy resource"));
         log.trace(QStringLiteral("<- "), answer, t);
+        // The meter's answer to an earlier request: unless a try given up owed it, the
+        // line is out of step, and what was taken before it may be another request's.
+        link.answerOfAnotherCommand(*line, answer, L, L, t);
         return result;
     }
     if (result == protocol::ExchangeBadCheck) {

@@ -33,4 +33,15 @@ int InStepAsking::ask(const Item &item)
     }
 }
 
+int InStepAsking::settle(int stoppedResult)
+{
+    const int result = ask([this, stoppedResult] {
+        const MeterLink::CancellableWaits cancellable(link_);
+        link_.watchAfterLastAnswer();
+        return link_.waitCancelled() ? stoppedResult : goOn_;
+    });
+    takeAgain_ = {};
+    return result;
+}
+
 } // namespace exchange

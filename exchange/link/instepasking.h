@@ -5,7 +5,8 @@
 // asked. Found out of step, the item kept before is asked again (it may hold an answer
 // that was another request's), then the item in hand; so many rounds out of step in a
 // row end the reading with the reason. Also across sections: the last record of one is
-// checked by the header of the next.
+// checked by the header of the next; and the reading's last item by a watch of the line
+// after it (settle()).
 #include <functional>
 
 namespace exchange {
@@ -26,6 +27,11 @@ public:
     // The item just asked is kept: `takeAgain` asks it again and puts it where it was
     // kept (goOn, or the result to end with); empty when it left nothing to take again.
     void keep(Item takeAgain) { takeAgain_ = std::move(takeAgain); }
+    // After the reading's last item, which no item follows: the line is watched for a
+    // late answer (MeterLink::watchAfterLastAnswer); found out of step, the item kept is
+    // asked again and the line watched anew. goOn, `stoppedResult` when a stop ended the
+    // watch, or the result the reading ends with. Nothing is kept after it.
+    int settle(int stoppedResult);
     // A new reading: nothing is kept.
     void reset() { takeAgain_ = {}; }
 

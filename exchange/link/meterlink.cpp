@@ -464,6 +464,43 @@ int MeterLink::checkStep()
     return outOfStep_;
 }
 
+int MeterLink::watchAfterLastAnswer()
+{
+    Clock &c = currentClock();
+    const int before = outOfStep_;
+    // An answer taken for the last request that was another request's leaves the last
+    // request's own to come as this meter's answers come: within the time an answer held
+    // for a second one waits for it. (The answer of a try given up before the last one
+    // was owed no longer: the last answer was taken only once none followed it.)
+    const int window = lateAnswers_.confirmMs();
+    waitCancelled_ = false;
+    // A stream line's bytes are judged once it has fallen quiet, so that a copy of the
+    // last answer that comes in pieces is seen whole.
+    QByteArray burst;
+    qint64 lastAt = c.tickMs();
+    auto judgeBurst = [&] {
+        if (!burst.isEmpty() && !onlyCopiesOfLastAnswer(burst) && strayOfMeter(burst, requestLength_))
+            strayAnswer(burst);
+        burst.clear();
+    };
+    d->countStrays = true;   // a datagram is judged as it comes
+    linkwait::waitUntil(window, [&](int slice) {
+        if (cancelNow()) {
+            waitCancelled_ = true;
+            return true;
+        }
+        if (dropFromLine(slice, &burst) > 0)
+            lastAt = c.tickMs();
+        else if (c.tickMs() - lastAt >= LateAnswers::QuietMs)
+            judgeBurst();
+        return outOfStep_ != before;
+    });
+    d->countStrays = false;
+    if (!waitCancelled_)
+        judgeBurst();
+    return outOfStep_;
+}
+
 int MeterLink::takeWholeSerialAnswer(SerialLine &line, const quint8 *answer, int length, int *t)
 {
     const qint64 arrivedAt = currentClock().tickMs();
@@ -560,12 +597,14 @@ bool MeterLink::secondAnswerOnSerial(SerialLine &line, const quint8 *answer, int
     return second;
 }
 
-int MeterLink::dropFromLine(int sliceMs)
+int MeterLink::dropFromLine(int sliceMs, QByteArray *taken)
 {
     if (settings.comPort != 0) {
         SerialLine *line = currentPort();
-        return line ? LateAnswers::dropFromSerialLine(*line, sliceMs, [this](const QByteArray &bytes) {
+        return line ? LateAnswers::dropFromSerialLine(*line, sliceMs, [this, taken](const QByteArray &bytes) {
             log_.trace(QStringLiteral("Late answer: <- "), bytes);
+            if (taken)
+                *taken += bytes;
         })
                     : 0;
     }
@@ -583,6 +622,8 @@ int MeterLink::dropFromLine(int sliceMs)
         return 0;
     const QByteArray bytes = d->tcp->readAll();
     log_.trace(QStringLiteral("Late answer: <- "), bytes);
+    if (taken)
+        *taken += bytes;
     return int(bytes.size());
 }
 

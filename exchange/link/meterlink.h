@@ -256,6 +256,13 @@ public:
     // chance first) and gives outOfStepCount(): what a reading checks before it keeps
     // the answers of a record.
     int checkStep();
+    // After the last answer of a reading no request follows to find the line out of
+    // step: the line is watched, on the shared line wait, as long as an answer held for
+    // a second one waits for it (twice the meter's answer time and the quiet time after
+    // it: LateAnswers::confirmMs). An answer of the meter that comes meanwhile, other than a copy
+    // of the last one or the answer a try given up owed, puts the line out of step and
+    // ends the watch. Gives outOfStepCount(); the cancel ends it too (waitCancelled()).
+    int watchAfterLastAnswer();
     // Over a COM port, after `answer` (`length` bytes) that ended at received()[answerEnd]
     // of the *t bytes received: true when a second answer came behind it, looking on for
     // windowMs and once more after the far end had its chance. A copy of the answer
@@ -398,8 +405,9 @@ private:
     void waitQuiet();
     // The line and meter of the request in hand.
     LateAnswers::Addressee addressee() const;
-    // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped.
-    int dropFromLine(int sliceMs);
+    // Drops what the line brings within sliceMs; the bytes (or datagrams) dropped. The
+    // bytes of a serial line or a TCP connection are added to *taken when given.
+    int dropFromLine(int sliceMs, QByteArray *taken = nullptr);
 
     friend class ModemDialogue;
 };

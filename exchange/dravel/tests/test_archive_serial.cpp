@@ -231,7 +231,9 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceAtASectionsLastRecordNeverGivesAnotherR
 
 // The same answers out of their place in what a reading asks besides the records: a
 // block of the configuration that goes into the dump (a part of the EEPROM, the last
-// limits, followed by the hourly section's header), a section's header, an event. The
+// limits, followed by the hourly section's header), a section's header, an event, the
+// event block before the last and the last one, the reading's last item (which no
+// request follows: only the watch of the line after it can find it out of step). The
 // item is asked again, with the one kept before it when the line is found out of step
 // only at the next; the dump is the clean reading's, or the reading ends with its
 // reason. Over a datagram line and a COM port.
@@ -247,6 +249,9 @@ void BesideTheRecords::checkOutOfPlaceAnswers(bool overComPort)
         {"the last limits", "Запрос пороговых значений:", 12},
         {"the daily section's header", "Запрос заголовка архива:", 2},
         {"an event", "Запрос записи архива событий:", 3},
+        // Five single events, then five blocks of eight.
+        {"the event block before the last", "Запрос записи архива событий:", 9},
+        {"the last event block", "Запрос записи архива событий:", 10},
     };
     const QByteArray clean = expected();
     // One clock for every case: the simulator's late answers keep their time.

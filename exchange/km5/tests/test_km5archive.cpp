@@ -73,6 +73,22 @@ struct Km5Archive : FamilyTest {
         return ctx.flags_.ArchiveResult;
     }
     QByteArray dump() const { return fileBytes(dumpPath); }
+    // A reading (replacing the dump) with the case's answers out of their place from the
+    // request the log shows as `place` on.
+    int readWithAnswerOutOfPlace(const testsupport::LoggedRequest &place, const testsupport::OutOfPlaceAnswer &c)
+    {
+        QFile::remove(dumpPath);
+        testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
+        ctx.memo().onLine = [&](const QString &text) {
+            if (request(text))
+                testsupport::queueOutOfPlace(*meter, c);
+        };
+        const int result = read(Replace);
+        ctx.memo().onLine = {};
+        meter->clearFaults();
+        EXPECT_TRUE(request.reached);
+        return result;
+    }
     QList<int> heardCommands() const
     {
         QList<int> out;
@@ -242,8 +258,10 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 // The same answers out of their place beside the records' middle: a block of the
 // configuration that goes into the dump, a section's header, the hourly section's last
 // record (followed by the daily header, which alone can find the line out of step), an
-// event. The item is asked again, with the one kept before it; the dump is the meter's
-// image, or the reading ends with its reason.
+// event, the event before the last and the last one, the reading's last item (which no
+// request follows: only the watch of the line after it can find it out of step). The
+// item is asked again, with the one kept before it; the dump is the meter's image, or
+// the reading ends with its reason.
 TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAnEventNeverGivesAnotherItemsBytes)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
@@ -256,21 +274,49 @@ TEST_F(Km5Archive, AnAnswerOutOfItsPlaceInTheConfigurationAHeaderALastRecordOrAn
         {"the daily section's header", "Запрос заголовка архива:", 2},
         {"the hourly section's last record", "Запрос записи архива (общие):", 40},
         {"an event", "Запрос записи архива событий:", 3},
+        {"the event before the last", "Запрос записи архива событий:", 9},
+        {"the last event", "Запрос записи архива событий:", 10},
     };
     for (const auto &place : places) {
         for (const testsupport::OutOfPlaceAnswer &c : cases) {
             SCOPED_TRACE(std::string(c.what) + ", " + place.what);
-            QFile::remove(dumpPath);
-            testsupport::NthText request{QString::fromUtf8(place.logged), place.occurrence};
-            ctx.memo().onLine = [&](const QString &text) {
-                if (request(text))
-                    testsupport::queueOutOfPlace(*meter, c);
-            };
-            const int result = read(Replace);
-            ctx.memo().onLine = {};
-            meter->clearFaults();
-            EXPECT_TRUE(request.reached);
+            const int result = readWithAnswerOutOfPlace(place, c);
             testsupport::expectCleanDumpOrReason(result, ctx.status[2], dump(), meter->expectedDump({}));
+        }
+    }
+}
+
+// The same answers out of their place at a section's header that follows another header
+// (the hourly section left out): taken from the copy of the hourly header's answer, the
+// daily header would give the daily records another section's ring, its own answer
+// coming only in the first record's wait. A header counts only once the line stayed in
+// step through it and the item after it: asked again there, it must give the same ring.
+// The dump is the meter's image, or the reading ends with the reason (the ring it was
+// read by was another answer's); never "Архив прочитан" over a dump that differs.
+TEST_F(Km5Archive, AnAnswerOutOfItsPlaceAtAHeaderAfterAHeaderNeverGivesTheRecordsAnotherRing)
+{
+    const auto cases = testsupport::outOfPlaceAnswers({{"past the drop window", 3500}, {"seconds late", 7000}});
+    meter->setRing(0, 40, 100);
+    meter->setRing(1, 45, 50);   // the hourly ring's indexes are the daily's too
+    meter->setRing(4, 10, 100);
+    clock.stepMs = 5;
+    ctx.flags_.ArchiveOptions.hourly = false;
+    const QByteArray clean = meter->expectedDump({false, true, {}});
+    const testsupport::LoggedRequest places[] = {
+        {"the hourly header, the daily one after it", "Запрос заголовка архива:", 1},
+        {"the daily header", "Запрос заголовка архива:", 2},
+    };
+    for (const auto &place : places) {
+        for (const testsupport::OutOfPlaceAnswer &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + place.what);
+            ctx.memo().memo.clear();
+            const int result = readWithAnswerOutOfPlace(place, c);
+            if (result == protocol::ArchiveRead) {
+                EXPECT_TRUE(sameBytes(dump(), clean));
+            } else {
+                EXPECT_EQ(result, protocol::ArchiveReadError);
+                EXPECT_TRUE(ctx.memo().memo.contains(QString::fromUtf8(OutOfStepText)));
+            }
         }
     }
 }

@@ -35,6 +35,9 @@ public:
     explicit ShortAnswerMeter(quint32 number) : SimulatedDevice(number) {}
     QString kind() const override { return QStringLiteral("short-test"); }
     bool duplicate = false;
+    // What follows a block's answer in the same reply.
+    enum class Behind { Nothing, Copy, FlashStatus };
+    Behind behind = Behind::Nothing;
 protected:
     QByteArray answer(const QByteArray &request) override
     {
@@ -46,6 +49,11 @@ protected:
             a = versionAnswer();
         else if (command == protocol::CMD_READ_BLOCK || command == protocol::CMD_FLASH_STATUS)
             a = protocol::withCheckBytes(request.left(5) + QByteArray(9, '\x07'));
+        if (command == protocol::CMD_READ_BLOCK && behind != Behind::Nothing) {
+            QByteArray status = request.left(5);
+            status[4] = char(protocol::CMD_FLASH_STATUS);
+            return a + (behind == Behind::Copy ? a : protocol::withCheckBytes(status + QByteArray(9, '\x07')));
+        }
         return duplicate ? a + a : a;
     }
 };
@@ -132,6 +140,21 @@ struct UdpAdapter : LinkTest {
         link.makeRequest(protocol::CMD_VERSION);
     }
     int readVersion() { return dravel::readAnswer(link, 16, VersionReplySpan); }
+    // The link aimed at meter 55 with 16-byte answers, alone on `other`, started here;
+    // null when it cannot start.
+    std::shared_ptr<ShortAnswerMeter> aimAtShortAnswerMeter(sim::UdpFront &other)
+    {
+        auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
+        other.addDevice(shortMeter);
+        QString error;
+        if (!other.start(&error)) {
+            ADD_FAILURE() << error.toStdString();
+            return nullptr;
+        }
+        link.setUdpRemote(other.address(), other.port());
+        link.meterNumber = 55;
+        return shortMeter;
+    }
 
     MeterLink link{log};
     quint16 ourPort = 0;
@@ -169,6 +192,53 @@ TEST_F(UdpAdapter, StrayDatagramsDoNotEndTheWaitNorTouchTheAnswer)
     meter->setFaults(delayed(40));
     ASSERT_EQ(readVersion(), protocol::ExchangeOk);
     EXPECT_EQ(bufferBytes(link, 16, 16), versionAnswer());
+}
+
+// After the last answer of a reading no request follows to find the line out of step:
+// the line is watched as long as an answer held for a second one waits (twice the
+// meter's answer time and the quiet time after it: here, answering at once, 30 ms). An
+// answer of the meter to another request that comes within it puts the line out of step
+// and ends the watch there; a copy of the last answer is none, and one that comes after
+// the window is not waited for. Here a block's answer is followed, a while after it, by
+// a copy of it or by the Flash status's answer.
+TEST_F(UdpAdapter, TheWatchAfterTheLastAnswerFindsAnotherAnswerWithinItsWindow)
+{
+    sim::UdpFront other(QStringLiteral("127.0.0.5"));
+    const auto shortMeter = aimAtShortAnswerMeter(other);
+    ASSERT_TRUE(shortMeter);
+    using Behind = ShortAnswerMeter::Behind;
+    struct Case {
+        const char *what;
+        Behind behind;
+        int afterMs;
+        bool outOfStep;
+        qint64 minMs, maxMs;   // how long the watch lasted
+    };
+    // The last case's answer comes after the test has looked: nothing follows it.
+    const Case cases[] = {
+        {"nothing behind it", Behind::Nothing, 0, false, 30, 60},
+        {"a copy of it, 20 ms on", Behind::Copy, 20, false, 30, 60},
+        {"the Flash status's answer, 20 ms on", Behind::FlashStatus, 20, true, 10, 40},
+        {"the Flash status's answer, 500 ms on: past the window", Behind::FlashStatus, 500, false, 30, 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        shortMeter->behind = c.behind;
+        if (c.behind != Behind::Nothing) {
+            sim::Faults f;
+            f.splitPieces = 2;   // the answer, then what follows it: one datagram each
+            f.splitPauseMs = c.afterMs;
+            shortMeter->queueFaults(f);
+        }
+        link.makeRequest(protocol::CMD_READ_BLOCK, 0, 0, 60);
+        ASSERT_EQ(dravel::readAnswer(link, 16, 32), protocol::ExchangeOk);
+        const int before = link.outOfStepCount();
+        const qint64 start = clock.tickMs();
+        EXPECT_EQ(link.watchAfterLastAnswer(), before + (c.outOfStep ? 1 : 0));
+        const qint64 watched = clock.tickMs() - start;
+        EXPECT_GE(watched, c.minMs);
+        EXPECT_LE(watched, c.maxMs);
+    }
 }
 
 TEST_F(UdpAdapter, ForeignAnswerAloneTimesOut)
@@ -309,13 +379,9 @@ TEST_F(UdpAdapter, AnnouncementsBetweenExchangesAreHandledByThePump)
 // flags), and taken for this one it would give the bytes behind it as values.
 TEST_F(UdpAdapter, ShortAnswerToALongRequestIsTakenOnlyAsTheWordOfAnotherCommand)
 {
-    auto shortMeter = std::make_shared<ShortAnswerMeter>(55);
     sim::UdpFront other(QStringLiteral("127.0.0.5"));
-    other.addDevice(shortMeter);
-    QString error;
-    ASSERT_TRUE(other.start(&error)) << error.toStdString();
-    link.setUdpRemote(QStringLiteral("127.0.0.5"), other.port());
-    link.meterNumber = 55;
+    const auto shortMeter = aimAtShortAnswerMeter(other);
+    ASSERT_TRUE(shortMeter);
     struct Case {
         const char *what;
         bool otherCommand;
