@@ -295,11 +295,15 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
 {
     const auto cases = testsupport::outOfPlaceAnswers({{"held 3.5 s", 3500}, {"seconds late", 7000}});
     const QByteArray clean = expected();
+    // One clock for every case: the simulator's late answers keep their time. A clock of
+    // each case's own would start again at 0 under a meter still busy until the last
+    // case's late answer, and between the cases the real clock's time would decide
+    // whether that answer goes out.
+    ManualClock clock;
+    setClock(&clock);
     for (const testsupport::OutOfPlaceAnswer &c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(path(DumpName));
-        ManualClock clock;
-        setClock(&clock);
         bool faulted = false;
         ctx.onStatus = [&](int, const QString &text) {
             if (!faulted && text.contains(QStringLiteral("Чтение часового архива"))) {
@@ -310,9 +314,8 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
             }
         };
         readFromWorkstation();
-        setClock(nullptr);
         ctx.onStatus = {};
-        ASSERT_TRUE(faulted);
+        EXPECT_TRUE(faulted);
         if (ctx.flags_.ArchiveResult == ArchiveRead) {
             EXPECT_TRUE(fileBytes(path(DumpName)) == clean);
             EXPECT_EQ(ctx.statusText(2), QStringLiteral("Архив прочитан"));
@@ -322,6 +325,7 @@ TEST_F(ArchiveTest, AnAnswerOutOfItsPlaceNeverGivesAnotherRecordsBytes)
         EXPECT_EQ(ctx.flags_.ArchiveResult, ArchiveRead) << "a single answer out of place is retried";
         ctx.flags_.ArchiveResult = -1;
     }
+    setClock(nullptr);
 }
 
 TEST_F(ArchiveTest, StopDuringResumedReadingKeepsResumeFiles)
