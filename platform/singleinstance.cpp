@@ -6,6 +6,9 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 
+#include <cerrno>
+#include <csignal>
+
 Q_LOGGING_CATEGORY(lcSingleInstance, "veltrano.singleinstance")
 
 namespace {
@@ -52,6 +55,21 @@ bool SingleInstance::acquire()
     }
     lock_.reset();
     return false;
+}
+
+bool SingleInstance::isHeld(const QString &name)
+{
+    const QString dir = winmsg::busDirectory();
+    if (dir.isEmpty())
+        return false;
+    QLockFile lock(dir + QLatin1Char('/') + lockFileName(name));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    // A lock left by an ended process is no holder (acquire() takes it over).
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
 QString SingleInstance::errorString() const

@@ -14,6 +14,9 @@ public:
     // Why acquire() failed when no other copy holds the name (bus folder unusable,
     // lock file not writable); empty when another copy holds it.
     QString errorString() const;
+    // Whether a live process holds `name` now, found without taking it: a program that
+    // has closed its window may still hold its name while it winds down.
+    static bool isHeld(const QString &name);
 private:
     QString name_;
     std::unique_ptr<QLockFile> lock_;

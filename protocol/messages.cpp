@@ -8,6 +8,7 @@ namespace protocol {
 
 const char *const MainWindowClass = "TForm1";
 const char *const ExchangeWindowCaption = "Программа обмена с ТС";
+const char *const ExchangeInstanceName = "MorvestaObmen";
 const char *const WorkstationCaption = "Вельтрано";
 
 ArchiveReadKind classifyArchiveRead(int64_t wParam, int64_t lParam)

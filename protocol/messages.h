@@ -13,6 +13,8 @@ namespace protocol {
 extern const char *const MainWindowClass;       // "TForm1"
 extern const char *const ExchangeWindowCaption; // "Программа обмена с ТС"
 extern const char *const WorkstationCaption;    // "Вельтрано"
+// The name the exchange program holds while it runs, its window shown or not.
+extern const char *const ExchangeInstanceName;  // "MorvestaObmen"
 
 constexpr uint32_t WM_USER_BASE = 1024;
 enum MessageNumber : uint32_t {

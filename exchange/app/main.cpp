@@ -35,7 +35,7 @@ struct PlugIns {
 
 int main(int argc, char **argv)
 {
-    SingleInstance instance(QStringLiteral("MorvestaObmen"));
+    SingleInstance instance(QString::fromUtf8(protocol::ExchangeInstanceName));
     const bool first = instance.acquire();
     if (!first && instance.errorString().isEmpty())
         return 0; // a copy runs already: end silently

@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,6 +100,36 @@ TEST_F(SingleInstanceTest, LockLeftByAnEndedProcessIsTakenOver)
 
     SingleInstance mine(QStringLiteral("MYPROGRAM_TARVIMONEL"));
     EXPECT_TRUE(mine.acquire());
+}
+
+TEST_F(SingleInstanceTest, AHolderIsSeenWithoutTakingItsName)
+{
+    const QString name = QStringLiteral("MorvestaObmen");
+    EXPECT_FALSE(SingleInstance::isHeld(name)) << "nobody has taken it";
+
+    auto mine = std::make_unique<SingleInstance>(name);
+    ASSERT_TRUE(mine->acquire());
+    EXPECT_TRUE(SingleInstance::isHeld(name));
+    mine.reset();
+    EXPECT_FALSE(SingleInstance::isHeld(name)) << "released";
+
+    bool held = false;
+    const pid_t live = childHolding(name, false, &held);
+    ASSERT_GT(live, 0);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(SingleInstance::isHeld(name));
+    EXPECT_FALSE(SingleInstance(name).acquire()) << "looking took nothing from the holder";
+    EXPECT_FALSE(SingleInstance::isHeld(QStringLiteral("MorvestaSklavor")));
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    EXPECT_FALSE(SingleInstance::isHeld(name)) << "its holder was killed";
+
+    const pid_t ended = childHolding(name, true, &held);
+    ASSERT_GT(ended, 0);
+    ASSERT_TRUE(held);
+    ::waitpid(ended, nullptr, 0);
+    ASSERT_FALSE(QDir(tmp.path()).entryList({QStringLiteral("*.lock")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(SingleInstance::isHeld(name)) << "a lock file left by an ended process";
 }
 
 TEST_F(SingleInstanceTest, UnusableBusFolderIsReportedNotTakenForAnotherCopy)

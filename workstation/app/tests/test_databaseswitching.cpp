@@ -4,6 +4,7 @@
 // name it at close; a text file is refused and nothing changes.
 #include "installation.h"
 #include "platform/messagebus.h"
+#include "platform/singleinstance.h"
 #include "platform/testing/pumpuntil.h"
 #include "protocol/messages.h"
 #include "workstation/app/mainwindow.h"
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -175,9 +177,20 @@ TEST_F(DatabaseSwitchingTest, TheWindowStaysFreeWhileTheOldExchangeProgramQuitsT
         ASSERT_TRUE(pumpUntil([&] { return ticks >= 3; }));
         EXPECT_FALSE(QFile::exists(record));
 
-        // The old window goes: the new program starts, on the new file.
+        // The old window goes while the old program still winds down, holding its name:
+        // a copy started now would quit at once, so none starts yet. The watch, due every
+        // ExchangeQuitCheckMs, looks at least once before a timer of twice that fires.
+        auto oldName = std::make_unique<SingleInstance>(QString::fromUtf8(protocol::ExchangeInstanceName));
+        ASSERT_TRUE(oldName->acquire());
         QMetaObject::invokeMethod(oldWindow, [&] { delete oldWindow; }, Qt::BlockingQueuedConnection);
         oldWindow = nullptr;
+        bool watched = false;
+        QTimer::singleShot(2 * DatabaseSwitching::ExchangeQuitCheckMs, Qt::PreciseTimer, [&] { watched = true; });
+        ASSERT_TRUE(pumpUntil([&] { return watched; }));
+        EXPECT_FALSE(QFile::exists(record));
+
+        // The old program ends: the new program starts, on the new file.
+        oldName.reset();
         ASSERT_TRUE(pumpUntil([&] { return QFile::exists(record); }, 20000));
         QFile f(record);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -2,6 +2,7 @@
 
 #include "platform/messagebus.h"
 #include "platform/programlauncher.h"
+#include "platform/singleinstance.h"
 #include "platform/prompter.h"
 #include "platform/widgets/filedialogs.h"
 #include "protocol/messages.h"
@@ -83,15 +84,19 @@ void DatabaseSwitching::restartExchange()
         return;
     winmsg::sendMessage(windowClass, caption, winmsg::WM_CLOSE, 0, 0);
     // The old program takes its time to quit; the window stays free meanwhile and the
-    // new one starts once the old window has gone.
+    // new one starts once the old program has ended.
     exchangeQuitBound_ = QDeadlineTimer(exchangeQuitBoundMs);
     checkExchangeGone();
 }
 
 void DatabaseSwitching::checkExchangeGone()
 {
-    if (!winmsg::findWindow(QString::fromUtf8(protocol::MainWindowClass),
-                            QString::fromUtf8(protocol::ExchangeWindowCaption))) {
+    // Its window goes first and the program winds down after it: a copy started
+    // before it has ended finds the name held and quits at once.
+    const bool gone = !winmsg::findWindow(QString::fromUtf8(protocol::MainWindowClass),
+                                          QString::fromUtf8(protocol::ExchangeWindowCaption))
+                      && !SingleInstance::isHeld(QString::fromUtf8(protocol::ExchangeInstanceName));
+    if (gone) {
         exchangeQuitWatch_.stop();
         exchange_.startExchangeProgram();
         return;

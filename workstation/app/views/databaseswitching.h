@@ -35,14 +35,15 @@ public:
 
     // OpenDialog2; tests put their choice here. Empty: cancelled.
     std::function<QString()> chooseDatabaseFile;
-    // How long the old exchange program's window may take to go (ms), and how often
+    // How long the old exchange program may take to end (ms), and how often
     // the bus is looked at meanwhile.
     int exchangeQuitBoundMs = 20000;
     static constexpr int ExchangeQuitCheckMs = 50;
 
 private:
     void restartExchange();
-    // The old window gone: the new program starts; at the bound: the warning.
+    // The old window gone and the old program ended: the new program starts; at the
+    // bound: the warning.
     void checkExchangeGone();
 
     ws::WorkstationState &state_;
