@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
+#include <atomic>
 #include "platform/linethread.h"
 
 #include <QProcess>
@@ -34,10 +36,11 @@ class ShortAnswerMeter : public sim::SimulatedDevice {
 public:
     explicit ShortAnswerMeter(quint32 number) : SimulatedDevice(number) {}
     QString kind() const override { return QStringLiteral("short-test"); }
-    bool duplicate = false;
+    // Set by the test while the front's thread answers.
+    std::atomic<bool> duplicate{false};
     // What follows a block's answer in the same reply.
     enum class Behind { Nothing, Copy, FlashStatus };
-    Behind behind = Behind::Nothing;
+    std::atomic<Behind> behind{Behind::Nothing};
 protected:
     QByteArray answer(const QByteArray &request) override
     {
@@ -49,10 +52,11 @@ protected:
             a = versionAnswer();
         else if (command == protocol::CMD_READ_BLOCK || command == protocol::CMD_FLASH_STATUS)
             a = protocol::withCheckBytes(request.left(5) + QByteArray(9, '\x07'));
-        if (command == protocol::CMD_READ_BLOCK && behind != Behind::Nothing) {
+        const Behind after = behind.load();
+        if (command == protocol::CMD_READ_BLOCK && after != Behind::Nothing) {
             QByteArray status = request.left(5);
             status[4] = char(protocol::CMD_FLASH_STATUS);
-            return a + (behind == Behind::Copy ? a : protocol::withCheckBytes(status + QByteArray(9, '\x07')));
+            return a + (after == Behind::Copy ? a : protocol::withCheckBytes(status + QByteArray(9, '\x07')));
         }
         return duplicate ? a + a : a;
     }
