@@ -9,6 +9,7 @@
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/restartcarries.h"
 #include "workstation/archives/tablerows.h"
 #include "workstation/archives/tablewriters.h"
 
@@ -49,6 +50,7 @@ private:
     void skip(qint64 r);
     void decideDamage();
     bool takeFinerRestarts(SectionDamageRules &rules);
+    CarryInputs carryInputs(const SectionDamageRules &rules) const;
     void placeTimelessRecords(std::vector<qint64> &times) const;
     void walkRecord(qint64 r, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
@@ -66,6 +68,7 @@ private:
     RecordBuffer buf_{};                          // the rows' record before the walk's first
     ArchiveTableWriter writer_;
     SectionDamage damage_;
+    RestartCarries carries_;
     bool damageFree_ = false;
     std::vector<uint8_t> laterInItsHour_;         // per record: the next good record falls in its hour
 };
@@ -118,6 +121,8 @@ void MainBranchTable::decideDamage()
         damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     NoteSectionDamage(session_.state, row_.table.kind, damage_);
     damageFree_ = damage_.undamaged();
+    if (!damageFree_)
+        carries_ = FindRestartCarries(session_, damage_, carryInputs(rules));
     if (!rules.datesOf)
         datesOf_ = damage_;
     std::vector<qint64> &damagedTimes = row_.skipped.damagedTimes;
@@ -173,6 +178,19 @@ bool MainBranchTable::takeFinerRestarts(SectionDamageRules &rules)
         }
     }
     return any;
+}
+
+CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
+{
+    CarryInputs in;
+    in.kind = row_.table.kind;
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
+        in.offsets.push_back(rules.columns[slot].offset);
+        in.decimals.push_back(settings_.columnDecimals[size_t(CountingColumns[slot])]);
+    }
+    in.operatingTimeSlot = CountingSlot(tablecolumn::Tp);
+    in.latestTime = rules.latestTime;
+    return in;
 }
 
 // A damaged record, with a time or without, stands for an interval near its stored
@@ -265,6 +283,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.damage.decided = &damage_;
     row_.damage.undamaged = damageFree_;
     row_.damage.recordIndex = r;
+    row_.damage.carries = carries_.empty() ? nullptr : &carries_;
     DecodeRecordRow(writer_.newRow(), record, row_, rows.forms(), settings_);
     row_.damage.nextRecord = nullptr;
     writer_.endRow();

@@ -3,6 +3,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/intervalfit.h"
 #include "workstation/archives/recordlayout.h"
+#include "workstation/archives/restartcarries.h"
 #include "workstation/archives/tablerows.h"
 
 #include <algorithm>
@@ -69,6 +70,12 @@ private:
     {
         const int slot = CountingSlot(col);
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
+    }
+    // A restart a finer section saw inside this row: what that section's old and new
+    // counts add to the row's reading less the last good one (restartcarries.h).
+    bool carriedOver(int slot, double &carry) const
+    {
+        return damaged_ && r_.damage.carries && damaged_->restartsAt(slot, index_) && r_.damage.carries->at(index_, slot, carry);
     }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current, bool restart);
@@ -190,14 +197,17 @@ void RowBuilder::integrator(int col)
         r_.readings.previous[col] = current;
         return;
     }
-    if (!r_.readings.known[col] || restart) {
+    // A restart a finer section saw inside the row counts what that section counted.
+    double carry = 0.0;
+    const bool carried = restart && r_.readings.known[col] && carriedOver(slot, carry);
+    if ((!r_.readings.known[col] || restart) && !carried) {
         // A restart starts a new count below the one the table showed.
         firstReading(col, current, restart && r_.readings.known[col] && current < r_.readings.previous[col]);
         return;
     }
     // After skipped records the growth counts from the reading before them.
     const double last = r_.skipped.count > 0 ? r_.skipped.readingsBefore[col] : r_.readings.previous[col];
-    if (protocol::IntegratorReadingIsDamage(current, last, offTheChain(col), r_.table.schemeCode)) {
+    if (!carried && protocol::IntegratorReadingIsDamage(current, last, offTheChain(col), r_.table.schemeCode)) {
         // The damaged record's reading, not the meter's: this row shows no growth in
         // this column and the next row counts from the last good reading.
         current = last;
@@ -215,7 +225,7 @@ void RowBuilder::integrator(int col)
         r_.readings.spansTwoRows[col] = true;
         return;
     }
-    const double inc = current - last;
+    const double inc = current - last + carry;
     if (r_.walk.rowBroken)
         brokenCell(col, current);
     else
@@ -532,7 +542,11 @@ void RowBuilder::operatingTime()
     if (r_.walk.rowBroken || startsCount || firstBeyondItsRow)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
-    if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
+    // A restart a finer section saw inside the row: its old count's hours count too.
+    double carry = 0.0;
+    if (current < r_.readings.previous[col] && carriedOver(int(kTpSlot), carry))
+        r_.readings.previous[col] -= carry;
+    else if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;
     double d = current - r_.readings.previous[col];
     if (d < 0.0)

@@ -23,6 +23,7 @@ class SectionDamage;
 namespace archives {
 
 using protocol::SectionDamage;
+class RestartCarries;
 
 constexpr int RecordColumns = tablecolumn::ReadCount;   // the columns read from a record
 constexpr int CounterCount = 5;                         // Tu, Te, Tdt, Tgd, Tgu
@@ -145,6 +146,7 @@ struct ReadingChecks {
     const SectionDamage *decided = nullptr;
     bool undamaged = false;              // `decided` found nothing damaged
     qint64 recordIndex = -1;
+    const RestartCarries *carries = nullptr;   // restarts a finer section saw inside a row
 };
 
 // Time balance: the five counters' last values, the last row's operating time; the

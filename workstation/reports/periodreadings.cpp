@@ -105,14 +105,17 @@ int dataRowBefore(const GridCells &grid, int row)
 
 // Where a count starting again at `row` begins: at the row's end when the row shows the
 // new count's first reading without growth (a restart), at its start for a new year's
-// operating time.
-enum class StartsAt { None, RowEnd, RowStart };
+// operating time; inside it where the row counts the old count's growth up to a restart
+// and the new count's from 0 after it (a day whose hours saw where).
+enum class StartsAt { None, RowEnd, RowStart, InsideRow };
 
 // Whether column c's count starts again at `row`: the row shows no growth and, in full,
 // a reading below the level of the count before (the meter restarted it: the restart's
 // own interval counts nothing), the new count's first reading at the row's end; or the
 // row ends below the level and grows from below it (the earlier of two records of its
-// hour started the count again), the new count starting from what the row grew from.
+// hour started the count again), the new count starting from what the row grew from;
+// where that is 0 or below, the row's growth holds the old count's last growth too (if
+// any): the new count starts at 0 inside the row.
 StartsAt startsAgainAt(const CellValue &v, const ShownReading &level, const ColumnRules &c, ShownReading &start)
 {
     if (c.amountRows || !level.known || !holdsReading(v, c))
@@ -123,7 +126,12 @@ StartsAt startsAgainAt(const CellValue &v, const ShownReading &level, const Colu
     if (!v.isNumber())
         return StartsAt::RowEnd;
     start.value = v.readingBefore();
-    return fallsBelow(start, level) ? StartsAt::RowEnd : StartsAt::None;
+    if (!fallsBelow(start, level))
+        return StartsAt::None;
+    if (start.value > 0.0)
+        return StartsAt::RowEnd;
+    start.value = 0.0;
+    return StartsAt::InsideRow;
 }
 
 // The first rows of the daily rows first..last at which a new year begins.
@@ -173,7 +181,7 @@ public:
 
     // Collects the rows first..last at which the column's count starts again, and
     // whether the new count starts at the row's end.
-    void findChanges(int first, int last, std::vector<std::pair<int, bool>> &rows)
+    void findChanges(int first, int last, std::vector<std::pair<int, StartsAt>> &rows)
     {
         walk(first, last, nullptr, &rows);
     }
@@ -225,7 +233,7 @@ private:
         return StartsAt::RowStart;
     }
 
-    void walk(int first, int last, ReadingsBlock *block, std::vector<std::pair<int, bool>> *changes)
+    void walk(int first, int last, ReadingsBlock *block, std::vector<std::pair<int, StartsAt>> *changes)
     {
         ShownReading level = startOf(first, last);
         const size_t i = size_t(CountIndex(c_.column));
@@ -243,7 +251,10 @@ private:
             else
                 at = startsAgainAt(v, level, c_, start);
             if (changes && at != StartsAt::None)
-                changes->emplace_back(row, at == StartsAt::RowEnd);
+                changes->emplace_back(row, at);
+            // The old count's growth inside the row: what it grew by less the new count's.
+            if (at == StartsAt::InsideRow)
+                level.value -= v.readingBefore();
             if (block && next < block->changes.size() && block->changes[next].row == row) {
                 CountChange &change = block->changes[next++];
                 change.oldEnd[i] = level;
@@ -319,9 +330,16 @@ QString dateTimeText(const GridCells &grid, int row, int column)
 
 // The date and time texts of a change at `row`: the old counts end with the row before;
 // the new ones start with the row's end where its reading is the new count's first,
-// else with its start (a daily row's 0:00; an hourly row's, the hour before's end).
-void dateChange(const GridCells &grid, CountChange &change, bool atRowEnd, ReportKind kind)
+// else with its start (a daily row's 0:00; an hourly row's, the hour before's end);
+// both inside the row, its date without a time, where the row holds both counts' growth.
+void dateChange(const GridCells &grid, CountChange &change, StartsAt at, ReportKind kind)
 {
+    // An hour is the finest row: a count it holds from 0 starts at its end.
+    const bool atRowEnd = at == StartsAt::RowEnd || (at == StartsAt::InsideRow && kind == ReportKind::Hourly);
+    if (at == StartsAt::InsideRow && !atRowEnd) {
+        change.endDate = change.startDate = grid.cell(Cell{change.row, col::Date});
+        return;
+    }
     const int before = dataRowBefore(grid, change.row);
     change.endDate = dateTimeText(grid, before, col::Date);
     change.endTime = dateTimeText(grid, before, col::Time);
@@ -495,32 +513,32 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
     // are the meter's (not a running sum of the rows' hours).
     const bool daysOwnHours = rules.kind == ReportKind::Hourly && !rules.amountRows;
     std::array<ColumnRules, kCounts> columns;
-    // The changes' rows, and whether its new counts start at the row's end; a daily
-    // period's new year is one whatever starts again.
-    std::vector<std::pair<int, bool>> changeRows;
+    // The changes' rows, and where in the row its new counts start (inside it before at
+    // its end, before at its start); a daily period's new year is one whatever starts again.
+    std::vector<std::pair<int, StartsAt>> changeRows;
     for (int row : newYears)
-        changeRows.emplace_back(row, false);
+        changeRows.emplace_back(row, StartsAt::RowStart);
     for (size_t i = 0; i < kCounts; ++i) {
         columns[i] = ColumnRules{kCountColumns[i], rules.amountRows, 0};
         columns[i].columnDecimals = readingDecimalsOf(grid, first - 1, last, kCountColumns[i]);
         if ((daysOwnHours && kCountColumns[i] == col::Tp) || rules.amountRows)
             continue;
-        std::vector<std::pair<int, bool>> rows;
+        std::vector<std::pair<int, StartsAt>> rows;
         ColumnWalk(grid, columns[i], rules, newYears).findChanges(first, last, rows);
-        for (const auto &[row, atEnd] : rows) {
+        for (const auto &[row, at] : rows) {
             const auto known = std::find_if(changeRows.begin(), changeRows.end(), [row](auto &c) { return c.first == row; });
             if (known == changeRows.end())
-                changeRows.emplace_back(row, atEnd);
-            else
-                known->second = known->second || atEnd;
+                changeRows.emplace_back(row, at);
+            else if (at == StartsAt::InsideRow || known->second != StartsAt::InsideRow)
+                known->second = at == StartsAt::RowStart ? known->second : at;
         }
     }
     std::sort(changeRows.begin(), changeRows.end());
-    for (const auto &[row, atEnd] : changeRows) {
+    for (const auto &[row, at] : changeRows) {
         CountChange change;
         change.row = row;
         change.newYear = std::find(newYears.begin(), newYears.end(), row) != newYears.end();
-        dateChange(grid, change, atEnd, rules.kind);
+        dateChange(grid, change, at, rules.kind);
         block.changes.push_back(change);
     }
     int firstData = first;

@@ -18,26 +18,34 @@ int stampOf(const QByteArray &bytes, int at)
     return ((p[2] * 100 + p[1]) * 100 + p[0]) * 100 + p[3];
 }
 
-// The demo's dump with heat system 1's operating time started again at `drop` hours
-// at the record of section `section` found at (day, month, year, hour): every record of
-// the hourly, daily, monthly and yearly sections from that time on reads that much
-// less, so the restart's record reads `drop`.
-QByteArray restartedOperatingTime(int section, int day, int month, int year, int hour, float drop)
+// The demo's dump with heat system 1's counts `columns` started again at `drop` at the
+// record of section `section` found at (day, month, year, hour): every record of the
+// hourly, daily, monthly and yearly sections from that time on reads that much less,
+// so the restart's record reads `drop`.
+QByteArray restartedCounts(const std::vector<int> &columns, int section, int day, int month, int year, int hour,
+                           float drop)
 {
     DumpEditor d{demoDravelDump()};
-    const int tp = DumpEditor::field(col::Tp);
     const int at = d.find(section, day, month, year, hour);
     if (at < 0)
         return {};
     const int from = stampOf(d.bytes, at);
-    const float base = d.floatAt(at + tp) - drop;
-    for (int s = 0; s < 4; ++s)
-        for (int r = 0; r < d.count(s); ++r) {
-            const int x = d.recordAt(s, r);
-            if (stampOf(d.bytes, x) >= from)
-                d.setFloat(x + tp, d.floatAt(x + tp) - base);
-        }
+    for (int column : columns) {
+        const int field = DumpEditor::field(column);
+        const float base = d.floatAt(at + field) - drop;
+        for (int s = 0; s < 4; ++s)
+            for (int r = 0; r < d.count(s); ++r) {
+                const int x = d.recordAt(s, r);
+                if (stampOf(d.bytes, x) >= from)
+                    d.setFloat(x + field, d.floatAt(x + field) - base);
+            }
+    }
     return d.bytes;
+}
+
+QByteArray restartedOperatingTime(int section, int day, int month, int year, int hour, float drop)
+{
+    return restartedCounts({col::Tp}, section, day, month, year, hour, drop);
 }
 
 class OperatingTimeRestart : public DumpStatements {
@@ -87,8 +95,11 @@ protected:
 };
 
 // Each case by hand from the demo (December's days and 10.01.26's hours run in full,
-// 24 h; 01.01.26-19.01.26 totals 443 h; the months to 31.12.25 run 739, 714, 744 h): the
-// restart's own interval loses its hours, a restart at 5 h counts them as its own.
+// 24 h; 01.01.26-19.01.26 totals 443 h; the months to 31.12.25 run 739, 714, 744 h; the
+// hours run from 20.12.25): the restart's own interval loses its hours, a restart at 5 h
+// counts them as its own. Where a finer section saw the restart inside a row, the row
+// counts what that section's rows count: a day its hours (23 h, the restart's own hour
+// lost), a month its days.
 TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartIsTheTablesTotal)
 {
     struct Case {
@@ -102,16 +113,17 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
     const Case cases[] = {
         {"daily, mid-December", ReportKind::Daily, 1, 10, 12, 25, 24, 0, "01.12.25", "31.12.25", 744 - 24},
         {"daily, to 5 h", ReportKind::Daily, 1, 10, 12, 25, 24, 5, "01.12.25", "31.12.25", 744 - 24 + 5},
-        {"daily, mid-January", ReportKind::Daily, 1, 6, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 24},
+        {"daily, mid-January", ReportKind::Daily, 1, 6, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 1},
         {"daily, on 1 January", ReportKind::Daily, 1, 1, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 24},
         {"daily, the period's first day", ReportKind::Daily, 1, 1, 12, 25, 24, 0, "01.12.25", "31.12.25", 744 - 24},
         {"hourly, mid-day", ReportKind::Hourly, 0, 10, 1, 26, 10, 0, "10.01.26", "10.01.26", 24 - 1},
-        {"monthly, November", ReportKind::Monthly, 2, 30, 11, 25, 24, 0, "31.10.25", "31.12.25", 739 + 744},
+        // November's row counts its days, 30.11.25 without hours (714 - 24 h).
+        {"monthly, November", ReportKind::Monthly, 2, 30, 11, 25, 24, 0, "31.10.25", "31.12.25", 739 + 690 + 744},
         // On the newest record only the finer section's records after it tell a restart
-        // from a spoiled reading: the days after 10.12.25 (504 h to 31.12.25), the hours
-        // after 19.01.26 24:00.
-        {"monthly, the newest month", ReportKind::Monthly, 1, 10, 12, 25, 24, 0, "31.10.25", "31.12.25", 739 + 714 + 504},
-        {"daily, the newest day", ReportKind::Daily, 1, 19, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 24},
+        // from a spoiled reading: the days after 10.12.25, the hours after 19.01.26 24:00.
+        // December's row counts its days (744 - 24 h).
+        {"monthly, the newest month", ReportKind::Monthly, 1, 10, 12, 25, 24, 0, "31.10.25", "31.12.25", 739 + 714 + 720},
+        {"daily, the newest day", ReportKind::Daily, 1, 19, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +150,90 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
                 EXPECT_GT(checks.workbook, 0);
             }
         }
+    }
+}
+
+// The amounts of the grid row dated `date` (with `time`, any where empty), as they print,
+// in the order of kTotalColumns; empty where there is no such row.
+QStringList rowAmounts(const ReportGrid &g, const QString &date, const QString &time = QString())
+{
+    QStringList out;
+    for (int r = 0; r < g.rowCount() && out.isEmpty(); ++r)
+        if (g.cell(Cell{r, col::Date}) == date && (time.isEmpty() || g.cell(Cell{r, col::Time}) == time))
+            for (int c : kTotalColumns)
+                out << g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed();
+    return out;
+}
+
+// A count started again inside a day whose hours the dump holds, on the monthly
+// section's newest day (31.12.25) and mid-month, the new counts from 0 or just above:
+// the day's row counts what its hourly rows print (the old count's growth up to the
+// restart and the new count's after it), December's monthly row what its days print,
+// and the daily statement's readings block shows the old count's end and the new one's
+// start inside that day, as its hourly statement does, end less start totalling the
+// table. Before, the day's row and the month's showed " ----" and left the hours' growth
+// out (the month printed Tp 14,00 for 743 h of its days).
+TEST_F(OperatingTimeRestart, ARestartInsideADayCountsWhatItsHoursCountInTheDayAndTheMonth)
+{
+    const std::vector<int> everyCount{col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp};
+    struct Case {
+        const char *name;
+        std::vector<int> columns;
+        int day, hour;
+        float drop;
+        // Where the blocks show a change: an operating time's readings are the table's
+        // own sum of hours, which runs through a restart.
+        int blockRows = 5;
+    };
+    const Case cases[] = {
+        {"Q on the newest month's last day", {col::Q}, 31, 10, 0},
+        {"Tp on the newest month's last day", {col::Tp}, 31, 10, 0, 3},
+        {"every count mid-month", everyCount, 24, 15, 0},
+        {"every count on the day's first hour", everyCount, 24, 1, 0},
+        {"Q and M1 to just above 0", {col::Q, col::M1}, 27, 7, 0.001f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray dump = restartedCounts(c.columns, 0, c.day, 12, 25, c.hour, c.drop);
+        ASSERT_FALSE(dump.isEmpty());
+        const QString day = QStringLiteral("%1.12.25").arg(c.day);
+        decode(dump, kDravelName, ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const QStringList hours = rowAmounts(w.grid(GridId::Report), day, QStringLiteral("Итого"));
+        ASSERT_EQ(hours.size(), 6);
+        // The restart shows in the day's own readings block: end, new count, old count, start.
+        EXPECT_EQ(readingsRows().size(), c.blockRows) << readingsRows().join(QLatin1Char('\n')).toStdString();
+
+        decode(dump, kDravelName, ReportKind::Daily);
+        ASSERT_EQ(statement(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), day), hours);
+        const std::string days = tableTotals();
+        EXPECT_EQ(readingsTotals(), days);
+        const QStringList block = readingsRows();
+        ASSERT_EQ(block.size(), c.blockRows) << block.join(QLatin1Char('\n')).toStdString();
+        // The old count ends and the new one starts inside the restart's day.
+        for (int row = 1; row + 2 < block.size(); ++row)
+            EXPECT_TRUE(block[row].startsWith(day + QStringLiteral(" |  |"))) << block[row].toStdString();
+        // Each count's end less start, over both its counts, is the table's total.
+        const std::vector<double> total = totalsNumbers(days);
+        for (size_t i = 0; i < total.size(); ++i) {
+            double growth = 0;
+            for (int row = 0; row + 1 < block.size(); ++row) {
+                double v = std::nan("");
+                numfmt::parseFloat(block[row].split(QStringLiteral(" | ")).value(int(i) + 2), v);
+                growth += row % 2 == 0 ? v : -v;
+            }
+            EXPECT_NEAR(growth, total[i], 1e-6) << kTotalColumns[i];
+        }
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        EXPECT_GT(checks.protocol, 0);
+        EXPECT_GT(checks.workbook, 0);
+        EXPECT_GT(checks.monthly, 0);
+
+        decode(dump, kDravelName, ReportKind::Monthly);
+        ASSERT_EQ(statement(QStringLiteral("31.10.25"), QStringLiteral("31.12.25")), 0);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), QStringLiteral("31.12.25")).join(QLatin1Char(' ')).toStdString(), days);
+        ExpectDocumentsAgree(w, service, ReportKind::Monthly);
     }
 }
 

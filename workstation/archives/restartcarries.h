@@ -1,0 +1,54 @@
+#pragma once
+// A count that started again inside a 'B' table row's interval where a finer section
+// (hours for days, days for months) saw where: the row counts what that section counted
+// over the interval, the old count's growth up to the restart and the new count's after
+// it, so a day's row is its hours as they print and a month's its days.
+#include "protocol/sectiondamage.h"
+
+#include <array>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace archives {
+
+class DecodingSession;
+
+// Per record and counting slot of a section: what the finer sections' restarts inside
+// the record's row add to its reading less the last good one. An integrator adds its
+// old counts' ends less its new counts' first readings; an operating time, which counts
+// a new count from 0, its old counts' ends.
+class RestartCarries {
+public:
+    bool empty() const { return carries_.empty(); }
+    // The carry of `slot` at record `record`; false where no finer section saw its restart.
+    bool at(qint64 record, int slot, double &carry) const
+    {
+        const auto found = carries_.find({record, slot});
+        if (found == carries_.end())
+            return false;
+        carry = found->second;
+        return true;
+    }
+    void set(qint64 record, int slot, double carry) { carries_[{record, slot}] = carry; }
+
+private:
+    std::map<std::pair<qint64, int>, double> carries_;
+};
+
+// What a table's finer sections are read with: its kind, its heat system's counting
+// columns (offsets in a record, slot by slot) and their readings' decimals.
+struct CarryInputs {
+    int kind = 0;
+    std::vector<int> offsets;
+    std::vector<int> decimals;
+    int operatingTimeSlot = -1;
+    qint64 latestTime = -1;   // records after it are damaged (LatestRecordTime)
+};
+
+// The carries of the restarts `section` (the table's own, decided) holds; none for an
+// hourly table, or where no finer section saw a restart inside a row.
+RestartCarries FindRestartCarries(DecodingSession &session, const protocol::SectionDamage &section,
+                                  const CarryInputs &in);
+
+} // namespace archives
