@@ -71,12 +71,6 @@ private:
         const int slot = CountingSlot(col);
         return damaged_ && slot >= 0 && damaged_->readingDamaged(slot, index_);
     }
-    // A restart a finer section saw inside this row: what that section's old and new
-    // counts add to the row's reading less the last good one (restartcarries.h).
-    bool carriedOver(int slot, double &carry) const
-    {
-        return damaged_ && r_.damage.carries && damaged_->restartsAt(slot, index_) && r_.damage.carries->at(index_, slot, carry);
-    }
     bool nextReading(int col, double &next) const;
     void firstReading(int col, double current, bool restart);
     void endSkippedRun();
@@ -147,7 +141,9 @@ void RowBuilder::yearChange()
             if (offTheChain(col))
                 continue;
             r_.readings.current[col] = rounded(col);
-            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.readings.previous[col])) {
+            double carry = 0.0;   // a restart the hours saw inside the day is theirs, not the year's
+            if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.readings.previous[col])
+                && !CarriedOver(r_.damage, CountingSlot(col), carry)) {
                 // The count restarted with the year, also after a reading judged damaged
                 // for want of good ones before it: it counts from zero.
                 r_.readings.previous[col] = 0.0;
@@ -197,9 +193,8 @@ void RowBuilder::integrator(int col)
         r_.readings.previous[col] = current;
         return;
     }
-    // A restart a finer section saw inside the row counts what that section counted.
-    double carry = 0.0;
-    const bool carried = restart && r_.readings.known[col] && carriedOver(slot, carry);
+    double carry = 0.0;   // a restart a finer section saw inside the row counts what it counted
+    const bool carried = restart && r_.readings.known[col] && CarriedOver(r_.damage, slot, carry);
     if ((!r_.readings.known[col] || restart) && !carried) {
         // A restart starts a new count below the one the table showed.
         firstReading(col, current, restart && r_.readings.known[col] && current < r_.readings.previous[col]);
@@ -239,7 +234,6 @@ void RowBuilder::integrator(int col)
     r_.readings.spansTwoRows[col] = false;
     r_.readings.previous[col] = current;
 }
-
 
 // The next record's reading of column col, rounded as the column is.
 bool RowBuilder::nextReading(int col, double &next) const
@@ -542,9 +536,8 @@ void RowBuilder::operatingTime()
     if (r_.walk.rowBroken || startsCount || firstBeyondItsRow)
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
-    // A restart a finer section saw inside the row: its old count's hours count too.
-    double carry = 0.0;
-    if (current < r_.readings.previous[col] && carriedOver(int(kTpSlot), carry))
+    double carry = 0.0;   // a restart a finer section saw inside the row: its old count's hours too
+    if (current < r_.readings.previous[col] && CarriedOver(r_.damage, int(kTpSlot), carry))
         r_.readings.previous[col] -= carry;
     else if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;

@@ -86,6 +86,12 @@ bool anyRestart(const SectionDamage &section, size_t slots)
 
 } // namespace
 
+bool CarriedOver(const ReadingChecks &checks, int slot, double &carry)
+{
+    return checks.carries && checks.decided && !checks.undamaged && checks.recordIndex >= 0
+        && checks.decided->restartsAt(slot, checks.recordIndex) && checks.carries->at(checks.recordIndex, slot, carry);
+}
+
 RestartCarries FindRestartCarries(DecodingSession &session, const SectionDamage &section, const CarryInputs &in)
 {
     RestartCarries carries;

@@ -4,6 +4,7 @@
 // over the interval, the old count's growth up to the restart and the new count's after
 // it, so a day's row is its hours as they print and a month's its days.
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/rowstate.h"
 
 #include <array>
 #include <map>
@@ -45,6 +46,10 @@ struct CarryInputs {
     int operatingTimeSlot = -1;
     qint64 latestTime = -1;   // records after it are damaged (LatestRecordTime)
 };
+
+// The carry of `slot` at the row `checks` is built for: false where its section decided
+// no restart there, or no finer section saw it.
+bool CarriedOver(const ReadingChecks &checks, int slot, double &carry);
 
 // The carries of the restarts `section` (the table's own, decided) holds; none for an
 // hourly table, or where no finer section saw a restart inside a row.

@@ -229,8 +229,11 @@ private:
         start = readingOf(v, c_);
         if (!fallsBelow(start, level))
             return StartsAt::None;
-        start.value = std::max(0.0, v.readingBefore());
-        return StartsAt::RowStart;
+        // Below 0 by more than rounding: the row holds the old count's last growth too.
+        start.value = v.readingBefore();
+        const bool inside = start.value < -0.5 * std::pow(10.0, -std::max(0, start.decimals));
+        start.value = std::max(0.0, start.value);
+        return inside ? StartsAt::InsideRow : StartsAt::RowStart;
     }
 
     void walk(int first, int last, ReadingsBlock *block, std::vector<std::pair<int, StartsAt>> *changes)

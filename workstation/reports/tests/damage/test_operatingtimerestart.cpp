@@ -6,6 +6,8 @@
 #include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <random>
+
 namespace reports::testing {
 namespace {
 
@@ -234,6 +236,70 @@ TEST_F(OperatingTimeRestart, ARestartInsideADayCountsWhatItsHoursCountInTheDayAn
         ASSERT_EQ(statement(QStringLiteral("31.10.25"), QStringLiteral("31.12.25")), 0);
         EXPECT_EQ(rowAmounts(w.grid(GridId::Report), QStringLiteral("31.12.25")).join(QLatin1Char(' ')).toStdString(), days);
         ExpectDocumentsAgree(w, service, ReportKind::Monthly);
+    }
+}
+
+// Counts started again at moments drawn from a fixed seed: days whose hours the dump
+// holds (21.12.25 to 19.01.26, 1 January and the monthly section's newest day among
+// them) and days before the hours, some counts of heat system 1, from 0 or just above.
+// Every document of the restart's month prints one set of figures (the daily statement,
+// its readings block, HTML protocol and reference workbook, the monthly table); a day
+// whose hours saw the restart counts what its hourly statement prints, a month what its
+// daily statement prints.
+TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDocument)
+{
+    std::mt19937 random(20261218);
+    const int counts[] = {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp};
+    const QDate firstHours(2025, 12, 21), lastDay(2026, 1, 19), firstDay(2025, 11, 2);
+    for (int round = 0; round < 16; ++round) {
+        // Every third round a day before the hours; 1 January and 31 December by turns.
+        QDate day = round % 3 == 2 ? firstDay.addDays(int(random() % unsigned(firstDay.daysTo(firstHours))))
+                                   : firstHours.addDays(int(random() % unsigned(firstHours.daysTo(lastDay) + 1)));
+        if (round % 8 == 0)
+            day = round % 16 == 0 ? QDate(2026, 1, 1) : QDate(2025, 12, 31);
+        const bool hours = day >= firstHours;
+        const int hour = hours ? 1 + int(random() % 24) : 24;
+        std::vector<int> columns;
+        for (int column : counts)
+            if (random() % 2)
+                columns.push_back(column);
+        if (columns.empty())
+            columns.push_back(col::Q);
+        const float drop = random() % 2 ? 0.001f : 0.0f;
+        std::string name = day.toString(QStringLiteral("dd.MM.yy")).toStdString() + " " + std::to_string(hour) + ":00";
+        for (int column : columns)
+            name += " " + std::to_string(column);
+        SCOPED_TRACE(name + (drop > 0 ? " from 0,001" : " from 0"));
+        const QByteArray dump =
+            restartedCounts(columns, hours ? 0 : 1, day.day(), day.month(), day.year() % 100, hour, drop);
+        ASSERT_FALSE(dump.isEmpty());
+        const QString dayText = day.toString(QStringLiteral("dd.MM.yy"));
+        QStringList hourly;
+        if (hours) {
+            decode(dump, kDravelName, ReportKind::Hourly);
+            ASSERT_EQ(statement(dayText, dayText), 0);
+            hourly = rowAmounts(w.grid(GridId::Report), dayText, QStringLiteral("Итого"));
+            ExpectDocumentsAgree(w, service, ReportKind::Hourly);
+        }
+        const QDate monthStart(day.year(), day.month(), 1);
+        const QDate monthEnd = std::min(monthStart.addMonths(1).addDays(-1), lastDay);
+        decode(dump, kDravelName, ReportKind::Daily);
+        ASSERT_EQ(statement(monthStart.toString(QStringLiteral("dd.MM.yy")), monthEnd.toString(QStringLiteral("dd.MM.yy"))), 0);
+        if (hours) {
+            EXPECT_EQ(rowAmounts(w.grid(GridId::Report), dayText), hourly);
+        }
+        const std::string days = tableTotals();
+        EXPECT_EQ(readingsTotals(), days);
+        ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        if (day.year() == 2025) {
+            decode(dump, kDravelName, ReportKind::Monthly);
+            ASSERT_EQ(statement(QStringLiteral("31.10.25"), QStringLiteral("31.12.25")), 0);
+            EXPECT_EQ(rowAmounts(w.grid(GridId::Report), monthEnd.toString(QStringLiteral("dd.MM.yy")))
+                          .join(QLatin1Char(' '))
+                          .toStdString(),
+                      days);
+            ExpectDocumentsAgree(w, service, ReportKind::Monthly);
+        }
     }
 }
 
