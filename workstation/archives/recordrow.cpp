@@ -159,8 +159,8 @@ void RowBuilder::yearChange()
             // every interval since: the operating time the meter went on counting tells
             // how many it worked, not the whole reading.
             continue;
-        } else {
-            r_.readings.previous[col] = 0.0;
+        } else if (double carry = 0.0; col != Tp || !CarriedOver(r_.damage, int(kTpSlot), carry)) {
+            r_.readings.previous[col] = 0.0;   // unless the hours saw a restart inside the day
         }
     }
     r_.day.totals[Tp] = 0.0;
@@ -537,7 +537,7 @@ void RowBuilder::operatingTime()
         r_.readings.previous[col] = current;
     r_.readings.known[col] = true;
     double carry = 0.0;   // a restart a finer section saw inside the row: its old count's hours too
-    if (current < r_.readings.previous[col] && CarriedOver(r_.damage, int(kTpSlot), carry))
+    if (CarriedOver(r_.damage, int(kTpSlot), carry))
         r_.readings.previous[col] -= carry;
     else if (protocol::CountStartedAgainFromZero(current, r_.readings.previous[col]))
         r_.readings.previous[col] = 0.0;

@@ -116,7 +116,7 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
         {"daily, mid-December", ReportKind::Daily, 1, 10, 12, 25, 24, 0, "01.12.25", "31.12.25", 744 - 24},
         {"daily, to 5 h", ReportKind::Daily, 1, 10, 12, 25, 24, 5, "01.12.25", "31.12.25", 744 - 24 + 5},
         {"daily, mid-January", ReportKind::Daily, 1, 6, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 1},
-        {"daily, on 1 January", ReportKind::Daily, 1, 1, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 24},
+        {"daily, on 1 January", ReportKind::Daily, 1, 1, 1, 26, 24, 0, "01.01.26", "19.01.26", 443 - 1},
         {"daily, the period's first day", ReportKind::Daily, 1, 1, 12, 25, 24, 0, "01.12.25", "31.12.25", 744 - 24},
         {"hourly, mid-day", ReportKind::Hourly, 0, 10, 1, 26, 10, 0, "10.01.26", "10.01.26", 24 - 1},
         // November's row counts its days, 30.11.25 without hours (714 - 24 h).
@@ -263,8 +263,9 @@ TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDo
         for (int column : counts)
             if (random() % 2)
                 columns.push_back(column);
-        if (columns.empty())
-            columns.push_back(col::Q);
+        // Every count on 1 January and 31 December: the operating time's yearly count too.
+        if (columns.empty() || round % 8 == 0)
+            columns.assign(std::begin(counts), std::end(counts));
         const float drop = random() % 2 ? 0.001f : 0.0f;
         std::string name = day.toString(QStringLiteral("dd.MM.yy")).toStdString() + " " + std::to_string(hour) + ":00";
         for (int column : columns)
