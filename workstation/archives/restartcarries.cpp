@@ -4,8 +4,6 @@
 #include "workstation/archives/recordfields.h"
 #include "workstation/archives/recordtables.h"
 
-#include <QDateTime>
-
 namespace archives {
 
 namespace {
@@ -22,16 +20,8 @@ struct Seen {
 };
 using SeenBySlot = std::vector<std::vector<Seen>>;
 
-// Whether `msecs` is a year's first instant: a count that starts again from there
-// started again with the year, which the year's first row counts by its own rule.
-bool yearsStart(qint64 msecs)
-{
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
-    return t.date().dayOfYear() == 1 && t.time() == QTime(0, 0);
-}
-
 // The restarts of section `kind`, slot by slot, oldest first: those with a good reading
-// before them in the section (the old count's end), not at the year's start.
+// before them in the section (the old count's end).
 SeenBySlot restartsOf(DecodingSession &session, int kind, const CarryInputs &in)
 {
     SeenBySlot out(in.offsets.size());
@@ -55,7 +45,7 @@ SeenBySlot restartsOf(DecodingSession &session, int kind, const CarryInputs &in)
                 continue;
             const double reading = RoundTo(double(DecodeRecordFloat(record, offset)), in.decimals[slot]);
             const bool restart = d.restartsAt(int(slot), r);
-            if (restart && lastGood >= 0 && !yearsStart(lastGood))
+            if (restart && lastGood >= 0)
                 out[slot].push_back({d.time(r), lastGood, lastReading, reading});
             if (restart || !d.readingDamaged(int(slot), r)) {
                 lastGood = d.time(r);

@@ -255,16 +255,18 @@ TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDo
         // Every third round a day before the hours; 1 January and 31 December by turns.
         QDate day = round % 3 == 2 ? firstDay.addDays(int(random() % unsigned(firstDay.daysTo(firstHours))))
                                    : firstHours.addDays(int(random() % unsigned(firstHours.daysTo(lastDay) + 1)));
-        if (round % 8 == 0)
-            day = round % 16 == 0 ? QDate(2026, 1, 1) : QDate(2025, 12, 31);
+        // The last round: every count starts again with the year, at its first hour.
+        const bool withTheYear = round == 15;
+        if (round % 8 == 0 || withTheYear)
+            day = round % 16 == 0 || withTheYear ? QDate(2026, 1, 1) : QDate(2025, 12, 31);
         const bool hours = day >= firstHours;
-        const int hour = hours ? 1 + int(random() % 24) : 24;
+        const int hour = withTheYear ? 1 : hours ? 1 + int(random() % 24) : 24;
         std::vector<int> columns;
         for (int column : counts)
             if (random() % 2)
                 columns.push_back(column);
         // Every count on 1 January and 31 December: the operating time's yearly count too.
-        if (columns.empty() || round % 8 == 0)
+        if (columns.empty() || round % 8 == 0 || withTheYear)
             columns.assign(std::begin(counts), std::end(counts));
         const float drop = random() % 2 ? 0.001f : 0.0f;
         std::string name = day.toString(QStringLiteral("dd.MM.yy")).toStdString() + " " + std::to_string(hour) + ":00";
