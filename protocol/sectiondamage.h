@@ -17,6 +17,8 @@
 // Sections whose records hold their interval's amounts instead of readings have no
 // chain: an amount is damaged when it is not a number, negative, beyond the bound, or
 // more than the meter counts in the hours it ran.
+#include "protocol/damagerules.h"
+
 #include <QtGlobal>
 #include <cstdint>
 #include <limits>
@@ -150,35 +152,53 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
 // ---- Rules a table's rows apply record by record, to the readings as the rows hold
 // them (the last good reading before the record): the section's decision says which
 // readings are off their chain and where a count started again; these say what a row
-// makes of that.
+// makes of that. In line: rows ask them cell by cell.
 
 // Whether the integrators of a heat system of scheme `schemeCode` step back (the flow
 // meter of kDamageRules.schemeThatStepsBack, "Расходомер"): a lower reading is its
 // negative growth, never damage.
-bool IntegratorsStepBack(int schemeCode);
+inline bool IntegratorsStepBack(int schemeCode)
+{
+    return schemeCode == kDamageRules.schemeThatStepsBack;
+}
 
 // Whether an integrator's reading `current` is damage its row shows no growth for,
 // after the last good reading `last`: it lies below it (a drop the decision did not
 // take for a restart), or above it and off its column's chain (`offTheChain`).
-bool IntegratorReadingIsDamage(double current, double last, bool offTheChain, int schemeCode);
+inline bool IntegratorReadingIsDamage(double current, double last, bool offTheChain, int schemeCode)
+{
+    return !IntegratorsStepBack(schemeCode) && (current < last || (current > last && offTheChain));
+}
 
 // Whether an operating time `current` is damage (its row counts no hours, and marks no
 // power cut): off its chain and above the last good one, or off its chain after one
 // (`known`).
-bool OperatingTimeIsDamage(double current, double last, bool offTheChain, bool known);
+inline bool OperatingTimeIsDamage(double current, double last, bool offTheChain, bool known)
+{
+    return offTheChain && (current > last || known);
+}
 
 // Whether a count below its last reading started again from 0 (an operating time, the
 // meter's own M1'-M2' register): its growth counts from 0. A negative value is none.
-bool CountStartedAgainFromZero(double current, double last);
+inline bool CountStartedAgainFromZero(double current, double last)
+{
+    return current < last && current >= 0.0;
+}
 
 // Whether an integrator below its last reading at the year's first record started
 // again with the year: its growth counts from 0.
-bool CountStartedAgainWithTheYear(double current, double last);
+inline bool CountStartedAgainWithTheYear(double current, double last)
+{
+    return current < last;
+}
 
 // Whether a reading of the meter's own register (hourly M1'-M2', M2'-M1') below the last
 // one is the spoiled record's and not the register started again: the next record
 // (`hasNext`, `next`) returns to the last one or above.
-bool RegisterReadingIsSpoiled(double current, double last, bool hasNext, double next);
+inline bool RegisterReadingIsSpoiled(double current, double last, bool hasNext, double next)
+{
+    return current < last && hasNext && next >= last;
+}
 
 // Whether an integrator of a dump's header (`bits`: its float32; the meter's reading
 // when the dump was read) can anchor the readings of tables of interval amounts, judged

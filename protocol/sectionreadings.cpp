@@ -543,36 +543,6 @@ ColumnsDecided decideReadings(const uint8_t *records, qint64 n, int size, const 
 
 namespace protocol {
 
-bool IntegratorsStepBack(int schemeCode)
-{
-    return schemeCode == kDamageRules.schemeThatStepsBack;
-}
-
-bool IntegratorReadingIsDamage(double current, double last, bool offTheChain, int schemeCode)
-{
-    return !IntegratorsStepBack(schemeCode) && (current < last || (current > last && offTheChain));
-}
-
-bool OperatingTimeIsDamage(double current, double last, bool offTheChain, bool known)
-{
-    return offTheChain && (current > last || known);
-}
-
-bool CountStartedAgainFromZero(double current, double last)
-{
-    return current < last && current >= 0.0;
-}
-
-bool CountStartedAgainWithTheYear(double current, double last)
-{
-    return current < last;
-}
-
-bool RegisterReadingIsSpoiled(double current, double last, bool hasNext, double next)
-{
-    return current < last && hasNext && next >= last;
-}
-
 bool HeaderReadingAnchors(uint32_t bits, double lowestStart, double mostPerHour, double hoursRun)
 {
     if ((bits & RecordFloatExponent) == RecordFloatExponent || bits == RecordZeroMarker)

@@ -55,7 +55,8 @@ private:
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
 
     void yearChange();
-    void integrator(int col);
+    // In line: seven a row.
+    __attribute__((always_inline)) void integrator(int col);
     // Both columns have an increment of this row, over the same rows.
     bool comparable(int a, int b) const
     {
@@ -86,7 +87,8 @@ private:
     __attribute__((always_inline)) void difference(int col);
     __attribute__((always_inline)) void volumeDifference(int col);
     void means();
-    void mean(int col);
+    // In line: nine a row.
+    __attribute__((always_inline)) void mean(int col);
     // In line: eight a row.
     __attribute__((always_inline)) void addMean(int col, double v);
     void t1MinusT2();
@@ -163,7 +165,7 @@ void RowBuilder::yearChange()
     r_.day.totals[Tp] = 0.0;
 }
 
-void RowBuilder::integrator(int col)
+inline void RowBuilder::integrator(int col)
 {
     if (absent(col)) {
         // No reading (NaN, INF): as a spike, the cell shows the last good reading, if any.
@@ -444,7 +446,7 @@ inline void RowBuilder::volumeDifference(int col)
     r_.day.totals[col] += d;
 }
 
-void RowBuilder::mean(int col)
+inline void RowBuilder::mean(int col)
 {
     if (absent(col) || r_.walk.rowBroken) {
         none(col);
@@ -479,12 +481,14 @@ inline void RowBuilder::addMean(int col, double v)
 // Columns t1..P3: the means and t1 - t2.
 void RowBuilder::means()
 {
+#pragma GCC unroll 4
     for (int col = T1; col <= T4; ++col)
         mean(col);
     if (s_.intervalAmounts)
         amountT1MinusT2();
     else
         t1MinusT2();
+#pragma GCC unroll 4
     for (int col = TAtm; col <= P3; ++col)
         mean(col);
 }
@@ -754,7 +758,7 @@ void RowBuilder::build()
     typed::text(cells_[Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
     typed::text(cells_[Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
     // Columns Q..P3 in their order, written out: a loop would ask each column's kind
-    // again for every row.
+    // again for every row (its loops are unrolled for that).
     if (s_.intervalAmounts) {
         for (int col = Q; col <= M3; ++col)
             amount(col, CountingSlot(col));
@@ -763,10 +767,12 @@ void RowBuilder::build()
         for (int col = V1; col <= V3; ++col)
             amount(col, CountingSlot(col));
     } else {
+#pragma GCC unroll 4
         for (int col = Q; col <= M3; ++col)
             integrator(col);
         difference(M1MinusM2);
         difference(M2MinusM1);
+#pragma GCC unroll 4
         for (int col = V1; col <= V3; ++col)
             integrator(col);
     }

@@ -38,17 +38,43 @@ void GiveBackRowRoom(void *room) noexcept
     std::free(room);
 }
 
+TypedTable::TypedTable(const TypedTable &other) : columns_(other.columns_), forms_(other.forms_)
+{
+    makeRoom(other.size_);
+    if (other.size_ != 0)
+        std::memcpy(static_cast<void *>(cells_.get()), other.cells_.get(), other.size_ * sizeof(TypedCell));
+    size_ = other.size_;
+}
+
+TypedTable &TypedTable::operator=(const TypedTable &other)
+{
+    if (this != &other) {
+        TypedTable copy(other);
+        columns_ = copy.columns_;
+        cells_ = std::move(copy.cells_);
+        size_ = copy.size_;
+        room_ = copy.room_;
+        forms_ = std::move(copy.forms_);
+    }
+    return *this;
+}
+
 void TypedTable::expectRows(qint64 rows)
 {
     if (rows > 0)
-        cells_.reserve(size_t(rows) * size_t(columns_));
+        makeRoom(size_t(rows) * size_t(columns_));
 }
 
-TypedCell *TypedTable::appendRow()
+void TypedTable::makeRoom(size_t cells)
 {
-    const size_t at = cells_.size();
-    cells_.resize(at + size_t(columns_));
-    return cells_.data() + at;
+    if (cells <= room_)
+        return;
+    const size_t room = std::max(cells, 2 * room_);
+    std::unique_ptr<TypedCell[], GiveBack> bigger(static_cast<TypedCell *>(TakeRowRoom(room * sizeof(TypedCell))));
+    if (size_ != 0)
+        std::memcpy(static_cast<void *>(bigger.get()), cells_.get(), size_ * sizeof(TypedCell));
+    cells_ = std::move(bigger);
+    room_ = room;
 }
 
 uint8_t TypedTable::form(const NumberForm &f)

@@ -8,6 +8,9 @@
 
 #include <QDate>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace archives {
@@ -58,17 +61,8 @@ static_assert(sizeof(TypedCell) == 24, "a year of hourly rows is some 340,000 ce
 void *TakeRowRoom(size_t bytes);
 void GiveBackRowRoom(void *room) noexcept;
 
-template <typename T>
-struct RowRoom {
-    using value_type = T;
-    RowRoom() = default;
-    template <typename U>
-    RowRoom(const RowRoom<U> &) noexcept {}
-    T *allocate(size_t n) { return static_cast<T *>(TakeRowRoom(n * sizeof(T))); }
-    void deallocate(T *p, size_t) noexcept { GiveBackRowRoom(p); }
-    template <typename U>
-    bool operator==(const RowRoom<U> &) const noexcept { return true; }
-};
+// A new row's cells are all-zero bytes, the empty cell's, and are copied as bytes.
+static_assert(std::is_trivially_copyable_v<TypedCell>, "rows are moved as bytes");
 
 // A record table's typed rows: `columns` cells a row, row-major; a row's text ends
 // after its last cell that is not empty. The number forms its cells are shown in are
@@ -76,21 +70,34 @@ struct RowRoom {
 class TypedTable {
 public:
     explicit TypedTable(int columns = 0) : columns_(columns) {}
+    TypedTable(const TypedTable &other);
+    TypedTable &operator=(const TypedTable &other);
 
     int columns() const { return columns_; }
-    int rowCount() const { return columns_ == 0 ? 0 : int(cells_.size() / size_t(columns_)); }
+    int rowCount() const { return columns_ == 0 ? 0 : int(size_ / size_t(columns_)); }
     // About the rows to come: the room made at once.
     void expectRows(qint64 rows);
     // A new row of empty cells at the end.
-    TypedCell *appendRow();
+    TypedCell *appendRow()
+    {
+        // The room is there for all but a table's first rows (expectRows): a row is its
+        // bytes cleared, no cell made one by one.
+        const size_t n = size_t(columns_);
+        if (room_ - size_ < n)
+            makeRoom(size_ + n);
+        TypedCell *row = cells_.get() + size_;
+        std::memset(static_cast<void *>(row), 0, n * sizeof(TypedCell));
+        size_ += n;
+        return row;
+    }
     // The last row, when it is to be no row after all.
     void dropLastRow()
     {
-        if (!cells_.empty())
-            cells_.resize(cells_.size() - size_t(columns_));
+        if (size_ != 0)
+            size_ -= size_t(columns_);
     }
-    TypedCell *row(int r) { return cells_.data() + size_t(r) * size_t(columns_); }
-    const TypedCell *row(int r) const { return cells_.data() + size_t(r) * size_t(columns_); }
+    TypedCell *row(int r) { return cells_.get() + size_t(r) * size_t(columns_); }
+    const TypedCell *row(int r) const { return cells_.get() + size_t(r) * size_t(columns_); }
 
     // The place of a number form among the table's (added when new).
     uint8_t form(const NumberForm &f);
@@ -99,13 +106,21 @@ public:
     // All rows and forms gone, the room kept.
     void clear()
     {
-        cells_.clear();
+        size_ = 0;
         forms_.clear();
     }
 
 private:
+    // Room for at least `cells` cells, the rows kept.
+    void makeRoom(size_t cells);
+    struct GiveBack {
+        void operator()(TypedCell *room) const noexcept { GiveBackRowRoom(room); }
+    };
+
     int columns_;
-    std::vector<TypedCell, RowRoom<TypedCell>> cells_;
+    std::unique_ptr<TypedCell[], GiveBack> cells_;
+    size_t size_ = 0;   // cells
+    size_t room_ = 0;   // cells
     std::vector<NumberForm> forms_;
 };
 
