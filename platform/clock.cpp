@@ -52,6 +52,8 @@ private:
 };
 
 std::atomic<Clock *> installed{nullptr};
+std::mutex installMutex;   // setClock() against readClock()
+quint64 clockEra = 0;      // under installMutex
 
 // Held while peers settle, so a peer cannot leave (and be destroyed) meanwhile.
 std::mutex peersMutex;
@@ -104,7 +106,16 @@ Clock &currentClock()
 
 void setClock(Clock *c)
 {
+    std::lock_guard<std::mutex> lock(installMutex);
     installed.store(c);
+    ++clockEra;
+}
+
+ClockReading readClock()
+{
+    std::lock_guard<std::mutex> lock(installMutex);
+    const Clock &c = currentClock();
+    return {c.tickMs(), c.isManual(), clockEra};
 }
 
 ManualClock::ManualClock(const QDateTime &start) : start_(start) {}

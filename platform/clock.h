@@ -43,6 +43,17 @@ Clock &systemClock();
 Clock &currentClock();
 void setClock(Clock *c);   // nullptr restores the system clock
 
+// The clock in use read at one instant for a thread that keeps times across setClock():
+// `era` counts the clocks set so far, so a tick stamped on one clock is never compared
+// with another's (a test's next clock may even sit at the same address). Read under
+// the lock setClock() takes, so a clock replaced (and destroyed) is never read.
+struct ClockReading {
+    qint64 tickMs = 0;
+    bool manual = false;
+    quint64 era = 0;
+};
+ClockReading readClock();
+
 // Manual clock for tests: time only moves when told, or when sleepMs is called
 // (a sleep advances the clock by its length at once, or until `until` fires
 // after a step of `stepMs`). Registered peers are settled before each step and

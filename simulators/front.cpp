@@ -134,10 +134,10 @@ int Front::waitForInput(std::vector<pollfd> &fds, int ms)
     return thread_.waitForInput(fds, ms);
 }
 
-int Front::waitReadableUntil(int fd, qint64 dueTick)
+int Front::waitReadableUntil(int fd, qint64 dueTick, quint64 era)
 {
     std::vector<pollfd> fds{{fd, POLLIN, 0}};
-    const int r = thread_.waitForInputUntil(fds, dueTick);
+    const int r = thread_.waitForInputUntil(fds, dueTick, era);
     if (r <= 0)
         return r;
     return (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ? 1 : 0;

@@ -71,8 +71,9 @@ protected:
     // The same for several fds: poll()'s count (revents set), 0 time-out, -1 stop/error.
     int waitForInput(std::vector<pollfd> &fds, int ms);
     // Waits for fd to become readable until the clock in use reaches dueTick (-1: no
-    // limit): 1 readable, 0 the tick came, -1 stop/error.
-    int waitReadableUntil(int fd, qint64 dueTick);
+    // limit), a tick of the clock of `era` (see readClock()): 1 readable, 0 the tick
+    // came or another clock was set, -1 stop/error.
+    int waitReadableUntil(int fd, qint64 dueTick, quint64 era);
 
     DeviceBus bus_;
 

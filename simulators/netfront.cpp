@@ -176,10 +176,12 @@ void UdpFront::send(const Reply &reply, const sockaddr_in &to)
 
 void UdpFront::schedule(Reply reply, int device, const sockaddr_in &to)
 {
+    const ClockReading clock = readClock();
+    forgetOtherClocksTimes(clock);
     if (deviceBusyUntil_.size() <= size_t(device))
         deviceBusyUntil_.resize(size_t(device) + 1, 0);
     qint64 &busyUntil = deviceBusyUntil_[size_t(device)];
-    const qint64 now = currentClock().tickMs();
+    const qint64 now = clock.tickMs;
     if (reply.delayMs <= 0 && busyUntil <= now) {
         send(reply, to);
         return;
@@ -195,20 +197,35 @@ void UdpFront::schedule(Reply reply, int device, const sockaddr_in &to)
 
 void UdpFront::sendDueReplies()
 {
-    while (!dueReplies_.empty() && !stopping() && dueReplies_.front().dueTick <= currentClock().tickMs()) {
+    while (!stopping()) {
+        const ClockReading clock = readClock();
+        forgetOtherClocksTimes(clock);
+        if (dueReplies_.empty() || dueReplies_.front().dueTick > clock.tickMs)
+            return;
         const DueReply r = dueReplies_.front();
         dueReplies_.erase(dueReplies_.begin());
         send(r.reply, r.to);
     }
 }
 
+void UdpFront::forgetOtherClocksTimes(const ClockReading &now)
+{
+    if (now.era == clockEra_)
+        return;
+    dueReplies_.clear();
+    deviceBusyUntil_.clear();
+    clockEra_ = now.era;
+}
+
 void UdpFront::serve()
 {
     dueReplies_.clear();
     deviceBusyUntil_.clear();
+    clockEra_ = readClock().era;
     while (!stopping()) {
         sendDueReplies();
-        const int ready = waitReadableUntil(socket_, dueReplies_.empty() ? -1 : dueReplies_.front().dueTick);
+        const int ready =
+            waitReadableUntil(socket_, dueReplies_.empty() ? -1 : dueReplies_.front().dueTick, clockEra_);
         if (ready < 0)
             return;
         if (ready == 0)

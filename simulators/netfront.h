@@ -61,11 +61,15 @@ private:
     void schedule(Reply reply, int device, const sockaddr_in &to);
     // Sends the replies whose time has come.
     void sendDueReplies();
+    // Drops the held replies and busy times once another clock is in use than the one
+    // they count on: its ticks would send them at the wrong time, into a later exchange.
+    void forgetOtherClocksTimes(const ClockReading &now);
 
     quint16 replyPort_ = 0;
     int replySocket_ = -1;
     std::vector<DueReply> dueReplies_;       // by due tick
     std::vector<qint64> deviceBusyUntil_;    // per device: when its last reply goes out
+    quint64 clockEra_ = 0;                   // the clock both count on (see readClock())
 };
 
 class TcpFront : public NetFront {

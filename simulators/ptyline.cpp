@@ -140,9 +140,13 @@ void PtyLineFront::serve()
 {
     // The pause in the line counts on the clock in use, as the devices' own pauses do:
     // under a test's clock a program that is slow to write the rest of its request (a
-    // busy machine) has made no pause in the line.
-    qint64 lastByteAt = 0;
-    auto quietSinceLastByte = [&] { return currentClock().tickMs() - lastByteAt >= RequestGapMs; };
+    // busy machine) has made no pause in the line. Bytes heard on a clock since replaced
+    // are as old as can be.
+    ClockReading lastByte = readClock();
+    auto quietSinceLastByte = [&] {
+        const ClockReading now = readClock();
+        return now.era != lastByte.era || now.tickMs - lastByte.tickMs >= RequestGapMs;
+    };
     forgetPartial();
     while (!stopping()) {
         const int ready = waitReadable(master_, hasPartial() ? RequestGapMs : -1);
@@ -165,7 +169,7 @@ void PtyLineFront::serve()
         // A test's clock may have passed the pause while no byte came to end the wait.
         if (hasPartial() && quietSinceLastByte())
             forgetPartial();
-        lastByteAt = currentClock().tickMs();
+        lastByte = readClock();
         takeBytes(QByteArray(buf, int(r)));
     }
 }

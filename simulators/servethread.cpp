@@ -99,24 +99,26 @@ int ServeThread::waitForInput(std::vector<pollfd> &fds, int ms)
     return woken ? r - 1 : r;
 }
 
-int ServeThread::waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick)
+int ServeThread::waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick, quint64 era)
 {
     if (dueTick < 0)
         return waitForInput(fds, -1);
-    Clock &clock = currentClock();
-    if (!clock.isManual())
-        return waitForInput(fds, int(std::max<qint64>(dueTick - clock.tickMs(), 0)));
+    const ClockReading start = readClock();
+    if (start.era != era)
+        return 0;
+    if (!start.manual)
+        return waitForInput(fds, int(std::max<qint64>(dueTick - start.tickMs, 0)));
     {
         std::lock_guard<std::mutex> lock(gate_);
         waiting_ = true;
         watched_ = fds;
-        dueTick_ = dueTick;
     }
-    gateChanged_.notify_all();
+    markDue(dueTick, era);
     fds.push_back({wakeFd(), POLLIN, 0});
-    // The clock moves on the test's thread: looked at between short real-time polls.
+    // The clock moves (or is replaced) on the test's thread: looked at between short
+    // real-time polls, never kept, so a clock set meanwhile is the one looked at.
     int r = 0;
-    while (clock.isManual() && clock.tickMs() < dueTick) {
+    while (beforeDue()) {
         r = ::poll(fds.data(), nfds_t(fds.size()), int(GateRecheck.count()));
         if (r > 0 || (r < 0 && errno != EINTR))
             break;
@@ -140,7 +142,8 @@ bool ServeThread::pause(int ms)
         return false;
     if (ms <= 0)
         return true;
-    if (!currentClock().isManual()) {
+    const ClockReading start = readClock();
+    if (!start.manual) {
         pollfd p{wakeFd(), POLLIN, 0};
         int r;
         do {
@@ -148,23 +151,40 @@ bool ServeThread::pause(int ms)
         } while (r < 0 && errno == EINTR);
         return !stopping();
     }
+    markDue(start.tickMs + ms, start.era);
     std::unique_lock<std::mutex> lock(gate_);
-    dueTick_ = currentClock().tickMs() + ms;
-    gateChanged_.notify_all();
     // The clock moves on the test's thread; a settle that sees the tick reached wakes us.
-    while (!stopping() && currentClock().isManual() && currentClock().tickMs() < dueTick_)
+    while (!stopping() && beforeDue())
         gateChanged_.wait_for(lock, GateRecheck);
     dueTick_ = -1;
     return !stopping();
 }
 
+void ServeThread::markDue(qint64 dueTick, quint64 era)
+{
+    {
+        std::lock_guard<std::mutex> lock(gate_);
+        dueTick_ = dueTick;
+        dueEra_ = era;
+    }
+    gateChanged_.notify_all();
+}
+
+bool ServeThread::beforeDue() const
+{
+    if (dueTick_ < 0)
+        return false;
+    const ClockReading now = readClock();
+    return now.era == dueEra_ && now.manual && now.tickMs < dueTick_;
+}
+
 bool ServeThread::settled() const
 {
-    // Waiting for input until a tick: done until that tick comes or input does.
+    // Waiting for input until a tick: done until that tick comes (or another clock) or input does.
     if (waiting_ && dueTick_ >= 0)
-        return currentClock().tickMs() < dueTick_ && !anyReadable(watched_);
+        return beforeDue() && !anyReadable(watched_);
     if (dueTick_ >= 0)
-        return currentClock().tickMs() < dueTick_;
+        return beforeDue();
     return waiting_ && !anyReadable(watched_);
 }
 

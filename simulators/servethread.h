@@ -42,9 +42,12 @@ public:
     // the wake pipe is watched too. Returns poll()'s count for `fds` (their revents
     // set), 0 on time-out, -1 on a stop or an error.
     int waitForInput(std::vector<pollfd> &fds, int ms);
-    // The same until the clock in use reaches `dueTick` (-1: no limit): 0 once it has.
-    int waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick);
-    // Pauses `ms` of the clock in use; false (early) when a stop is asked.
+    // The same until the clock in use reaches `dueTick` (-1: no limit), a tick of the
+    // clock of `era` (see readClock()): 0 once it has, or once another clock is set,
+    // whose ticks say nothing of that one's.
+    int waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick, quint64 era);
+    // Pauses `ms` of the clock in use; false (early) when a stop is asked. A pause on a
+    // test's clock ends when another clock is set.
     bool pause(int ms);
 
     void settle() override;
@@ -52,6 +55,10 @@ public:
 private:
     void closePipe();
     bool settled() const;   // under gate_
+    // Marks a pause or wait until `dueTick` of the clock of `era` for settle().
+    void markDue(qint64 dueTick, quint64 era);
+    // Still short of the due tick on the same manual clock.
+    bool beforeDue() const;
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -63,6 +70,7 @@ private:
     bool waiting_ = false;            // inside waitForInput()
     std::vector<pollfd> watched_;     // what it waits on there
     qint64 dueTick_ = -1;             // pausing (or waiting for input) until this tick of a manual clock
+    quint64 dueEra_ = 0;              // ... the clock of this era
 };
 
 } // namespace sim

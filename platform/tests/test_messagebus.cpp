@@ -673,10 +673,18 @@ TEST_F(MessageBusTest, ManyStalledHeadersAreCappedOldestFirst)
     // drops the oldest as the last connections come. The send comes once it has, so
     // the send's own time-out bounds its handling alone, not the flood's.
     ASSERT_TRUE(firstClosedByPeer(senders, Stalled - Kept));
-    qint64 result = 0;
-    ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
+    // Every sender is taken by now (no drop comes before the cap is passed), each
+    // read before the next is taken: the oldest went, and only they.
     for (int i = 0; i < Stalled; ++i)
         EXPECT_EQ(closedByPeer(*senders[size_t(i)]), i < Stalled - Kept) << i;
+    qint64 result = 0;
+    ASSERT_EQ(sendMessage(Cls, Exchange, WM_USER + 1, 0, 0, &result), Delivery::Delivered);
+    // The send's own connection, taken before its frame has come, is one more unfinished
+    // one for a moment: the oldest stalled sender left may go for it, and no other.
+    for (int i = 0; i < Stalled; ++i) {
+        if (i != Stalled - Kept)
+            EXPECT_EQ(closedByPeer(*senders[size_t(i)]), i < Stalled - Kept) << i;
+    }
     EXPECT_EQ(posts.load(), 1);
 }
 

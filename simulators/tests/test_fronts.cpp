@@ -127,15 +127,18 @@ TEST_F(PtyDravel, AnotherMetersNumberGetsNoAnswer)
 // the clock in use: a program slow to write the rest (a busy machine) has made none.
 TEST(PtyRequestGap, HalfARequestIsForgottenOnlyAfterAPauseOnTheClockInUse)
 {
-    struct Case { const char *name; int clockPauseMs; int realPauseMs; bool heard; };
+    struct Case { const char *name; int clockPauseMs; int realPauseMs; bool newClock; bool heard; };
     const Case cases[] = {
-        {"the program slow to write, the clock still", 0, 300, true},
-        {"a pause on the clock", 250, 0, false},
-        {"a pause just short of the gap", 190, 0, true},
+        {"the program slow to write, the clock still", 0, 300, false, true},
+        {"a pause on the clock", 250, 0, false, false},
+        {"a pause just short of the gap", 190, 0, false, true},
+        // The first half's time is on a clock that is gone: no pause can be told.
+        {"another clock set between the halves", 0, 0, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ManualClock clock;
+        ManualClock next;
         setClock(&clock);
         auto meter = std::make_shared<DravelMeter>(MeterNumber);
         sim::PtyFront front(9600);
@@ -149,6 +152,8 @@ TEST(PtyRequestGap, HalfARequestIsForgottenOnlyAfterAPauseOnTheClockInUse)
         settlePeers();
         QThread::msleep(static_cast<unsigned long>(c.realPauseMs));
         clock.advance(c.clockPauseMs);
+        if (c.newClock)
+            setClock(&next);
         ASSERT_EQ(line.write(VersionRequest.mid(7)), 9);
         settlePeers();
         EXPECT_EQ(meter->requests(), c.heard ? QList<QByteArray>({VersionRequest}) : QList<QByteArray>());
