@@ -120,9 +120,15 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
         } else if (s.kind == SchemeShape::Rectangle && s.brush == kSchemeWhite) {
             pipes.push_back(area(s));
         }
+    // A text moved clear of another must not land across a pipe's lines; one that only
+    // touches a pipe's edge with its line's spare pixels stays where the scheme puts it.
+    std::vector<QRect> pipeLines;
+    for (const QRect &pipe : pipes)
+        pipeLines.push_back(pipe.adjusted(0, 2, 0, -2));
     const auto blocked = [&](const QRect &r) {
         const auto hits = [&r](const QRect &other) { return other.intersects(r); };
-        return std::any_of(pictures.begin(), pictures.end(), hits) || std::any_of(texts.begin(), texts.end(), hits);
+        return std::any_of(pictures.begin(), pictures.end(), hits) || std::any_of(texts.begin(), texts.end(), hits)
+               || std::any_of(pipeLines.begin(), pipeLines.end(), hits);
     };
     const auto covered = [&](const SchemeShape &s) {
         return s.kind == SchemeShape::Label ? QRect(s.left, s.top, textWidth(s.text), lineHeight) : area(s);
