@@ -113,7 +113,7 @@ void BatchWalk::failed(const QString &path, int result, bool withReason)
 
 QString BatchWalk::resultText(int result) const
 {
-    return steps_.resultTexts[size_t(result >= 0 && result < 6 ? result : 1)];
+    return steps_.resultTexts[size_t(result >= 0 && result < int(steps_.resultTexts.size()) ? result : 1)];
 }
 
 } // namespace ws

@@ -45,8 +45,8 @@ struct BatchSteps {
     std::function<int()> print;
     std::function<void(const QString &path)> current;   // the dump being processed
     std::function<void(const QString &line)> log;
-    // Texts of result codes 0..5; others read as code 1.
-    std::array<QString, 6> resultTexts;
+    // Texts of result codes 0..6; others read as code 1.
+    std::array<QString, 7> resultTexts;
 };
 
 class BatchWalk {

@@ -80,6 +80,7 @@ void InitMainTables(GlobalTables &t)
         QStringLiteral("Конечная дата должна превосходить начальную дату"),
         QStringLiteral("Отменено пользователем"),
         QStringLiteral("Ошибка открытия файла"),
+        QStringLiteral("Печать невозможна: принтер не найден"),
     };
     t.PageCaptions = {QStringLiteral("Параметры счетчика"), QStringLiteral("Сигнализация"),
                       QStringLiteral("Ошибки"), QStringLiteral("РВ-Л")};

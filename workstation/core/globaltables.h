@@ -35,7 +35,7 @@ struct SchemeSeedRow {
 };
 
 struct GlobalTables {
-    std::array<QString, 6> ResultMessages;
+    std::array<QString, 7> ResultMessages;
     std::array<QString, 4> PageCaptions;
     std::array<QString, 6> ArchiveKindNames;
     std::array<QString, 24> ColumnCaptions;

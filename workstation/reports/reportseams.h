@@ -124,11 +124,16 @@ public:
     virtual void BuildStatement(ReportWorkspace &workspace, bool show) = 0;
     virtual void BuildSupplierStatement(ReportWorkspace &workspace, bool show) = 0;
     virtual void BuildHeaderOnly(ReportWorkspace &workspace, bool show) = 0;
-    // The statement built last goes to the printer, then it is released.
-    virtual void printStatement() = 0;
+    // The statement built last goes to the printer, then it is released; false when
+    // the printer could not start (none installed or reachable).
+    virtual bool printStatement() = 0;
     virtual void ReleaseStatement() = 0;
     virtual void closePreview() = 0;
 };
+
+// The result code of a batch run whose statement the printer would not take (its text
+// is the last of the result texts).
+constexpr int kPrinterMissing = 6;
 
 // A workspace that makes no statements (a test of the window's logic alone): nothing
 // is built, shown or printed.
@@ -143,7 +148,7 @@ public:
     void BuildStatement(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
     void BuildSupplierStatement(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
     void BuildHeaderOnly(ReportWorkspace &workspace, bool show) override { (void)workspace, (void)show; }
-    void printStatement() override {}
+    bool printStatement() override { return true; }
     void ReleaseStatement() override {}
     void closePreview() override {}
 };

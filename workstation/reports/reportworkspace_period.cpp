@@ -352,8 +352,12 @@ int ReportWorkspace::RunBatchReports()
         selectPeriodBox(BoxId::PeriodTo, batch_->toDate());
         result = runReport();
         if (result == 0) {
-            statements_->printStatement();
+            const bool printed = statements_->printStatement();
             statements_->ReleaseStatement();
+            // Without a printer no other heat system would print either, and the
+            // batch must not log the dump as done.
+            if (!printed)
+                return kPrinterMissing;
         }
     }
     return result;

@@ -15,8 +15,9 @@ public:
     StatementForm form;
     // Shows the built statement (modal preview); none: nothing is shown.
     std::function<void(ReportWorkspace &)> preview;
-    // Prints the built statement (printer or PDF); none: nothing is printed.
-    std::function<void(const StatementDocument &)> print;
+    // Prints the built statement (printer or PDF), false when the printer could not
+    // start; none: nothing is printed.
+    std::function<bool(const StatementDocument &)> print;
     std::function<void()> closePreviewHook;
 
     void BuildStatement(ReportWorkspace &w, bool show) override { finish(w, form.BuildStatement(w, false), show); }
@@ -26,11 +27,7 @@ public:
         form.BuildHeaderOnly(w);
         finish(w, true, show);
     }
-    void printStatement() override
-    {
-        if (print)
-            print(form.doc);
-    }
+    bool printStatement() override { return !print || print(form.doc); }
     void ReleaseStatement() override { form.ReleaseStatement(); }
     void closePreview() override
     {

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <algorithm>
+#include <optional>
 
 namespace ws {
 
@@ -87,8 +88,8 @@ void moveShape(SchemeShape &s, int dx, int dy)
 
 // The nearest free place for `text` inside the panel: straight below it, else straight
 // above it, in steps of its own height; where that column is full, the same a width
-// further left. `text` itself when there is none.
-QRect freePlace(const QRect &text, int height, const std::function<bool(const QRect &)> &blocked)
+// further left. None when there is none.
+std::optional<QRect> freePlace(const QRect &text, int height, const std::function<bool(const QRect &)> &blocked)
 {
     const auto fits = [&](const QRect &r) { return r.top() >= 0 && r.bottom() < height && !blocked(r); };
     for (QRect column = text; column.left() >= 0; column.translate(-text.width(), 0)) {
@@ -99,7 +100,7 @@ QRect freePlace(const QRect &text, int height, const std::function<bool(const QR
             if (fits(r))
                 return r;
     }
-    return text;
+    return std::nullopt;
 }
 
 } // namespace
@@ -120,9 +121,19 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
         } else if (s.kind == SchemeShape::Rectangle && s.brush == kSchemeWhite) {
             pipes.push_back(area(s));
         }
+    // A text moved clear of another does not land across a pipe's lines while the panel
+    // has room elsewhere; one that only touches a pipe's edge with its line's spare
+    // pixels stays where the scheme puts it.
+    std::vector<QRect> pipeLines;
+    for (const QRect &pipe : pipes)
+        pipeLines.push_back(pipe.adjusted(0, 2, 0, -2));
     const auto blocked = [&](const QRect &r) {
         const auto hits = [&r](const QRect &other) { return other.intersects(r); };
         return std::any_of(pictures.begin(), pictures.end(), hits) || std::any_of(texts.begin(), texts.end(), hits);
+    };
+    const auto blockedOrOnAPipe = [&](const QRect &r) {
+        const auto hits = [&r](const QRect &other) { return other.intersects(r); };
+        return blocked(r) || std::any_of(pipeLines.begin(), pipeLines.end(), hits);
     };
     const auto covered = [&](const SchemeShape &s) {
         return s.kind == SchemeShape::Label ? QRect(s.left, s.top, textWidth(s.text), lineHeight) : area(s);
@@ -147,7 +158,10 @@ void separateSchemeTexts(std::vector<SchemeShape> &shapes, int height,
                     if (r.intersects(pipe))
                         r.moveBottom(pipe.top() - 3);
             }
-        const QRect placed = freePlace(r, height, blocked);
+        std::optional<QRect> free = freePlace(r, height, blockedOrOnAPipe);
+        if (!free)
+            free = freePlace(r, height, blocked);
+        const QRect placed = free.value_or(r);
         const QPoint offset = placed.topLeft() - covered(kept[i]).united(covered(kept[last])).topLeft();
         for (size_t k = i; k <= last; ++k) {
             moveShape(kept[k], offset.x(), offset.y());

@@ -24,11 +24,14 @@ ProcessingStatements::ProcessingStatements(ws::WorkstationState &state, QWidget 
         QPrinter printer(QPrinter::HighResolution);
         printer.setFullPage(true);
         QPainter painter(&printer);
+        if (!painter.isActive())
+            return false;
         for (int page = 0; page < reports::statementPageCount(doc); ++page) {
             if (page > 0)
                 printer.newPage();
             reports::paintStatementPage(painter, doc, page, printer.resolution());
         }
+        return true;
     };
     closePreviewHook = [this] { preview_->close(); };
 }

@@ -111,6 +111,10 @@ int StatementPreview::pageCount() const
 void StatementPreview::paint(QPrinter *printer)
 {
     QPainter painter(printer);
+    if (!painter.isActive()) {
+        printerRefused_ = true;
+        return;
+    }
     for (int page = 0; page < pageCount(); ++page) {
         if (page > 0)
             printer->newPage();
@@ -187,9 +191,14 @@ void StatementPreview::setUpPrinter()
     dialog.exec();
 }
 
+// Without a printer (none installed, none reachable) nothing would come out and nothing
+// would say so: the operator is told, as the charts' print tells it.
 void StatementPreview::printStatement()
 {
+    printerRefused_ = false;
     preview_->print();
+    if (printerRefused_)
+        prompter().message(ws::kMainCaption, QStringLiteral("Печать невозможна: принтер не найден."));
 }
 
 void StatementPreview::showWorkingTimeSummary()

@@ -44,6 +44,8 @@ public:
     int page() const { return page_; }
     QString statusText(int panel) const;
     QPrintPreviewWidget *preview() const { return preview_; }
+    // The printer "Печать" prints on (its set-up is "Настройки печати...").
+    QPrinter *printer() const { return printer_; }
 
     // The first page shown, the status refreshed.
     void openAtFirstPage();
@@ -87,4 +89,5 @@ private:
     QLabel *panels_[2];
     int zoom_ = 100;
     int page_ = 1;
+    bool printerRefused_ = false;   // the last paint could not start on its printer
 };

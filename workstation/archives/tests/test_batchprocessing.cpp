@@ -146,4 +146,12 @@ TEST_F(BatchWalkTest, PrintingLogsTheReasonOfAFailure)
     BatchWalk(again, steps(), false).PrintDumpFolder(dir.path(), dir.filePath("Temp"));
     EXPECT_EQ(log, (QStringList{ok + " Error", "Отменено пользователем"}));
     EXPECT_EQ(again.errors, 1);
+
+    // No printer: an error with that reason, never "Ok".
+    BatchState noPrinter;
+    log.clear();
+    printResult = 6;
+    BatchWalk(noPrinter, steps(), false).PrintDumpFolder(dir.path(), dir.filePath("Temp"));
+    EXPECT_EQ(log, (QStringList{ok + " Error", "Печать невозможна: принтер не найден"}));
+    EXPECT_EQ(noPrinter.errors, 1);
 }

@@ -381,8 +381,13 @@ TEST_F(ReportPeriod, MonthlyAndYearlyBoxesTakeTheRowOfTheDatesMonthOrYear)
 // looked at before each one.
 struct CountingStatements : NoStatements {
     int built = 0, printed = 0, released = 0;
+    bool printerThere = true;
     void BuildStatement(ReportWorkspace &, bool) override { ++built; }
-    void printStatement() override { ++printed; }
+    bool printStatement() override
+    {
+        ++printed;
+        return printerThere;
+    }
     void ReleaseStatement() override { ++released; }
 };
 
@@ -427,6 +432,27 @@ TEST_F(ReportPeriod, BatchPrintsEveryHeatSystemAndStopsWhenCancelled)
     EXPECT_EQ(w.RunBatchReports(), 4);
     EXPECT_EQ(statements.built, 1);
     EXPECT_EQ(statements.printed, 1);
+}
+
+// A printer that will not start fails the run at its first statement (released all
+// the same), so the batch logs the dump as an error with the reason, never as done.
+TEST_F(ReportPeriod, BatchWithoutAPrinterEndsWithItsReason)
+{
+    const QStringList rows = {tableRow(day(1, 3, 24), "", {{22, "24"}}), tableRow(day(2, 3, 24), "", {{22, "24"}})};
+    writeTable(kDaily0, 24, rows);
+    writeTable(kDaily1, 16, rows);
+    CountingStatements statements;
+    statements.printerThere = false;
+    WholeBatch batch(statements);
+    ReportWorkspace w(state, schemes);
+    w.setStatements(&statements);
+    w.setBatchPeriod(&batch);
+    open(w);
+    const int result = w.RunBatchReports();
+    EXPECT_EQ(result, kPrinterMissing);
+    EXPECT_EQ(statements.printed, 1);
+    EXPECT_EQ(statements.released, 1);
+    EXPECT_EQ(w.resultText(result), "Печать невозможна: принтер не найден");
 }
 
 TEST_F(ReportPeriod, ReportButtonsShowTheResultText)

@@ -400,6 +400,37 @@ TEST(SchemeTexts, AFlowsNameBesideItsMeterStandsAboveThePipeNotAcrossIt)
     }
 }
 
+TEST(SchemeTexts, ASensorMovedClearOfAnotherTextNeverLandsAcrossAPipe)
+{
+    // Sensors on both flow meters' heads and on the own head, as a boiler house's hot
+    // water has them: P1 read on flow meter 2's head stands above pipe 0 beside flow
+    // meter 1's value, which pushes it aside; one step down would put its box on the
+    // pipe and its name across the pipe's lines.
+    const QSize sizes[] = {{360, 200}, {372, 330}, {397, 533}, {420, 460}, {640, 400}};
+    ws::MeterState r = heatSystem();
+    r.TempCount = 2, r.PressCount = 2;
+    r.TempSource = {int(kOwn), 0x456, 0, 0};
+    r.PressSource = {0x456, 0x123, 0};
+    for (const QSize &size : sizes) {
+        std::vector<SchemeShape> shapes = ws::heatSchemeShapes(r, size.width(), size.height(), true, kColours);
+        ws::separateSchemeTexts(shapes, size.height(), sevenPerCharacter, 14);
+        std::vector<QRect> pipes;
+        for (const SchemeShape &s : shapes)
+            if (s.kind == SchemeShape::Rectangle && s.brush == 0xFFFFFF && s.left == 25)
+                pipes.push_back(covered(s).adjusted(0, 2, 0, -2));   // the pipe's lines
+        ASSERT_EQ(pipes.size(), 2u);
+        for (const SchemeShape &s : shapes) {
+            if (s.kind != SchemeShape::Label && s.kind != SchemeShape::ValueBox)
+                continue;
+            for (const QRect &pipe : pipes)
+                EXPECT_FALSE(covered(s).intersects(pipe))
+                    << describe(s) << " at " << size.width() << "x" << size.height();
+        }
+        for (const char *name : {"t1", "t2", "P1", "P2"})
+            EXPECT_TRUE(hasLabel(shapes, QString::fromLatin1(name))) << name;
+    }
+}
+
 TEST(SchemeTexts, OverlappingTextsMoveDownByTheirHeightOrUpAtTheBottom)
 {
     std::vector<SchemeShape> shapes = {

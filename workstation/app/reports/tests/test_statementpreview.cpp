@@ -1,5 +1,6 @@
 // The statement preview StatementPreview on the offscreen platform: zoom limits, paging,
 // status texts, release on close, and a screenshot of a built statement.
+#include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
 #include "workstation/app/reports/statementpreview.h"
 #include "workstation/reports/tests/statements/statementfixture.h"
@@ -7,6 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace reports;
@@ -118,6 +122,46 @@ TEST_F(PreviewTest, ReportSettingsShowTheReportTabsWithDecimalsLockedThenBuildAg
     EXPECT_EQ(state.OptionsTabMask, 0xFFFF);
     EXPECT_TRUE(state.OptionsFromMain);
     EXPECT_EQ(doc().BandCount(), 3);   // built again for the same period
+}
+
+// "Печать" either puts every page on the printer or says it cannot: a printer that
+// refuses to start (none installed, an output it cannot write) is never passed over
+// in silence.
+TEST_F(PreviewTest, PrintingPutsEveryPageOutOrSaysThePrinterIsMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *name;
+        QString output;
+        int pages;            // pages written, -1: no file
+        QStringList told;
+    };
+    const Case cases[] = {
+        {"a printer that prints", dir.filePath(QStringLiteral("statement.pdf")), 3, {}},
+        {"a printer that cannot start", dir.filePath(QStringLiteral("missing/statement.pdf")), -1,
+         {QStringLiteral("Печать невозможна: принтер не найден.")}},
+    };
+    threeDayStatement();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPrompter prompts;
+        setPrompter(&prompts);
+        StatementPreview f(state, service);
+        f.printer()->setOutputFormat(QPrinter::PdfFormat);
+        f.printer()->setOutputFileName(c.output);
+        press(f, "ToolButton12");
+        setPrompter(nullptr);
+        EXPECT_EQ(prompts.askedTexts(), c.told);
+        QFile pdf(c.output);
+        if (c.pages < 0) {
+            EXPECT_FALSE(pdf.exists());
+            continue;
+        }
+        ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(pdf.readAll());
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), c.pages);
+    }
 }
 
 namespace {

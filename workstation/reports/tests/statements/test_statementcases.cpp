@@ -277,8 +277,10 @@ TEST_F(StatementCases, BatchPrintsOneStatementPerHeatSystem)
     QStringList written;
     service.print = [&](const StatementDocument &d) {
         const QString path = dir.filePath(QStringLiteral("batch%1.pdf").arg(written.size()));
-        ASSERT_TRUE(writeStatementPdf(d, path));
+        const bool ok = writeStatementPdf(d, path);
+        EXPECT_TRUE(ok);
         written << path;
+        return ok;
     };
     w.setBatchPeriod(&batch);
     open(w);
