@@ -5,6 +5,7 @@
 #include "platform/codepage.h"
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/damageshare.h"
+#include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordrow.h"
@@ -53,6 +54,8 @@ private:
     CarryInputs carryInputs(const SectionDamageRules &rules) const;
     void placeTimelessRecords(std::vector<qint64> &times) const;
     void walkRecord(qint64 r, TableRows &rows);
+    void writeDayEnds(qint64 before, qint64 next, TableRows &rows);
+    void writeRow(const RecordBuffer &record, qint64 r, const QDate &date, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date, const TableRows &rows);
 
@@ -71,6 +74,8 @@ private:
     RestartCarries carries_;
     bool damageFree_ = false;
     std::vector<uint8_t> laterInItsHour_;         // per record: the next good record falls in its hour
+    std::vector<DayEndRecord> dayEnds_;           // hourly: days' ends without a record, from the daily ones
+    size_t nextDayEnd_ = 0;
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
@@ -141,6 +146,8 @@ void MainBranchTable::decideDamage()
     for (size_t k = 0; row_.table.kind == 0 && k + 1 < inTime.size(); ++k)
         laterInItsHour_[size_t(inTime[k])]
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
+    if (row_.table.kind == 0)
+        dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section_, damage_, row_.table.system, rules.latestTime);
 }
 
 // A newest reading judged damaged may be a count started again, which no later record
@@ -244,6 +251,8 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         section_.prefetch(r - 2, fieldOffset(tablecolumn::M1, row_.table.system),
                           fieldOffset(tablecolumn::T4, row_.table.system) + 4);
     }
+    if (nextDayEnd_ < dayEnds_.size() && !damage_.dateDamaged(r))
+        writeDayEnds(damage_.time(r), r, rows);
     rows.setRecord(record);
     // The section's decision holds every record's time and tells the records off its
     // chain, the table's first alike: nothing is worked out again.
@@ -284,19 +293,53 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     row_.damage.undamaged = damageFree_;
     row_.damage.recordIndex = r;
     row_.damage.carries = carries_.empty() ? nullptr : &carries_;
+    writeRow(record, r, date, rows);
+}
+
+// The row of a record placed in the table, and an hourly day's total after its 24:00.
+// A day's end made of its daily record (`r` < 0) has no means of its own hour: the
+// day's means stay those of the hours that have them.
+void MainBranchTable::writeRow(const RecordBuffer &record, qint64 r, const QDate &date, TableRows &rows)
+{
+    const int meanRows = row_.day.rowCount, workedRows = row_.day.workedMeans.rows;
     DecodeRecordRow(writer_.newRow(), record, row_, rows.forms(), settings_);
+    if (r < 0) {
+        row_.day.rowCount = meanRows;
+        row_.day.workedMeans.rows = workedRows;
+    }
     row_.damage.nextRecord = nullptr;
     writer_.endRow();
     row_.walk.rowDate = date;
     row_.walk.rowBroken = false;
     row_.day.totalsWritten = false;
-    if (row_.table.kind == 0 && hour == 24 && count_ != 0) {
+    if (row_.table.kind == 0 && record[3] == 24 && count_ != 0) {
         rows.setHourlyRecordsLeft(count_);
         if (date.month() == 1 && date.day() == 1)
             storeJanuaryMeans(date, rows);
         rows.AddItogRec(date);
     }
     row_.walk.yearChanged = false;
+}
+
+// The 24:00 rows of days the hourly chain passes without their record, before the good
+// record `next` at `before`: made of the daily record's readings, so the day's growth
+// and hours up to its end stay in its day.
+void MainBranchTable::writeDayEnds(qint64 before, qint64 next, TableRows &rows)
+{
+    constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;
+    for (; nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].time < before; ++nextDayEnd_) {
+        const DayEndRecord &e = dayEnds_[nextDayEnd_];
+        rows.setRecord(e.record);
+        row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(e.time, Qt::UTC);
+        if (rows.PlaceRecord(24) != TableRows::Placement::Row)
+            continue;
+        row_.damage.nextRecord = &section_.at(next);
+        row_.damage.decided = nullptr;
+        row_.damage.undamaged = true;
+        row_.damage.recordIndex = -1;
+        row_.damage.carries = nullptr;
+        writeRow(e.record, -1, QDate::fromJulianDay(e.time / kDayMsecs + kJulianDayOfEpoch), rows);
+    }
 }
 
 void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows)

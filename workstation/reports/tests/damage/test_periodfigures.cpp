@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace reports::testing {
@@ -321,46 +322,62 @@ TEST_F(PeriodFigures, ARestartInsideAnHourWithTwoRecordsStartsANewCount)
     EXPECT_GT(checks.readings, 0);
 }
 
-// The demo's dump without the hourly records of 25.12.25 whose rows are `hours`.
-QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hours)
+// The demo's dump without the hourly records of 25.12.25 whose rows are `hours`, and
+// without the day's daily record where `withoutDay`.
+QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hours, bool withoutDay = false)
 {
     archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
-    auto &records = d.sections[0];
     // A record's time is its hour byte less one: the 24:00 row's record reads 23:00.
-    const auto isMissing = [&hours](const archives::testing::MutantRecord &r) {
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
-        return t.date() == QDate(2025, 12, 25) && std::find(hours.begin(), hours.end(), t.time().hour() + 1) != hours.end();
+    const auto timeOf = [](const archives::testing::MutantRecord &r) {
+        return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
     };
+    const auto isMissing = [&](const archives::testing::MutantRecord &r) {
+        return timeOf(r).date() == QDate(2025, 12, 25) && std::find(hours.begin(), hours.end(), timeOf(r).time().hour() + 1) != hours.end();
+    };
+    auto &records = d.sections[0];
     records.erase(std::remove_if(records.begin(), records.end(), isMissing), records.end());
+    auto &days = d.sections[1];
+    if (withoutDay)
+        days.erase(std::remove_if(days.begin(), days.end(),
+                                  [&](const auto &r) { return timeOf(r).date() == QDate(2025, 12, 25); }),
+                   days.end());
     return d.build();
 }
 
-// An hourly day whose last records are missing ("П" rows to 24:00) ends at the reading
-// of its last hour with one, and names that hour: the Dravel's 25.12.25 without its
-// 24:00 record ends "23:00 569,4876", and 26.12.25 starts there, where the daily
-// statement's "25.12.25 24:00" reads 569,8335; no instant is printed with two readings.
-// A KM-5's readings are running sums of the amounts, known at every hour's end.
+// An hourly day whose last records are missing ("П" rows to 24:00) ends at its daily
+// record's reading, which its 24:00 row counts to: the Dravel's 25.12.25 without its
+// 24:00 record ends "24:00 569,8335" as the daily statement does. Without that daily
+// record too, it ends at the reading of its last hour with one, and names that hour
+// ("23:00 569,4876"), and 26.12.25 starts there; no instant is printed with two
+// readings. A KM-5's readings are running sums of the amounts, known at every hour's end.
 TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsNamesTheHourOfItsReadings)
 {
     const struct {
         const char *name;
         Meter meter;
         std::vector<int> missing;
+        bool withoutDay;          // the daily record of 25.12.25 missing too
         const char *dayEnd;       // the block of 25.12.25: its end's date, time and Q
         const char *nextStart;    // the block of 26.12.25: its start's
     } cases[] = {
-        {"Dravel, 24:00", Meter::Dravel, {24}, "25.12.25 | 23:00 | 569,4876", "25.12.25 | 23:00 | 569,4876"},
-        {"Dravel, 22:00 to 24:00", Meter::Dravel, {22, 23, 24}, "25.12.25 | 21:00 | 568,8024",
-         "25.12.25 | 21:00 | 568,8024"},
-        {"Dravel, 1:00 of the day", Meter::Dravel, {1}, "25.12.25 | 24:00 | 569,8335", "26.12.25 | 0:00 | 569,8335"},
-        {"KM-5, 24:00", Meter::Km5, {24}, "25.12.25 | 24:00 | 8500,2347", "26.12.25 | 0:00 | 8500,2347"},
+        {"Dravel, 24:00", Meter::Dravel, {24}, false, "25.12.25 | 24:00 | 569,8335", "26.12.25 | 0:00 | 569,8335"},
+        {"Dravel, 22:00 to 24:00", Meter::Dravel, {22, 23, 24}, false, "25.12.25 | 24:00 | 569,8335",
+         "26.12.25 | 0:00 | 569,8335"},
+        {"Dravel, 24:00 and the day's record", Meter::Dravel, {24}, true, "25.12.25 | 23:00 | 569,4876",
+         "25.12.25 | 23:00 | 569,4876"},
+        {"Dravel, 22:00 to 24:00 and the day's record", Meter::Dravel, {22, 23, 24}, true,
+         "25.12.25 | 21:00 | 568,8024", "25.12.25 | 21:00 | 568,8024"},
+        {"Dravel, 1:00 of the day", Meter::Dravel, {1}, false, "25.12.25 | 24:00 | 569,8335",
+         "26.12.25 | 0:00 | 569,8335"},
+        {"KM-5, 24:00", Meter::Km5, {24}, false, "25.12.25 | 24:00 | 8500,2347", "26.12.25 | 0:00 | 8500,2347"},
     };
     const auto prefix = [](const QString &row) {
         return row.split(QStringLiteral(" | ")).mid(0, 3).join(QStringLiteral(" | ")).toStdString();
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        decode(withoutHoursOf25December(dumpOf(c.meter), c.missing), QStringLiteral("hours.dmp"), ReportKind::Hourly);
+        decode(withoutHoursOf25December(dumpOf(c.meter), c.missing, c.withoutDay), QStringLiteral("hours.dmp"),
+               ReportKind::Hourly);
         ASSERT_EQ(statement(QStringLiteral("25.12.25"), QStringLiteral("25.12.25")), 0);
         EXPECT_EQ(prefix(readingsRows().value(0)), c.dayEnd) << readingsRows().join('\n').toStdString();
         EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
@@ -372,6 +389,71 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsNamesTheHourOfItsReadings)
     decode(withoutHoursOf25December(demoDravelDump(), {24}), QStringLiteral("hours.dmp"), ReportKind::Daily);
     ASSERT_EQ(statement(QStringLiteral("21.12.25"), QStringLiteral("25.12.25")), 0);
     EXPECT_EQ(prefix(readingsRows().value(0)), "25.12.25 | 24:00 | 569,8335");
+}
+
+// A Dravel hourly day whose last records are missing bills no hour on the next day:
+// its 24:00 row counts the growth up to the daily record's 24:00 reading (25.12.25:
+// 0,3459 Gcal to 569,8335, where 26.12.25's 1:00 row held 0,6944, two hours), so each
+// day's hourly statement totals what its daily row says (Q 8,0000 and 7,8072, where
+// they printed 7,6541 and 8,1531), its time balance is the day's 24 hours, and the next
+// day's readings start where the day's end.
+TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
+{
+    std::vector<int> wholeDay;
+    for (int h = 1; h <= 24; ++h)
+        wholeDay.push_back(h);
+    const struct {
+        const char *name;
+        std::vector<int> missing;
+        bool daysHours;   // the hourly statement's Tp is the daily row's too
+    } cases[] = {
+        {"24:00", {24}, true},
+        {"22:00 to 24:00", {22, 23, 24}, false},
+        {"the whole day", wholeDay, false},
+        {"1:00", {1}, false},
+    };
+    const QString days[] = {QStringLiteral("25.12.25"), QStringLiteral("26.12.25")};
+    const auto amounts = [](const std::string &totals) {
+        return QString::fromStdString(totals).split(QLatin1Char(' ')).mid(0, 5).join(QLatin1Char(' ')).toStdString();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray dump = withoutHoursOf25December(demoDravelDump(), c.missing);
+        decode(dump, QStringLiteral("hours.dmp"), ReportKind::Daily);
+        std::map<QString, std::string> daily;
+        for (const QString &day : days) {
+            ASSERT_EQ(statement(day, day), 0);
+            daily[day] = readingsTotals();
+        }
+        decode(dump, QStringLiteral("hours.dmp"), ReportKind::Hourly);
+        // The day's 24:00 row: the hour's growth to the daily reading, no means of its own.
+        const ReportGrid &g = w.grid(GridId::Report);
+        const bool dayEndMissing = std::find(c.missing.begin(), c.missing.end(), 24) != c.missing.end();
+        for (int r = 3; r < g.rowCount() && dayEndMissing; ++r) {
+            if (g.cell(Cell{r, col::Date}) == days[0] && g.cell(Cell{r, col::Time}) == QStringLiteral("24:00")) {
+                EXPECT_TRUE(g.cell(Cell{r, col::Q}).endsWith(QStringLiteral("/569,8335"))) << g.cell(Cell{r, col::Q}).toStdString();
+                EXPECT_EQ(g.cell(Cell{r, col::T1}).toStdString(), " ----");
+            }
+        }
+        QStringList dayEnd;
+        for (const QString &day : days) {
+            SCOPED_TRACE(day.toStdString());
+            ASSERT_EQ(statement(day, day), 0);
+            EXPECT_EQ(amounts(readingsTotals()), amounts(daily[day]))
+                << readingsTotals() << " against the daily row's " << daily[day];
+            EXPECT_EQ(totalsNumbers(rowSums())[0], totalsNumbers(daily[day])[0]) << rowSums();
+            if (c.daysHours)
+                EXPECT_EQ(totalsNumbers(readingsTotals())[5], totalsNumbers(daily[day])[5]) << readingsTotals();
+            EXPECT_EQ(balanceHours(), 24.0);
+            EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+            const QStringList rows = readingsRows();
+            if (!dayEnd.isEmpty())
+                EXPECT_EQ(rows.value(rows.size() - 2).split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(),
+                          dayEnd.join(' ').toStdString())
+                    << rows.join('\n').toStdString();
+            dayEnd = rows.value(0).split(QStringLiteral(" | ")).mid(2, 5);
+        }
+    }
 }
 
 // The maximum hourly flow of a daily statement printed with its "Среднее" row is the

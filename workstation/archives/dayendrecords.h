@@ -1,0 +1,33 @@
+#pragma once
+// A 'B' dump's hourly day whose last records are missing or damaged: the daily record of
+// that day holds the meter's readings at its 24:00, so the day's 24:00 row counts the
+// growth up to there and the next day's first row counts from there, and no hour's
+// heat goes to the next day (docs/damaged-records.md, "Day's end from its daily record").
+#include "protocol/sectiondamage.h"
+#include "workstation/archives/recordfields.h"
+
+#include <vector>
+
+namespace archives {
+
+class DecodingSession;
+class SectionRecords;
+
+// A day's 24:00 that the hourly chain passes without a record of its own, and the record
+// its row is made from: the daily record's running values (readings, operating time, time
+// counters, the M1'-M2' registers), each one only where the daily section judged it good
+// and it lies between the hourly readings around the gap, else absent; the hour's means
+// are absent (the daily record holds the day's).
+struct DayEndRecord {
+    qint64 time = 0;   // the hourly 24:00 record's time in the decision: the day's 23:00
+    RecordBuffer record{};
+};
+
+// The day ends of heat system `system`'s hourly walk that need such a row, oldest first;
+// none where the hourly chain passes every day's end or the daily section has no good
+// record of it.
+std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
+                                                    const protocol::SectionDamage &hourlyDamage, int system,
+                                                    qint64 latestTime);
+
+} // namespace archives
