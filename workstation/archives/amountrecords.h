@@ -8,6 +8,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/recordfields.h"
+#include "workstation/archives/tablecolumns.h"
 
 #include <QtGlobal>
 #include <array>
@@ -22,10 +23,7 @@ using protocol::SectionDamage;
 // readings are running sums of thousands of amounts: kept in double, so the reading
 // before a period is the one at its end less the period's amounts (a float sum drifts
 // by its steps).
-using Integrators = std::array<double, 8>;
-
-// The slot of the operating time; the slots before it hold amounts.
-constexpr size_t kTpSlot = 7;
+using Integrators = PerCountingSlot<double>;
 
 // What a table's rows count, oldest row first: each row's end (msecs, to the hour)
 // and its amounts per slot (its own record's and what records before it carried), and

@@ -28,12 +28,12 @@ namespace {
 
 constexpr int kHeaderSize = 256;
 constexpr qint64 kNoRecordsUpTo = 992;
-constexpr int kSections = 5;
+constexpr int kSections = protocol::DumpSectionCount;
 constexpr int kSectionTableAt = 32;
 
 int recordSize(int section)
 {
-    return section == 4 ? 8 : RecordSize;
+    return section == protocol::EventSection ? 8 : RecordSize;
 }
 
 int configurationLength(const HeaderBytes &h)
@@ -78,6 +78,45 @@ qint64 sizeByHeader(const HeaderBytes &h)
             end = std::max(end, offset + count * recordSize(k));
     }
     return end;
+}
+
+// Section k's records onto `copy`, every one but those whose dates are damaged, in the
+// stored order: runs of kept records go over in one piece. Gives how many were kept.
+qint64 copyGoodRecords(const QByteArray &bytes, const HeaderBytes &h, int k, const Section &s, QByteArray &copy,
+                       WorkProgress *progress)
+{
+    const int rs = recordSize(k);
+    qint64 kept = 0;
+    if (progress)
+        progress->start(int(s.count));
+    const char *section = bytes.constData() + s.offset;
+    std::vector<uint8_t> keep(size_t(s.count), 1);
+    if (k != protocol::EventSection) {
+        SectionDamageRules rules;
+        rules.oldestFirstOtherwise = StoresOldestFirst(h);
+        rules.latestTime = LatestRecordTime(h.data());
+        rules.interval = SectionInterval(k);
+        const SectionDamage damage = DecideSectionDamage(reinterpret_cast<const uint8_t *>(section), s.count, rs, rules);
+        for (qint64 r = 0; r < s.count; ++r)
+            keep[size_t(r)] = !damage.dateDamaged(r);
+    }
+    qint64 runFrom = 0;
+    auto copyRun = [&](qint64 end) {
+        copy.append(section + runFrom * rs, int((end - runFrom) * rs));
+        kept += end - runFrom;
+    };
+    for (qint64 r = 0; r < s.count; ++r) {
+        if (progress)
+            progress->step();
+        if (!keep[size_t(r)]) {
+            copyRun(r);
+            runFrom = r + 1;
+        }
+    }
+    copyRun(s.count);
+    if (progress)
+        progress->finish();
+    return kept;
 }
 
 } // namespace
@@ -144,41 +183,8 @@ RepairOutcome RepairArchiveDump(const QString &pathArg, WorkProgress *progress, 
     copy += config;
     for (int k = 0; k < kSections; ++k) {
         const Section &s = sections[size_t(k)];
-        const int rs = recordSize(k);
         const qint64 startsAt = copy.size();
-        qint64 kept = 0;
-        if (progress)
-            progress->start(int(s.count));
-        // Runs of kept records go over in one piece: every record but those whose dates
-        // are damaged, in the stored order.
-        const char *section = bytes.constData() + s.offset;
-        std::vector<uint8_t> keep(size_t(s.count), 1);
-        if (k != 4) {
-            SectionDamageRules rules;
-            rules.oldestFirstOtherwise = StoresOldestFirst(h);
-            rules.latestTime = LatestRecordTime(h.data());
-            rules.interval = SectionInterval(k);
-            const SectionDamage damage
-                = DecideSectionDamage(reinterpret_cast<const uint8_t *>(section), s.count, rs, rules);
-            for (qint64 r = 0; r < s.count; ++r)
-                keep[size_t(r)] = !damage.dateDamaged(r);
-        }
-        qint64 runFrom = 0;
-        auto copyRun = [&](qint64 end) {
-            copy.append(section + runFrom * rs, int((end - runFrom) * rs));
-            kept += end - runFrom;
-        };
-        for (qint64 r = 0; r < s.count; ++r) {
-            if (progress)
-                progress->step();
-            if (!keep[size_t(r)]) {
-                copyRun(r);
-                runFrom = r + 1;
-            }
-        }
-        copyRun(s.count);
-        if (progress)
-            progress->finish();
+        const qint64 kept = copyGoodRecords(bytes, h, k, s, copy, progress);
         out.fixes += int(s.count - kept);
         protocol::le::putU32(h.data() + kSectionTableAt + 8 * k, uint32_t(startsAt));
         protocol::le::putU32(h.data() + kSectionTableAt + 8 * k + 4, uint32_t(kept));

@@ -14,7 +14,8 @@ namespace archives {
 
 namespace {
 
-constexpr size_t kAmountSlots = 7;
+// The amounts' slots: those before the operating time's.
+constexpr size_t kAmountSlots = kTpSlot;
 
 struct MonthTally {
     MonthOfDays days;

@@ -16,9 +16,6 @@ namespace {
 
 using namespace tablecolumn;
 
-// The slot of the operating time among the counting columns (`integrators`).
-constexpr size_t kTpSlot = size_t(CountingSlot(Tp));
-
 bool isSummedIntegrator(int col)
 {
     return col == M1 || col == M2 || col == V1 || col == V2;

@@ -24,11 +24,11 @@ struct RecordRowSettings {
     // other than 'B'): the integrator cells add them to `integrators` (Q, M1, M2, M3,
     // V1, V2, V3, Tp of the heat system) and show the sum, kept in `runningValues`.
     bool intervalAmounts = false;
-    std::array<double, 8> *integrators = nullptr;
+    PerCountingSlot<double> *integrators = nullptr;
     std::array<double, TableColumns> *runningValues = nullptr;
     // Amounts of records the walk skipped, which the next valid cell of their slot
     // counts with its own, so a skipped record's growth is counted once.
-    std::array<float, 8> *carriedAmounts = nullptr;
+    PerCountingSlot<float> *carriedAmounts = nullptr;
     // The most hours the row may count with what was carried to it.
     float carriedHoursLimit = -1.0f;
     // A monthly row of a month the daily section holds whole: per amount slot flagged,
@@ -55,7 +55,7 @@ inline float AmountRowOperatingTime(float own, float carried, float limit)
 // plus its row's amount, to the digit, in every table and document.
 inline double AsARowPrintsIt(double value, size_t slot)
 {
-    return RoundTo(value, slot == 7 ? 2 : 4);
+    return RoundTo(value, slot == kTpSlot ? 2 : 4);
 }
 
 // The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`).

@@ -196,7 +196,7 @@ struct RowState {
 
     // The integrators (Q, M1, M2, M3, V1, V2, V3, Tp) of a table whose rows show each
     // record's amount: a filler row shows their readings.
-    const std::array<double, 8> *amountReadings = nullptr;
+    const PerCountingSlot<double> *amountReadings = nullptr;
 
     TableFacts table;
 

@@ -137,7 +137,7 @@ private:
     EmptyPipeIndex emptyPipe_;
     RowState row_;
     Integrators integrators_;
-    std::array<float, 8> carried_{};   // amounts of skipped records, for the next row
+    PerCountingSlot<float> carried_{};   // amounts of skipped records, for the next row
     qint64 previousRowEnd_ = -1;   // the end of the last row made
     RecordBuffer buf_{};   // the record walked, which the filler rows read too
     RecordRowSettings settings_;

@@ -76,6 +76,12 @@ constexpr int CountingSlot(int col)
 {
     return col >= 0 && col < int(CountingSlots.size()) ? CountingSlots[std::size_t(col)] : -1;
 }
+// The operating time's slot, the last: the slots before it hold the meter's integrators.
+constexpr std::size_t kTpSlot = std::size_t(CountingSlot(tablecolumn::Tp));
+static_assert(kTpSlot + 1 == CountingColumns.size(), "the integrators' slots come first");
+// A value per counting slot (Q, M1, M2, M3, V1, V2, V3, Tp).
+template <typename T>
+using PerCountingSlot = std::array<T, CountingColumns.size()>;
 
 // An event table: one row per event of the dump, newest first.
 namespace eventcolumn {

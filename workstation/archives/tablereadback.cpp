@@ -223,6 +223,71 @@ int TableLinesRecordCount(const QStringList &lines, bool eventsTable)
     return count;
 }
 
+namespace {
+
+// What a table's lines tell besides their cells: its dates in their order (each once a
+// run) and, of an event table, the entries of the event box ("code object").
+struct LineNotes {
+    QStringList dates;
+    QString previousDate;
+    bool haveDate = false;
+    QSet<QString> eventFilter;
+};
+
+// A line's first `fieldCount` ";"-ended fields into grid row `gridRow` (empty cells past
+// its last field), and onto *rowFields where given.
+void putLine(ArchiveTableTarget &target, int gridRow, const QString &line, int fieldCount, bool events,
+             LineNotes &notes, QStringList *rowFields)
+{
+    int from = 0;
+    bool exhausted = false;
+    QString eventCode;
+    for (int j = 0; j < fieldCount; ++j) {
+        const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
+        if (end < 0) {
+            exhausted = true;
+            target.setGridCell(Cell{gridRow, j}, QString());
+            continue;
+        }
+        const QString field = line.mid(from, end - from);
+        from = end + 1;
+        if (j == archives::tablecolumn::Date && (!notes.haveDate || field != notes.previousDate)) {
+            notes.dates << field;
+            notes.previousDate = field;
+            notes.haveDate = true;
+        }
+        if (events && j == archives::eventcolumn::Code)
+            eventCode = field + QLatin1Char(' ');
+        if (events && j == archives::eventcolumn::Object)
+            notes.eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
+                                         ? eventCode
+                                         : eventCode + field);
+        target.setGridCell(Cell{gridRow, j}, field);
+        if (rowFields)
+            *rowFields << field;
+    }
+}
+
+// The event box: the entries with a code, by their codes' numbers.
+void fillEventCodes(ArchiveTableTarget &target, const QSet<QString> &eventFilter)
+{
+    QStringList sorted(eventFilter.begin(), eventFilter.end());
+    std::sort(sorted.begin(), sorted.end());
+    int filled = 0;
+    for (const QString &entry : sorted) {
+        if (!entry.contains(QLatin1Char(' ')))
+            continue;
+        const int number = leadingNumber(entry);
+        int at = 0;
+        while (at < filled && leadingNumber(target.boxItem(TableBox::EventCodes, at)) <= number)
+            ++at;
+        target.insertBoxItem(TableBox::EventCodes, at, entry);
+        ++filled;
+    }
+}
+
+} // namespace
+
 void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const
 {
     const bool events = index == kEventsIndex;
@@ -230,7 +295,6 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     const QString keptTo = target.boxCount(TableBox::PeriodTo) > 0 ? target.boxText(TableBox::PeriodTo) : QString();
     target.clearBox(TableBox::PeriodFrom);
     target.clearBox(TableBox::PeriodTo);
-    QSet<QString> eventFilter;
     if (events)
         target.clearBox(TableBox::EventCodes);
     target.setGridRowCount(kFixedGridRows);
@@ -255,45 +319,17 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     // The cells' values: the typed rows', else the file's read as the decoder's rows.
     const bool readValues = recordTable && !values;
     std::vector<QStringList> fields;
-    QStringList dates;
-    QString previousDate;
-    bool haveDate = false;
+    LineNotes notes;
     for (int i = first; i < lineCount; ++i) {
         progress.setPosition(i);
         progress.breathe();
-        const QString &line = lines[i];
-        const int gridRow = i - first + kFixedGridRows;
-        int from = 0;
-        bool exhausted = false;
-        QString eventCode;
         QStringList rowFields;
-        for (int j = 0; j < fieldCount; ++j) {
-            const int end = exhausted ? -1 : line.indexOf(QLatin1Char(';'), from);
-            if (end < 0) {
-                exhausted = true;
-                target.setGridCell(Cell{gridRow, j}, QString());
-                continue;
-            }
-            const QString field = line.mid(from, end - from);
-            from = end + 1;
-            if (j == archives::tablecolumn::Date && (!haveDate || field != previousDate)) {
-                dates << field;
-                previousDate = field;
-                haveDate = true;
-            }
-            if (events && j == archives::eventcolumn::Code)
-                eventCode = field + QLatin1Char(' ');
-            if (events && j == archives::eventcolumn::Object)
-                eventFilter.insert(eventCode == QLatin1String("122 ") || eventCode == QLatin1String("98 ")
-                                       ? eventCode
-                                       : eventCode + field);
-            target.setGridCell(Cell{gridRow, j}, field);
-            if (readValues)
-                rowFields << field;
-        }
+        putLine(target, i - first + kFixedGridRows, lines[i], fieldCount, events, notes,
+                readValues ? &rowFields : nullptr);
         if (readValues)
             fields.push_back(std::move(rowFields));
     }
+    const QStringList &dates = notes.dates;
     if (readValues)
         values = archives::ReadTableCells(fields, fieldCount);
     if (recordTable) {
@@ -316,21 +352,8 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     };
     select(TableBox::PeriodFrom, keptFrom);
     select(TableBox::PeriodTo, keptTo);
-    if (events) {
-        QStringList sorted(eventFilter.begin(), eventFilter.end());
-        std::sort(sorted.begin(), sorted.end());
-        int filled = 0;
-        for (const QString &entry : sorted) {
-            if (!entry.contains(QLatin1Char(' ')))
-                continue;
-            const int number = leadingNumber(entry);
-            int at = 0;
-            while (at < filled && leadingNumber(target.boxItem(TableBox::EventCodes, at)) <= number)
-                ++at;
-            target.insertBoxItem(TableBox::EventCodes, at, entry);
-            ++filled;
-        }
-    }
+    if (events)
+        fillEventCodes(target, notes.eventFilter);
     progress.setPosition(first);
     target.gridLoaded();
 }

@@ -396,13 +396,10 @@ void TableRows::addHoursWithoutRecords()
         totals[tablecolumn::Tu] += 24.0 - told;
 }
 
-void TableRows::AddDailyRec(const QDate &date)
+void TableRows::dailyAmountCells(TypedCell *cell) const
 {
     const auto &ct = row_.day.totals;
     const auto &running = session_.state.ColumnRunningValues2;
-    TypedCell *cell = writer_.newRow();
-    typed::date(cell[tablecolumn::Date], date);
-    typed::text(cell[tablecolumn::Time], TextForm::DayEnd);
     // A column none of the day's records gave an amount of (a damaged or invalid one)
     // shows none, not a measured 0; the differences need both of their columns.
     auto noAmount = [this](int col) {
@@ -426,6 +423,33 @@ void TableRows::AddDailyRec(const QDate &date)
             typed::growth(cell[c], forms_.decimals4, ct[c], forms_.decimals4, running[c]);
         }
     }
+}
+
+unsigned TableRows::dayMarks() const
+{
+    const auto &ct = row_.day.totals;
+    unsigned marks = 0;
+    if (ct[tablecolumn::Tu] > 0.005)
+        marks |= PowerMark;
+    if (ct[tablecolumn::Te] > 0.005)
+        marks |= FailureMark;
+    if (ct[tablecolumn::Tdt] > 0.005)
+        marks |= TemperatureMark;
+    if (ct[tablecolumn::Tgd] > 0.005 || ct[tablecolumn::Tgu] > 0.005)
+        marks |= FlowMark;
+    if (ct[tablecolumn::Tpt] > 0.005)
+        marks |= EmptyPipeMark;
+    return marks;
+}
+
+void TableRows::AddDailyRec(const QDate &date)
+{
+    const auto &ct = row_.day.totals;
+    const auto &running = session_.state.ColumnRunningValues2;
+    TypedCell *cell = writer_.newRow();
+    typed::date(cell[tablecolumn::Date], date);
+    typed::text(cell[tablecolumn::Time], TextForm::DayEnd);
+    dailyAmountCells(cell);
     const DayMeans m = dayMeans();
     typed::number(cell[tablecolumn::T1], forms_.decimals1, m.t1);
     typed::number(cell[tablecolumn::T2], forms_.decimals1, m.t2);
@@ -449,19 +473,9 @@ void TableRows::AddDailyRec(const QDate &date)
     bool missing = !row_.amountReadings && ct[tablecolumn::Tp] == 0.0 && !tpUnknown;
     if (row_.table.dayOfHours)
         addHoursWithoutRecords();
-    unsigned marks = 0;
-    if (ct[tablecolumn::Tu] > 0.005)
-        marks |= PowerMark;
-    if (ct[tablecolumn::Te] > 0.005)
-        marks |= FailureMark;
-    if (ct[tablecolumn::Tdt] > 0.005)
-        marks |= TemperatureMark;
-    if (ct[tablecolumn::Tgd] > 0.005 || ct[tablecolumn::Tgu] > 0.005)
-        marks |= FlowMark;
-    if (ct[tablecolumn::Tpt] > 0.005)
-        marks |= EmptyPipeMark;
-    if (ct[tablecolumn::Te] > 0.005 || ct[tablecolumn::Tdt] > 0.005 || ct[tablecolumn::Tgd] > 0.005
-        || ct[tablecolumn::Tgu] > 0.005 || ct[tablecolumn::Tpt] > 0.005)
+    const unsigned marks = dayMarks();
+    // A day with a fault of the meter's own keeps its row.
+    if ((marks & ~unsigned(PowerMark)) != 0)
         missing = false;
     typed::text(cell[tablecolumn::Faults], TextForm::Marks, marks);
     for (int c = tablecolumn::Tu; c < tablecolumn::Count; ++c)

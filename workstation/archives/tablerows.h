@@ -111,6 +111,10 @@ private:
     void resetDaySums();
     // A day of hourly records: the hours none of them tells go to its power-off time.
     void addHoursWithoutRecords();
+    // The daily row's cells of Q to V2'-V1' from the day's sums.
+    void dailyAmountCells(TypedCell *cell) const;
+    // The marks of the day's time counters (П, Ф, Т, Р, О).
+    unsigned dayMarks() const;
     void endRow() { writer_.endRow(); }
 
     DecodingSession &session_;

@@ -266,9 +266,9 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
     rowKind_ = total ? 1 : 0;
     bool recordRow = false;
     if (Values) {
-        recordRow = row[0].decision != CellDecision::Filler && !total;
+        recordRow = row[tablecolumn::Date].decision != CellDecision::Filler && !total;
         // The operating time's count starts again with a new year.
-        const int year = count > 0 ? yearOf(row[0]) : -1;
+        const int year = count > tablecolumn::Date ? yearOf(row[tablecolumn::Date]) : -1;
         if (year >= 0 && year_ >= 0 && year != year_)
             countShown_ = false;
         if (year >= 0)

@@ -475,6 +475,60 @@ double dayHours(const GridCells &grid, int first, int last)
     return double(hundredths) / 100.0;
 }
 
+// The places in [first, last] where a count starts again, in order, each dated; a
+// daily period's new year is one whatever starts again there.
+std::vector<CountChange> countChanges(const GridCells &grid, int first, int last, const CountRules &rules,
+                                      const std::vector<int> &newYears,
+                                      const std::array<ColumnRules, kCounts> &columns, bool daysOwnHours)
+{
+    // The changes' rows, and whether its new counts start at the row's end.
+    std::vector<std::pair<int, bool>> changeRows;
+    for (int row : newYears)
+        changeRows.emplace_back(row, false);
+    for (size_t i = 0; i < kCounts; ++i) {
+        if ((daysOwnHours && kCountColumns[i] == col::Tp) || rules.amountRows)
+            continue;
+        std::vector<std::pair<int, bool>> rows;
+        ColumnWalk(grid, columns[i], rules, newYears).findChanges(first, last, rows);
+        for (const auto &[row, atEnd] : rows) {
+            const auto known = std::find_if(changeRows.begin(), changeRows.end(), [row](auto &c) { return c.first == row; });
+            if (known == changeRows.end())
+                changeRows.emplace_back(row, atEnd);
+            else
+                known->second = known->second || atEnd;
+        }
+    }
+    std::sort(changeRows.begin(), changeRows.end());
+    std::vector<CountChange> changes;
+    for (const auto &[row, atEnd] : changeRows) {
+        CountChange change;
+        change.row = row;
+        change.newYear = std::find(newYears.begin(), newYears.end(), row) != newYears.end();
+        dateChange(grid, change, atEnd, rules.kind);
+        changes.push_back(change);
+    }
+    return changes;
+}
+
+// The operating time of a first row that counts from before the period (a damaged
+// record just before it) starts at its reading less its hours inside the period.
+void startAtTheFirstRowsHours(const GridCells &grid, ReadingsBlock &block, const CountRules &rules,
+                              const std::vector<RunningReadings> &running)
+{
+    const size_t tp = size_t(CountIndex(col::Tp));
+    const auto &limit = rules.firstRowHours;
+    if (!limit || limit->row < block.first || limit->row > block.last)
+        return;
+    const CellValue v = CellValueAt(grid, Cell{limit->row, col::Tp});
+    const ShownReading end = rules.amountRows && tp < running.size() ? running[tp].atEnd(limit->row)
+                             : v.hasReading ? ShownReading{true, v.reading, std::max(0, v.readingDecimals), true}
+                                            : ShownReading{};
+    if (v.isNumber() && end.known) {
+        block.start[tp] = end;
+        block.start[tp].value -= limit->hours;
+    }
+}
+
 ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int totalsRow, const CountRules &rules,
                            const std::vector<RunningReadings> &running)
 {
@@ -495,34 +549,11 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
     // are the meter's (not a running sum of the rows' hours).
     const bool daysOwnHours = rules.kind == ReportKind::Hourly && !rules.amountRows;
     std::array<ColumnRules, kCounts> columns;
-    // The changes' rows, and whether its new counts start at the row's end; a daily
-    // period's new year is one whatever starts again.
-    std::vector<std::pair<int, bool>> changeRows;
-    for (int row : newYears)
-        changeRows.emplace_back(row, false);
     for (size_t i = 0; i < kCounts; ++i) {
         columns[i] = ColumnRules{kCountColumns[i], rules.amountRows, 0};
         columns[i].columnDecimals = readingDecimalsOf(grid, first - 1, last, kCountColumns[i]);
-        if ((daysOwnHours && kCountColumns[i] == col::Tp) || rules.amountRows)
-            continue;
-        std::vector<std::pair<int, bool>> rows;
-        ColumnWalk(grid, columns[i], rules, newYears).findChanges(first, last, rows);
-        for (const auto &[row, atEnd] : rows) {
-            const auto known = std::find_if(changeRows.begin(), changeRows.end(), [row](auto &c) { return c.first == row; });
-            if (known == changeRows.end())
-                changeRows.emplace_back(row, atEnd);
-            else
-                known->second = known->second || atEnd;
-        }
     }
-    std::sort(changeRows.begin(), changeRows.end());
-    for (const auto &[row, atEnd] : changeRows) {
-        CountChange change;
-        change.row = row;
-        change.newYear = std::find(newYears.begin(), newYears.end(), row) != newYears.end();
-        dateChange(grid, change, atEnd, rules.kind);
-        block.changes.push_back(change);
-    }
+    block.changes = countChanges(grid, first, last, rules, newYears, columns, daysOwnHours);
     int firstData = first;
     while (firstData <= lastData && IsSummaryRow(grid, firstData))
         ++firstData;
@@ -557,19 +588,8 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
             block.start[i].known = block.end[i].known = true;
             block.start[i].value = block.end[i].value = 0.0;
         }
-    // The operating time of a first row that counts from before the period (a damaged
-    // record just before it) starts at its reading less its hours inside the period.
-    const size_t tp = size_t(CountIndex(col::Tp));
-    if (const auto &limit = rules.firstRowHours; limit && limit->row >= first && limit->row <= last && !daysOwnHours) {
-        const CellValue v = CellValueAt(grid, Cell{limit->row, col::Tp});
-        const ShownReading end = rules.amountRows && tp < running.size() ? running[tp].atEnd(limit->row)
-                                 : v.hasReading ? ShownReading{true, v.reading, std::max(0, v.readingDecimals), true}
-                                                : ShownReading{};
-        if (v.isNumber() && end.known) {
-            block.start[tp] = end;
-            block.start[tp].value -= limit->hours;
-        }
-    }
+    if (!daysOwnHours)
+        startAtTheFirstRowsHours(grid, block, rules, running);
     return block;
 }
 

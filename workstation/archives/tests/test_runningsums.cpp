@@ -138,8 +138,9 @@ TEST(RunningSums, EveryReadingIsTheOneBeforePlusTheAmountAsPrinted)
                     continue;
                 }
                 ASSERT_TRUE(u.amount && u.reading) << bytes.toStdString();
-                if (before[c])
+                if (before[c]) {
                     EXPECT_EQ(*u.reading, *before[c] + *u.amount) << bytes.toStdString();
+                }
                 before[c] = u.reading;
                 sums[c] += *u.amount;
                 if (kind == 0 && time == QStringLiteral("24:00"))

@@ -262,11 +262,13 @@ void expectBlockReadsAsTheTable(const ReportGrid &g, const BlockReadings &readin
     if (readings.rows.size() != 2)
         return;
     const QString end = tableReadingAt(g, last, kCounted[i].column);
-    if (numberOf(end))
+    if (numberOf(end)) {
         EXPECT_EQ(readings.rows.front()[i].trimmed().toStdString(), end.toStdString()) << name << " end against the table";
+    }
     const QString start = tableReadingAt(g, first - 1, kCounted[i].column);
-    if (i != kTpCount && first > 3 && numberOf(start))
+    if (i != kTpCount && first > 3 && numberOf(start)) {
         EXPECT_EQ(readings.rows.back()[i].trimmed().toStdString(), start.toStdString()) << name << " start against the table";
+    }
 }
 
 // The readings blocks: each one's "Итого" is the table's, it shows every place where a
