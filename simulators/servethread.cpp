@@ -112,8 +112,10 @@ int ServeThread::waitForInputUntil(std::vector<pollfd> &fds, qint64 dueTick, qui
         std::lock_guard<std::mutex> lock(gate_);
         waiting_ = true;
         watched_ = fds;
+        dueTick_ = dueTick;
+        dueEra_ = era;
     }
-    markDue(dueTick, era);
+    gateChanged_.notify_all();
     fds.push_back({wakeFd(), POLLIN, 0});
     // The clock moves (or is replaced) on the test's thread: looked at between short
     // real-time polls, never kept, so a clock set meanwhile is the one looked at.
@@ -151,23 +153,15 @@ bool ServeThread::pause(int ms)
         } while (r < 0 && errno == EINTR);
         return !stopping();
     }
-    markDue(start.tickMs + ms, start.era);
     std::unique_lock<std::mutex> lock(gate_);
+    dueTick_ = start.tickMs + ms;
+    dueEra_ = start.era;
+    gateChanged_.notify_all();
     // The clock moves on the test's thread; a settle that sees the tick reached wakes us.
     while (!stopping() && beforeDue())
         gateChanged_.wait_for(lock, GateRecheck);
     dueTick_ = -1;
     return !stopping();
-}
-
-void ServeThread::markDue(qint64 dueTick, quint64 era)
-{
-    {
-        std::lock_guard<std::mutex> lock(gate_);
-        dueTick_ = dueTick;
-        dueEra_ = era;
-    }
-    gateChanged_.notify_all();
 }
 
 bool ServeThread::beforeDue() const

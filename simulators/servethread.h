@@ -55,9 +55,7 @@ public:
 private:
     void closePipe();
     bool settled() const;   // under gate_
-    // Marks a pause or wait until `dueTick` of the clock of `era` for settle().
-    void markDue(qint64 dueTick, quint64 era);
-    // Still short of the due tick on the same manual clock.
+    // Still short of the due tick on the same manual clock (dueTick_ set by this thread).
     bool beforeDue() const;
 
     std::thread thread_;
