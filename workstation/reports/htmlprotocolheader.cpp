@@ -43,8 +43,7 @@ void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QM
     const int system = checked < kHeatSystemRows ? checked + 1 : 1;
     header[1] = protocolMonthText(from);
     header[2] = QStringLiteral("Месячная");
-    // The period's first day: where its start readings were taken.
-    header[3] = longDate(dateOf(w.periodStartText()));
+    header[3] = longDate(from);
     header[4] = longDate(dateOf(w.periodToText()));
     header[5] = g.cell(Cell{7, settingcolumn::Value});
     header[6] = g.cell(Cell{1, settingcolumn::Value});

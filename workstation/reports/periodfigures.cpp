@@ -179,8 +179,7 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
     PeriodFigures f;
     const bool hourly = counts.kind == ReportKind::Hourly;
     if (!hourly)
-        f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows,
-                                             DailyReadingsStartDay(grid, first, counts.kind, counts.amountRows));
+        f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows);
     rules.firstRowHours = f.firstRowHours;
     counts.firstRowHours = f.firstRowHours;
     f.readings = ComputePeriodReadings(grid, first, last, counts);

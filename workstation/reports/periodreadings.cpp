@@ -291,14 +291,6 @@ QDateTime rowEnd(const GridCells &grid, int row)
     return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(3600LL * (time.contains(QLatin1Char(':')) ? hour : 24));
 }
 
-// The data row at or after `row` (none past the grid).
-int dataRowFrom(const GridCells &grid, int row)
-{
-    while (row < grid.rowCount() && IsSummaryRow(grid, row))
-        ++row;
-    return row < grid.rowCount() ? row : -1;
-}
-
 // An hourly day's start and end name the instants their readings were taken at: where
 // the rows at the day's edge hold none (an hour's record missing or damaged), the
 // reading is an earlier hour's, and the block names that hour's end, not the day's
@@ -571,9 +563,6 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
         --lastData;
     block.startDate = grid.cell(Cell{first, col::Date});
     block.startTime = QStringLiteral("0:00");
-    // A daily period starts where its start readings were taken.
-    if (const QDate from = DailyReadingsStartDay(grid, first, rules.kind, rules.amountRows); from.isValid())
-        block.startDate = from.toString(QStringLiteral("dd.MM.yy"));
     block.endDate = grid.cell(Cell{lastData, col::Date});
     block.endTime = grid.cell(Cell{lastData, col::Time});
     const std::vector<int> newYears =
@@ -627,31 +616,6 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
 }
 
 } // namespace
-
-QDate DailyReadingsStartDay(const GridCells &grid, int first, ReportKind kind, bool amountRows)
-{
-    if (kind != ReportKind::Daily || amountRows || first < kFirstDataRow)
-        return {};
-    const int firstData = dataRowFrom(grid, first);
-    const int before = firstData < 0 ? -1 : dataRowBefore(grid, firstData);
-    QDate firstDay;
-    if (before < 0 || !numfmt::parseDate(grid.cell(Cell{firstData, col::Date}), firstDay))
-        return {};
-    // The readings of the first integrator the row before tells, held by that row.
-    for (int column : kCountColumns) {
-        const ColumnRules c{column, false, readingDecimalsOf(grid, before, firstData, column)};
-        int held = -1;
-        if (column == col::Tp || !readingAtEnd(grid, before, c, &held).known)
-            continue;
-        // A day's row ends with its day, whatever time a clock set back gave it.
-        QDate heldDay;
-        if (held != before || !numfmt::parseDate(grid.cell(Cell{held, col::Date}), heldDay)
-            || heldDay.addDays(1) >= firstDay)
-            return {};
-        return heldDay.addDays(1);
-    }
-    return {};
-}
 
 std::vector<ReadingsBlock> ComputePeriodReadings(const GridCells &grid, int first, int last, const CountRules &rules)
 {

@@ -21,7 +21,6 @@
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/tablevalues.h"
 
-#include <QDate>
 #include <QString>
 #include <array>
 #include <optional>
@@ -95,13 +94,6 @@ struct ReadingsBlock {
     // c: one of them starts again there, or a new year begins inside the block.
     bool startsAgain(const CountChange &c, const std::array<bool, kCounts> &shown) const;
 };
-
-// The day a daily period of readings starts at, where its start readings (the row
-// before its first row `first`) were taken before the day of that row: days between
-// have no row of their own (damaged dates), and the first row counts their growth and
-// hours. Its 0:00 is the start readings' instant; an invalid date where the period
-// starts on its first row's day, or no row lies before it, or rows lie between.
-QDate DailyReadingsStartDay(const GridCells &grid, int first, ReportKind kind, bool amountRows);
 
 // The blocks of a period's rows first..last: one for a daily, monthly or yearly period
 // (its totals row the grid's last), one a day for an hourly one (each closed by its

@@ -289,9 +289,7 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
 {
     ReferencePlaceholders p;
     QDateTime start;
-    // A daily period starts where its start readings were taken (PeriodRows::startDay).
-    const QString from = w.periodStartText();
-    numfmt::parseDateTime(from, start);
+    numfmt::parseDateTime(w.periodFromText(), start);
     p.texts = QStringList{"{месяц}", "{год}", "{НРП}", "{ОРП}", "{счетчик}", "{номер}", "{м.куб.}", "{тонн}",
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
@@ -301,11 +299,11 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
     numfmt::parseDateTime(w.periodToText(), end);
     if (start.isValid() && end.isValid()
         && (start.date().month() != end.date().month() || start.date().year() != end.date().year()))
-        p.spanTitle = QStringLiteral("период с ") + dateText(from) + QStringLiteral(" по ")
+        p.spanTitle = QStringLiteral("период с ") + dateText(w.periodFromText()) + QStringLiteral(" по ")
                       + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),
                            start.isValid() ? QString::number(start.date().year()) : QString(),
-                           dateText(from),
+                           dateText(w.periodFromText()),
                            dateText(w.periodToText()),
                            w.meterTypeText(),
                            w.meterNumberText(),

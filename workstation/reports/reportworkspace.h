@@ -77,9 +77,6 @@ struct PeriodRows {
     int lastHourly = -1;        // hourly: the last row whose faults cell begins with a blank
     QString lastHourlyDate;     // and its date
     bool yearChange = false;    // daily: the period runs from one year into the next
-    // Daily: the day whose 0:00 the period's start readings were taken at, where it lies
-    // before the day the boxes name (damaged dates or readings before it); else empty.
-    QString startDay;
 };
 
 // Which statement the next report run builds.
@@ -119,9 +116,6 @@ public:
     const DropDownBox &box(BoxId id) const { return boxes_[size_t(int(id) - 1)]; }
     QString periodFromText() const { return box(BoxId::PeriodFrom).text(); }
     QString periodToText() const { return box(BoxId::PeriodTo).text(); }
-    // The day the period's documents name as its start: where its start readings were
-    // taken (PeriodRows::startDay), else the box's.
-    QString periodStartText() const { return period_.startDay.isEmpty() ? periodFromText() : period_.startDay; }
     const ControlStates &controls() const { return controls_; }
     void setControlText(ControlId id, const QString &text);
     void setControlVisible(ControlId id, bool visible);
@@ -266,7 +260,6 @@ public:
     void ReadConfig();
     void ReadConfigSpr();
     void GetBegEndInd();
-    void startWhereTheReadingsWereTaken();
     QString text(ControlId id) const { return controls_.get(id).text; }
     // Item `index` of a box selected; none when out of range.
     void selectBoxItem(BoxId id, int index);

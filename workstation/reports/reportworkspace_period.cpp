@@ -92,7 +92,6 @@ void ReportWorkspace::GetBegEndInd()
     period_.begin = -1;
     period_.end = -1;
     period_.lastHourlyDate.clear();
-    period_.startDay.clear();
     if (from.isEmpty() || to.isEmpty())
         return;
     const ReportGrid &g = reportGrid();
@@ -132,20 +131,10 @@ void ReportWorkspace::GetBegEndInd()
     }
 }
 
-// A daily period whose first row counts from readings taken before its first day (the
-// days between without a row of their own) is named from there, so no heat is billed
-// outside the period it names.
-void ReportWorkspace::startWhereTheReadingsWereTaken()
-{
-    const QDate from = DailyReadingsStartDay(reportGrid(), period_.begin, kind(), dumpFacts().amountRows);
-    period_.startDay = from.isValid() ? from.toString(QStringLiteral("dd.MM.yy")) : QString();
-}
-
 void ReportWorkspace::setPeriodRows(int begin, int end)
 {
     period_.begin = begin;
     period_.end = end;
-    period_.startDay.clear();
 }
 
 void ReportWorkspace::writeTotals()
@@ -233,7 +222,6 @@ int ReportWorkspace::runReport()
         return 2;
     if (period_.end < period_.begin)
         return 3;
-    startWhereTheReadingsWereTaken();
     setControlEnabled(control::kToolBar, false);
     const int schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     schemes_.SchemeCodeText(schemeCode);

@@ -395,11 +395,6 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
 {
     const HtmlProtocolData data = htmlProtocolData(w, service.form.records);
     ASSERT_FALSE(data.Records.StatementRows.isEmpty()) << "no protocol rows";
-    // Its first day is the one whose 0:00 the readings block starts at.
-    const BlockReadings shown = readingsOf(block);
-    if (!shown.rows.empty())
-        EXPECT_EQ(data.ReportHeaderMap.value(3).toStdString(), longDate(shown.dates.back()).toStdString())
-            << "the protocol's first day";
     const StatementRowMap &sum = data.Records.StatementRows.last();
     const ReportGrid &g = w.grid(GridId::Report);
     const BlockReadings readings = readingsOf(block);
@@ -492,10 +487,6 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
     const ReferencePlaceholders placeholders = referencePlaceholders(w, {code});
     FillReferenceWorkbook(w, book, placeholders, 9, 5);
     const BlockReadings readings = readingsOf(block);
-    // "Показания на" the day whose 0:00 the readings block starts at.
-    if (!readings.rows.empty())
-        EXPECT_EQ(book.fromExcelCell(Cell{1, 3}).toStdString(), longDate(readings.dates.back()).toStdString())
-            << "the workbook's start";
     bool restart = false;
     const struct {
         int row, column;

@@ -1013,16 +1013,12 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     ++failing[where];
                     continue;
                 }
-                const auto [asked, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
-                // The period the documents name starts where its start readings were
-                // taken (days spoilt before its first row), its hours from there.
-                const qint64 start = periodSpan(kind, w.periodStartText(), w.periodToText(), amountRecords).first;
-                EXPECT_LE(start, asked);
+                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
                 // A record of amounts of a few-record section whose damaged date the
                 // chain keeps, dated the 1st, holds the month before.
                 const qint64 earlier = amountRecords && tooShortToTell && !c.touched.empty() ? 31 * 86400000LL : 0;
                 if (!draw.documentsOnly) {
-                    EXPECT_GE(asked, healthyStart - earlier);
+                    EXPECT_GE(start, healthyStart - earlier);
                     EXPECT_LE(end, healthyEnd);
                 }
                 const ReportGrid &g = w.grid(GridId::Report);
@@ -1487,9 +1483,7 @@ TEST_F(RandomDamage, ManyDamagedDatesKeepTheHoursWithinThePeriod)
                 w.selectPeriodDate(BoxId::PeriodFrom, 1, from);
                 w.selectPeriodDate(BoxId::PeriodTo, -1, to);
                 ASSERT_EQ(w.runReport(), 0);
-                // The hours of the period the documents name (from where its start
-                // readings were taken).
-                const double hours = double(parseDay(w.periodStartText()).daysTo(parseDay(w.periodToText())) + 1) * 24.0;
+                const double hours = double(parseDay(w.periodFromText()).daysTo(parseDay(w.periodToText())) + 1) * 24.0;
                 const ReportGrid &g = w.grid(GridId::Report);
                 double tp = 0;
                 for (int r = w.period().begin; r < g.rowCount(); ++r)
@@ -1568,9 +1562,7 @@ TEST_F(RandomDamage, AMonthsStatementHoldsOnlyItsRowsWhateverItsFirstDaysDamage)
                 ASSERT_EQ(w.runReport(), 0);
                 const QDate a = parseDay(w.periodFromText()), b = parseDay(w.periodToText());
                 EXPECT_GE(a, periodFrom);
-                // The hours of the period the documents name: from where its start
-                // readings were taken, the days spoilt before its first row too.
-                const double hours = double(parseDay(w.periodStartText()).daysTo(b) + 1) * 24.0;
+                const double hours = double(a.daysTo(b) + 1) * 24.0;
                 const ReportGrid &g = w.grid(GridId::Report);
                 double tp = 0;
                 QDate previous;

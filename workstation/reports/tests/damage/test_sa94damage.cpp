@@ -8,7 +8,6 @@
 // period.
 #include <cstddef>
 
-#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <cmath>
@@ -57,38 +56,6 @@ const std::vector<Damage> &damages()
 
 class Sa94DamagedStatements : public DumpStatements {
 protected:
-    // The daily records of `first` to `last` of `d` spoilt by the damage named `spoil`.
-    static void spoilDays(DumpEditor &d, const QDate &first, const QDate &last, const char *spoil)
-    {
-        for (QDate day = first; first.isValid() && day <= last; day = day.addDays(1)) {
-            const int at = d.find(1, day.day(), day.month(), day.year() % 100);
-            ASSERT_GE(at, 0);
-            for (const Damage &damage : damages())
-                if (damage.name == std::string(spoil))
-                    damage.apply(d, at, at);
-        }
-    }
-    // The daily statement of `dump` from `from` to `to` as the operator picks them with
-    // the calendar buttons: the report run's result.
-    int statementPicked(const QByteArray &dump, const QDate &from, const QDate &to)
-    {
-        struct CalendarHost : NoReportWindow {
-            QDate picked;
-            std::optional<QDate> pickDate(BoxId, const QDate &, const QDate &, const QDate &) override { return picked; }
-        };
-        decode(dump, kSa94Name, ReportKind::Daily);
-        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
-        CalendarHost host;
-        w.setHost(&host);
-        host.picked = from;
-        w.pickPeriodDate(BoxId::PeriodFrom);
-        host.picked = to;
-        w.pickPeriodDate(BoxId::PeriodTo);
-        const int result = w.runReport();
-        w.setHost(nullptr);
-        return result;
-    }
-
     Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
     {
         decode(dump, kSa94Name, kind);
@@ -127,8 +94,8 @@ TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
 // One damaged daily record, inside December 2021, on its first day and on its last;
 // one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the
 // undamaged dump's, less the growth of the damaged readings of the period's last record
-// (the period ends at the last good ones); a damaged first day's go to the next row (the
-// period starts where its start readings were taken). Every row of the period once, none outside it; the time
+// (the period ends at the last good ones) and the hours of a damaged first day (the
+// period starts after it). Every row of the period once, none outside it; the time
 // balance no longer.
 TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
 {
@@ -171,9 +138,10 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
             QStringList once = f.rows;
             EXPECT_EQ(once.removeDuplicates(), 0);
             for (size_t c = 0; c < 6; ++c) {
-                // A damaged date on the period's first day leaves the period's start at the
-                // reading before it: the next day's row counts both days, hours too.
-                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.ownHours && c == 5 && damage.damaged.count(5));
+                // A damaged date on the period's first day starts the period a day later,
+                // whose first row counts only its own day's hours.
+                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5)
+                    || (p.ownHours && c == 5 && damage.damaged.count(5));
                 const double growth = !lost ? 0.0
                     : p.ownHours && c == 5
                         ? double(clean.floatAt(at + kFields[c]))
@@ -298,12 +266,10 @@ TEST_F(Sa94DamagedStatements, TheOperatingTimesSumRunsOnIntoTheNewYear)
 }
 
 // A daily record with a damaged date just before December 2021: the month's first row
-// counts the growth of two days, the damaged day's and its own, hours too, so the
-// statement names its period from the damaged day, where its start readings were taken
-// ("с 30.11.21"; it named 01.12.21 and billed 30.11's heat in it). Table and readings
-// block: Q the undamaged month's and the damaged day's; Tp 744 + 24 hours; the time
-// balance the undamaged month's and a day.
-TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodStartsItWhereItsReadingsWereTaken)
+// counts the growth of two days, the damaged day's and its own, but of the hours only
+// its own day's. Table and readings block: Q the undamaged month's and the damaged day's;
+// Tp the month's 744 hours; the time balance no longer than the undamaged month's.
+TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodCountsOnlyThePeriodsHours)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -321,12 +287,11 @@ TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodStartsItWhereItsReadings
         damage.apply(d, at, at + 512);
         const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
         EXPECT_EQ(f.rows, base.rows);
-        EXPECT_TRUE(title().contains(QStringLiteral("за период с 30.11.21 по 31.12.21"))) << title().toStdString();
         EXPECT_NEAR(f.table[0], base.table[0] + dayQ, 0.001);
         EXPECT_NEAR(f.readings[0], f.table[0], 0.001);
-        EXPECT_EQ(f.table[5], 768.0);
-        EXPECT_EQ(f.readings[5], 768.0);
-        EXPECT_EQ(f.hours, base.hours + 24.0);
+        EXPECT_EQ(f.table[5], 744.0);
+        EXPECT_EQ(f.readings[5], 744.0);
+        EXPECT_LE(f.hours, base.hours);
     }
 }
 
@@ -376,10 +341,15 @@ TEST_F(Sa94DamagedStatements, TheTablesFirstMonthAfterDamagedOldestRecordsCounts
 
 // The operator asks for 01.03.22 to 13.03.22 with the calendar buttons, in a year whose
 // daily records before that are spoilt: the statement prints only rows of those days,
-// none of February, and bills no more hours than the days of the period it names hold
-// (from where its start readings were taken), however the dates before the period lie.
+// none of February, and bills no more hours than the days hold, however the dates
+// before the period lie. (A spoilt 1 March moves the period's start to 2 March, whose
+// row counts both days' growth but only its own day's hours.)
 TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDatesBeforeIt)
 {
+    struct CalendarHost : NoReportWindow {
+        QDate picked;
+        std::optional<QDate> pickDate(BoxId, const QDate &, const QDate &, const QDate &) override { return picked; }
+    };
     const struct {
         const char *name;
         QDate firstSpoilt, lastSpoilt;
@@ -395,8 +365,23 @@ TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDates
         for (const char *spoil : {"day 32", "all 0xFF"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + spoil);
             DumpEditor d{healthy};
-            spoilDays(d, c.firstSpoilt, c.lastSpoilt, spoil);
-            ASSERT_EQ(statementPicked(d.bytes, from, to), 0);
+            for (QDate day = c.firstSpoilt; day <= c.lastSpoilt; day = day.addDays(1)) {
+                const int at = d.find(1, day.day(), day.month(), day.year() % 100);
+                ASSERT_GE(at, 0);
+                for (const Damage &damage : damages())
+                    if (damage.name == std::string(spoil))
+                        damage.apply(d, at, at);
+            }
+            decode(d.bytes, kSa94Name, ReportKind::Daily);
+            showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+            CalendarHost host;
+            w.setHost(&host);
+            host.picked = from;
+            w.pickPeriodDate(BoxId::PeriodFrom);
+            host.picked = to;
+            w.pickPeriodDate(BoxId::PeriodTo);
+            ASSERT_EQ(w.runReport(), 0);
+            w.setHost(nullptr);
             const Figures f = statementFigures(ReportKind::Daily);
             ASSERT_FALSE(f.rows.isEmpty());
             for (const QString &row : f.rows) {
@@ -405,68 +390,9 @@ TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDates
             }
             const QDate first = QDate::fromString(w.periodFromText(), QStringLiteral("dd.MM.yy")).addYears(100);
             EXPECT_GE(first, from) << title().toStdString();
-            // The hours of the period the statement names: from where its start readings
-            // were taken.
-            const QDate named = QDate::fromString(w.periodStartText(), QStringLiteral("dd.MM.yy")).addYears(100);
-            EXPECT_LE(named, first);
-            const double hours = 24.0 * double(named.daysTo(to) + 1);
+            const double hours = 24.0 * double(first.daysTo(to) + 1);
             EXPECT_LE(f.table[5], hours);
             EXPECT_LE(f.hours, hours);
-        }
-    }
-}
-
-// A daily period's first row that counts from readings taken before the period's first
-// day (the days between spoilt) bills those days' heat: the statement names the period
-// from the day its start readings were taken at, labels them with that instant, and
-// bills that period's hours, in every document. Asked for 01.03.22 to 13.03.22:
-// with 28.02 spoilt it printed "с 01.03.22" and "01.03.22 0:00 2409,740" (27.02's
-// reading) over a first row of two days' heat; with 01.03 spoilt "с 02.03.22" over a
-// first row holding 01.03's heat. It prints what the undamaged dump's statement of the
-// period it names prints.
-TEST_F(Sa94DamagedStatements, ADailyPeriodStartsWhereItsStartReadingsWereTaken)
-{
-    const struct {
-        const char *name;
-        QDate firstSpoilt, lastSpoilt;   // none: invalid
-        const char *from;                // the period the statement names from
-        const char *start;               // its readings block's start: date, time and Q
-        double hours;                    // the hours of the period it names
-    } cases[] = {
-        {"undamaged", QDate(), QDate(), "01.03.22", "01.03.22 | 0:00 | 2417,109", 312},
-        {"28 February", QDate(2022, 2, 28), QDate(2022, 2, 28), "28.02.22", "28.02.22 | 0:00 | 2409,740", 336},
-        {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1), "01.03.22", "01.03.22 | 0:00 | 2417,109", 312},
-        {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28), "22.02.22", "22.02.22 | 0:00 | 2364,799", 480},
-        {"the week before and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1), "22.02.22", "22.02.22 | 0:00 | 2364,799", 480},
-    };
-    const QByteArray healthy = sa94YearDump();
-    ASSERT_FALSE(healthy.isEmpty());
-    const auto prefix = [](const QString &row) {
-        return row.split(QStringLiteral(" | ")).mid(0, 3).join(QStringLiteral(" | ")).toStdString();
-    };
-    for (const auto &c : cases) {
-        // What the undamaged dump prints for the period the statement names.
-        const Figures base = figures(healthy, ReportKind::Daily, QString::fromUtf8(c.from), QStringLiteral("13.03.22"));
-        for (const char *spoil : {"day 32", "all 0xFF"}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + spoil);
-            DumpEditor d{healthy};
-            spoilDays(d, c.firstSpoilt, c.lastSpoilt, spoil);
-            ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 3, 1), QDate(2022, 3, 13)), 0);
-            EXPECT_TRUE(title().contains(QStringLiteral("за период с ") + QString::fromUtf8(c.from) + QStringLiteral(" по 13.03.22")))
-                << title().toStdString();
-            const Figures f = statementFigures(ReportKind::Daily);
-            const QStringList rows = readingsRows();
-            EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.start) << rows.join('\n').toStdString();
-            // A row over two days loses the spoilt day's fault hours ("Ф"), which its
-            // record does not hold: the balance may fall short, never over.
-            EXPECT_LE(f.hours, c.hours);
-            EXPECT_GE(f.hours, c.hours - 6.0);
-            EXPECT_EQ(base.hours, c.hours);
-            EXPECT_EQ(f.table, base.table);
-            EXPECT_EQ(f.readings, base.readings);
-            const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
-            EXPECT_GT(checks.protocol, 0);
-            EXPECT_GT(checks.workbook, 0);
         }
     }
 }
