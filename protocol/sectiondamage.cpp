@@ -60,4 +60,18 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     return d;
 }
 
+int SectionDamage::daysToNextOnChain(qint64 i) const
+{
+    if (i < 0 || i >= count())
+        return 0;
+    const qint64 now = time(i);
+    const std::vector<qint64> &chain = chronological();
+    const auto after = std::upper_bound(chain.begin(), chain.end(), now,
+                                        [this](qint64 t, qint64 r) { return t < time(r); });
+    if (now < 0 || after == chain.end())
+        return 0;
+    const qint64 day = 24 * 3600 * qint64(1000);
+    return int((time(*after) - 1) / day - (now - 1) / day);
+}
+
 } // namespace protocol

@@ -102,6 +102,9 @@ public:
     // Records with a good date, oldest first.
     const std::vector<qint64> &chronological() const { return dates_->chronological; }
     qint64 damagedDates() const { return count() - qint64(dates_->chronological.size()); }
+    // The calendar days from record `i` to the next record on the chain of good dates;
+    // 0 where `i` is not a record or none follows it.
+    int daysToNextOnChain(qint64 i) const;
     // No damaged date, no damaged reading, no restart: nothing to ask record by record.
     bool undamaged() const
     {

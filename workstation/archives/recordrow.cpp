@@ -595,16 +595,7 @@ void RowBuilder::operatingTime()
 int RowBuilder::daysToNextGoodRecord() const
 {
     const SectionDamage *d = r_.damage.decided;
-    if (!d || r_.damage.undamaged || r_.damage.recordIndex < 0 || r_.damage.recordIndex >= d->count())
-        return 0;
-    const qint64 now = d->time(r_.damage.recordIndex);
-    const std::vector<qint64> &chain = d->chronological();
-    const auto after = std::upper_bound(chain.begin(), chain.end(), now,
-                                        [d](qint64 t, qint64 i) { return t < d->time(i); });
-    if (now < 0 || after == chain.end())
-        return 0;
-    const qint64 day = 24 * 3600 * qint64(1000);
-    return int((d->time(*after) - 1) / day - (now - 1) / day);
+    return d && !r_.damage.undamaged ? d->daysToNextOnChain(r_.damage.recordIndex) : 0;
 }
 
 // The intervals a row's operating time may cover: its own, and after rows or records
