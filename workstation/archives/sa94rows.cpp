@@ -54,7 +54,8 @@ public:
     {
     }
 
-    void build();
+    // The row; the hours it counts, operating and fault times.
+    float build();
 
 private:
     bool damaged(int column) const
@@ -71,7 +72,7 @@ private:
     void means();
     void temperatureDifference();
     float operatingTime();
-    void faultTimes(float tpRow);
+    float faultTimes(float tpRow);
     bool tpKnown_ = true;   // the row has a good operating time
 
     TypedCell *cells_;
@@ -81,7 +82,7 @@ private:
     const Sa94RowSettings &s_;
 };
 
-void Sa94Row::build()
+float Sa94Row::build()
 {
     typed::text(cells_[Date], TextForm::RecordDate, typed::recordBytes(buf_[0], buf_[1], buf_[2]));
     typed::text(cells_[Time], TextForm::RecordHour, typed::recordBytes(0, buf_[3], buf_[4]));
@@ -93,7 +94,7 @@ void Sa94Row::build()
     volumeBalances();
     means();
     const float tpRow = operatingTime();
-    faultTimes(tpRow);
+    return tpRow + faultTimes(tpRow);
 }
 
 // A reading and its increment since the last good one. An invalid or damaged reading
@@ -239,7 +240,7 @@ float Sa94Row::operatingTime()
 // НС and Tu, Te, Tdt, Tgd, Tgu, Tpt: what the period lacks of operating and fault
 // time is Te; a time of 0.005 hours or less counts as none. A row without a good
 // operating time lacks nothing: the next good reading counts its hours.
-void Sa94Row::faultTimes(float tpRow)
+float Sa94Row::faultTimes(float tpRow)
 {
     float tu = DecodeRecordFloat(buf_, TuAt);
     float tdt = DecodeRecordFloat(buf_, TdtAt);
@@ -260,12 +261,15 @@ void Sa94Row::faultTimes(float tpRow)
         marks |= FlowMark;
     typed::text(cells_[Faults], TextForm::Marks, marks);
     const float times[5] = {tu, te, tdt, tgd, tgu};
+    float counted = 0.0f;
     for (int i = 0; i < 5; ++i) {
         const float t = times[i] > Negligible ? times[i] : 0.0f;
         row_.day.totals[size_t(Tu + i)] += t;
         typed::number(cells_[Tu + i], f_.decimals4, t);
+        counted += t;
     }
     typed::number(cells_[Tpt], f_.decimals4, 0.0);
+    return counted;
 }
 
 } // namespace
@@ -280,10 +284,10 @@ std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
     return offsets;
 }
 
-void Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
-                   const Sa94RowSettings &settings)
+float Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
+                    const Sa94RowSettings &settings)
 {
-    Sa94Row(cells, buf, row, forms, settings).build();
+    return Sa94Row(cells, buf, row, forms, settings).build();
 }
 
 } // namespace archives

@@ -41,8 +41,9 @@ struct Sa94RowSettings {
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).
 std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
 
-// The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`).
-void Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
-                   const Sa94RowSettings &settings);
+// The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`);
+// the hours the row counts, its operating and fault times.
+float Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
+                    const Sa94RowSettings &settings);
 
 } // namespace archives

@@ -13,6 +13,7 @@
 #include "workstation/archives/sa94rows.h"
 #include "workstation/archives/tablerows.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <array>
 
@@ -45,6 +46,10 @@ struct Sa94Walk {
     double dayHours = 0;
     // Daily and coarser: the end of the last row, to the hour.
     qint64 lastRowEnd = -1;
+    // Daily: the hours the rows so far counted beyond the hours they stand for (a row
+    // holding a later day's readings, its date spoilt into another's), less those they
+    // fell short of (a row without a good operating time hands its hours on).
+    double hoursAhead = 0;
 
     // The date of the last row, worked out only when a total row needs it.
     QDate rowDate() const { return RecordDate(rowDay[0], rowDay[1], rowDay[2]); }
@@ -152,6 +157,19 @@ void Sa94Table::write()
     session_.progressHide();
 }
 
+// A day's row after whole days without a row of their own (dates spoilt) counts their
+// growth and hours too: it stands for their hours as well, so the hours its record
+// cannot tell show as faults ("Ф") and the balance holds. Only whole days: a row the
+// day before that ends early (its time spoilt) stands for its own day's part.
+double daysWithoutARow(qint64 previousRowEnd, qint64 end)
+{
+    constexpr qint64 hourMs = 3600000;
+    if (previousRowEnd < 0 || end <= previousRowEnd)
+        return 0.0;
+    const auto dayOf = [](qint64 rowEnd) { return QDateTime::fromMSecsSinceEpoch(rowEnd + hourMs - 1, Qt::UTC).date(); };
+    return double(std::max<qint64>(0, dayOf(previousRowEnd).daysTo(dayOf(end)) - 1));
+}
+
 // The row of `record`; in the hourly table, before the first row of a new day, the
 // total of the day before.
 void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record)
@@ -178,10 +196,16 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         // the row before it ended, for fewer).
         const qint64 end = RecordEndMsecs(record.data()) - qint64(record[4]) * 60000;
         settings_.periodHours = RecordRowHours(settings_.kind, end, walk.lastRowEnd);
+        // Days without a row stand in the next row, less what earlier rows counted ahead.
+        if (settings_.kind == 1)
+            settings_.periodHours +=
+                float(std::max(0.0, daysWithoutARow(walk.lastRowEnd, end) * 24.0 - std::max(0.0, walk.hoursAhead)));
         walk.lastRowEnd = end;
     }
     settings_.record = i;
-    Sa94RecordRow(writer_.newRow(), record, row, rows.forms(), settings_);
+    const float counted = Sa94RecordRow(writer_.newRow(), record, row, rows.forms(), settings_);
+    if (settings_.kind == 1)
+        walk.hoursAhead += double(counted) - double(settings_.periodHours);
     writer_.endRow();
     walk.rowDay = {record[0], record[1], record[2]};
     row.day.totalsWritten = false;

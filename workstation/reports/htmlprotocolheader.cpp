@@ -38,7 +38,7 @@ QString protocolMonthText(const QDate &date)
 void FillProtocolHeader(const ReportWorkspace &w, QMap<int, QString> &header, QMap<int, FlowRange> &flows)
 {
     const ReportGrid &g = w.grid(GridId::Header);
-    const QDate from = dateOf(w.periodFromText());
+    const QDate from = dateOf(w.periodStartText());
     const int checked = w.checkedHeatSystem();
     const int system = checked < kHeatSystemRows ? checked + 1 : 1;
     header[1] = protocolMonthText(from);

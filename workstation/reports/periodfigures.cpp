@@ -178,8 +178,10 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
 {
     PeriodFigures f;
     const bool hourly = counts.kind == ReportKind::Hourly;
-    if (!hourly)
-        f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows);
+    if (!hourly) {
+        f.startDay = PeriodStartDay(grid, first, counts);
+        f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows, f.startDay);
+    }
     rules.firstRowHours = f.firstRowHours;
     counts.firstRowHours = f.firstRowHours;
     f.readings = ComputePeriodReadings(grid, first, last, counts);

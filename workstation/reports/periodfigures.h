@@ -81,6 +81,9 @@ struct BlockFigures {
 // workbook take them from here.
 struct PeriodFigures {
     std::optional<FirstRowHours> firstRowHours;
+    // The day a daily period starts at where its first row also counts days before its
+    // own (PeriodStartDay); invalid: the first row's day.
+    QDate startDay;
     PeriodColumnSums sums;
     std::vector<ReadingsBlock> readings;
     std::vector<BlockFigures> blocks;   // beside `readings`

@@ -85,7 +85,7 @@ double monthlyHoursUpTo(const ReportGrid &grid, int first, int row)
 } // namespace
 
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind,
-                                                bool amountRows)
+                                                bool amountRows, const QDate &from)
 {
     if (first < kFirstDataRow)
         return std::nullopt;
@@ -110,6 +110,9 @@ std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int firs
             return std::nullopt;
     }
     double hours = 0;
+    QDate firstDay;
+    if (kind == ReportKind::Daily && from.isValid() && numfmt::parseDate(grid.cell(Cell{first, col::Date}), firstDay))
+        hours = 24.0 * double(std::max<qint64>(0, from.daysTo(firstDay)));
     for (int row = first; row <= last && row < grid.rowCount(); ++row) {
         hours = kind == ReportKind::Monthly ? monthlyHoursUpTo(grid, first, row)
                                             : hours + RowIntervalHours(int(kind), grid.cell(Cell{row, col::Date}));

@@ -9,6 +9,7 @@
 #include "workstation/reports/reportgrid.h"
 #include "workstation/reports/tablevalues.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <optional>
@@ -29,8 +30,10 @@ struct FirstRowHours {
 // the period's first daily row), or no row lies before it in a table whose rows count
 // readings (not `amountRows`, each record's own amount), and the row's operating time
 // and fault counters together count more.
+// A daily period starting before its first row's day (`from`, PeriodStartDay) holds the
+// hours from that day on.
 std::optional<FirstRowHours> limitFirstRowHours(const ReportGrid &grid, int first, int last, ReportKind kind,
-                                                bool amountRows = false);
+                                                bool amountRows = false, const QDate &from = QDate());
 
 // A cell of the period's rows as numbers, the first row's hours and counters limited.
 CellValue PeriodCellValue(const GridCells &grid, const std::optional<FirstRowHours> &limit, Cell at);

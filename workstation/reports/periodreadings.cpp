@@ -563,6 +563,12 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
         --lastData;
     block.startDate = grid.cell(Cell{first, col::Date});
     block.startTime = QStringLiteral("0:00");
+    // A daily period's start readings are labelled with the instant they were taken at,
+    // days before its first row where the rows between hold none.
+    QDate firstDay;
+    const QDate taken = DailyStartReadingsDay(grid, first, rules.kind, rules.amountRows);
+    if (taken.isValid() && numfmt::parseDate(block.startDate, firstDay) && taken < firstDay)
+        block.startDate = taken.toString(QStringLiteral("dd.MM.yy"));
     block.endDate = grid.cell(Cell{lastData, col::Date});
     block.endTime = grid.cell(Cell{lastData, col::Time});
     const std::vector<int> newYears =
@@ -616,6 +622,48 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
 }
 
 } // namespace
+
+QDate DailyStartReadingsDay(const GridCells &grid, int first, ReportKind kind, bool amountRows)
+{
+    if (kind != ReportKind::Daily || amountRows || first < kFirstDataRow)
+        return {};
+    int firstData = first;
+    while (firstData < grid.rowCount() && IsSummaryRow(grid, firstData))
+        ++firstData;
+    const int before = dataRowBefore(grid, std::min(firstData, grid.rowCount()));
+    // The block names one instant: that of the row every integrator's reading is held
+    // by (one reading spoilt alone leaves the others at the period's first instant).
+    int heldBy = -1;
+    for (int column : kCountColumns) {
+        const ColumnRules c{column, false, readingDecimalsOf(grid, before, first, column)};
+        int held = -1;
+        if (column == col::Tp || before < 0 || !readingAtEnd(grid, before, c, &held).known)
+            continue;
+        if (held < 0 || (heldBy >= 0 && held != heldBy))
+            return {};
+        heldBy = held;
+    }
+    // A day's row ends with its day, whatever time a clock set back gave it.
+    QDate heldDay;
+    if (heldBy < 0 || !numfmt::parseDate(grid.cell(Cell{heldBy, col::Date}), heldDay))
+        return {};
+    return heldDay.addDays(1);
+}
+
+QDate PeriodStartDay(const GridCells &grid, int first, const CountRules &rules)
+{
+    const QDate taken = DailyStartReadingsDay(grid, first, rules.kind, rules.amountRows);
+    int firstData = first;
+    while (firstData < grid.rowCount() && IsSummaryRow(grid, firstData))
+        ++firstData;
+    QDate firstDay;
+    if (!taken.isValid() || firstData >= grid.rowCount()
+        || !numfmt::parseDate(grid.cell(Cell{firstData, col::Date}), firstDay) || taken >= firstDay)
+        return {};
+    // Days before the one asked for are not the period's, however the first row counts.
+    const QDate from = rules.askedFrom.isValid() ? std::max(taken, rules.askedFrom) : firstDay;
+    return from < firstDay ? from : QDate();
+}
 
 std::vector<ReadingsBlock> ComputePeriodReadings(const GridCells &grid, int first, int last, const CountRules &rules)
 {

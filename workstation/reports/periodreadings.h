@@ -21,6 +21,7 @@
 #include "workstation/reports/reportcontrols.h"
 #include "workstation/reports/tablevalues.h"
 
+#include <QDate>
 #include <QString>
 #include <array>
 #include <optional>
@@ -68,6 +69,9 @@ struct CountRules {
     bool yearlyOperatingTime = false;
     // The period's first row's hours inside the period (a damaged record before it).
     std::optional<FirstRowHours> firstRowHours;
+    // The day the period was asked from, a day the table lacks too (invalid: its first
+    // row's): a daily period never starts before it, whatever its first row counts.
+    QDate askedFrom;
 };
 
 // A place in a block where counts start again.
@@ -94,6 +98,18 @@ struct ReadingsBlock {
     // c: one of them starts again there, or a new year begins inside the block.
     bool startsAgain(const CountChange &c, const std::array<bool, kCounts> &shown) const;
 };
+
+// The day whose 0:00 the start readings of a daily period of readings were taken at:
+// the day after the row that holds them (the row before `first`, or an earlier one where
+// that row holds none: a filler row, a row without growth, days whose dates were spoilt).
+// Invalid for other kinds, rows of amounts, or no reading before `first`.
+QDate DailyStartReadingsDay(const GridCells &grid, int first, ReportKind kind, bool amountRows);
+
+// The day a daily period starts at where its first row also counts days before that
+// row's own (their dates spoilt, so no row of theirs): from where its start readings
+// were taken, never before the day it was asked from. Invalid where the period starts
+// on its first row's day.
+QDate PeriodStartDay(const GridCells &grid, int first, const CountRules &rules);
 
 // The blocks of a period's rows first..last: one for a daily, monthly or yearly period
 // (its totals row the grid's last), one a day for an hourly one (each closed by its

@@ -289,7 +289,9 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
 {
     ReferencePlaceholders p;
     QDateTime start;
-    numfmt::parseDateTime(w.periodFromText(), start);
+    // A daily period whose first row also counts days before its own starts earlier.
+    const QString from = w.periodStartText();
+    numfmt::parseDateTime(from, start);
     p.texts = QStringList{"{месяц}", "{год}", "{НРП}", "{ОРП}", "{счетчик}", "{номер}", "{м.куб.}", "{тонн}",
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
@@ -299,11 +301,12 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
     numfmt::parseDateTime(w.periodToText(), end);
     if (start.isValid() && end.isValid()
         && (start.date().month() != end.date().month() || start.date().year() != end.date().year()))
-        p.spanTitle = QStringLiteral("период с ") + dateText(w.periodFromText()) + QStringLiteral(" по ")
+        p.spanTitle = QStringLiteral("период с ") + dateText(from) + QStringLiteral(" по ")
                       + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),
                            start.isValid() ? QString::number(start.date().year()) : QString(),
-                           dateText(w.periodFromText()),
+                           // The start readings are named by the instant they were taken at.
+                           dateText(w.startReadingsText()),
                            dateText(w.periodToText()),
                            w.meterTypeText(),
                            w.meterNumberText(),

@@ -116,6 +116,17 @@ public:
     const DropDownBox &box(BoxId id) const { return boxes_[size_t(int(id) - 1)]; }
     QString periodFromText() const { return box(BoxId::PeriodFrom).text(); }
     QString periodToText() const { return box(BoxId::PeriodTo).text(); }
+    // The day the period was asked from: the date chosen for the from box (a day the
+    // table lacks too) while the box shows the item chosen for it, else the box's.
+    QDate askedPeriodFrom() const;
+    // How the period's rows count: the family, the kind, the day asked from.
+    CountRules countRules() const;
+    // The day the period's documents name as its start: PeriodStartDay where its first
+    // row also counts days before its own, else the from box's.
+    QString periodStartText() const;
+    // The day whose 0:00 the period's start readings were taken at (DailyStartReadingsDay,
+    // days before the period where the rows between hold none), else periodStartText.
+    QString startReadingsText() const;
     const ControlStates &controls() const { return controls_; }
     void setControlText(ControlId id, const QString &text);
     void setControlVisible(ControlId id, bool visible);
@@ -350,6 +361,9 @@ private:
 
     // the period and the run
     PeriodRows period_;
+    // The date the from box was last set for and the item it chose then.
+    QDate askedFrom_;
+    QString askedFromItem_;
     int reportedHeatSystem_ = kNoCheckedHeatSystem;
     StatementLayout layout_ = StatementLayout::Standard;
     ReportRunResults results_;

@@ -155,10 +155,7 @@ void ReportWorkspace::writeTotals()
         rules.decimals[size_t(c)] = shown;
         rules.formats[size_t(c)] = shown > 0 ? QStringLiteral("0.") + QString(shown, QLatin1Char('0')) : QStringLiteral("0");
     }
-    CountRules counts;
-    counts.kind = kind();
-    counts.amountRows = dumpFacts().amountRows;
-    counts.yearlyOperatingTime = !dumpFacts().operatingTimeRunsOn();
+    const CountRules counts = countRules();
     PeriodFigures &figures = results_.Figures;
     figures = ComputePeriodFigures(reportGrid(), period_.begin, period_.end, counts, rules,
                                    state_.settings.form.Dt1min[0]);
@@ -288,6 +285,47 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     }
     b.index = readable ? bestAt : -1;
     boxChanged(id);
+    if (id == BoxId::PeriodFrom) {
+        askedFrom_ = date;
+        askedFromItem_ = periodFromText();
+    }
+}
+
+QDate ReportWorkspace::askedPeriodFrom() const
+{
+    const QString shown = periodFromText();
+    const std::optional<QDate> item = dateOf(shown);
+    if (!item)
+        return {};
+    // The date asked never lies after the item chosen for it.
+    if (askedFrom_.isValid() && askedFromItem_ == shown && askedFrom_ <= *item)
+        return askedFrom_;
+    return *item;
+}
+
+CountRules ReportWorkspace::countRules() const
+{
+    CountRules counts;
+    counts.kind = kind();
+    counts.askedFrom = askedPeriodFrom();
+    const ReportDumpFacts facts = dumpFacts();
+    counts.amountRows = facts.amountRows;
+    counts.yearlyOperatingTime = !facts.operatingTimeRunsOn();
+    return counts;
+}
+
+QString ReportWorkspace::periodStartText() const
+{
+    const QDate day = PeriodStartDay(reportGrid(), period_.begin, countRules());
+    return day.isValid() ? day.toString(QStringLiteral("dd.MM.yy")) : periodFromText();
+}
+
+QString ReportWorkspace::startReadingsText() const
+{
+    const QString start = periodStartText();
+    const QDate taken = DailyStartReadingsDay(reportGrid(), period_.begin, kind(), dumpFacts().amountRows);
+    const std::optional<QDate> day = dateOf(start);
+    return taken.isValid() && day && taken < *day ? taken.toString(QStringLiteral("dd.MM.yy")) : start;
 }
 
 // A period asked for by date starts at the first listed date from it on and ends at the

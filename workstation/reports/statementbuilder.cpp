@@ -225,7 +225,8 @@ QString StatementBuilder::titleText(int r) const
     const QString K = QString::fromUtf8(kWords[std::clamp(int(kind_), 0, 3)]);
     const QString single = K + QStringLiteral(" ведомость учета параметров теплопотребления за ");
     const QString period = K + QStringLiteral(" ведомость учета параметров теплопотребления за период с ");
-    const QString from = w_.periodFromText(), to = w_.periodToText();
+    // A daily period whose first row also counts days before its own starts earlier.
+    const QString from = w_.periodStartText(), to = w_.periodToText();
     // Each page of an hourly statement names the day of its own first row.
     QString pageDay = from;
     if (hourly_)

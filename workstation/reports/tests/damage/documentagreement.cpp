@@ -487,6 +487,11 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
     const ReferencePlaceholders placeholders = referencePlaceholders(w, {code});
     FillReferenceWorkbook(w, book, placeholders, 9, 5);
     const BlockReadings readings = readingsOf(block);
+    // "Показания на" the instant the readings block's start readings were taken at.
+    if (!readings.dates.empty()) {
+        EXPECT_EQ(book.fromExcelCell(Cell{1, 3}).toStdString(), longDate(readings.dates.back()).toStdString())
+            << "the workbook's start";
+    }
     bool restart = false;
     const struct {
         int row, column;

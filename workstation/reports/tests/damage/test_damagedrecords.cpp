@@ -2,6 +2,7 @@
 // flash or a broken read damages it: the December statement still totals the month the
 // meter measured. Its "Итого" row equals its readings block's (end reading less start
 // reading) and the undamaged dump's, and its hours never exceed the month's 744.
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <algorithm>
@@ -25,6 +26,17 @@ protected:
         decode(dump, ReportKind::Daily);
         showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
         ASSERT_EQ(run(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+    }
+    // The December statement of `healthy` with its daily record of `day`.`month`.25
+    // damaged by `damage`.
+    void damagedDecemberStatement(const QByteArray &healthy, int day, int month,
+                                  const std::function<void(DumpEditor &, int)> &damage)
+    {
+        DumpEditor d{healthy};
+        const int at = d.find(1, day, month, 25);
+        ASSERT_GE(at, 0);
+        damage(d, at);
+        decemberStatement(d.bytes);
     }
     // A number of the statement's "Итого" row.
     double tableTotal(int column) const
@@ -96,11 +108,7 @@ TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
 
     for (const Damage &damage : kDamages) {
         SCOPED_TRACE(damage.name);
-        DumpEditor d{healthy};
-        const int at = d.find(1, 10, 12, 25);
-        ASSERT_GE(at, 0);
-        damage.apply(d, at);
-        decemberStatement(d.bytes);
+        damagedDecemberStatement(healthy, 10, 12, damage.apply);
         EXPECT_EQ(tableTotals(), expected);
         EXPECT_EQ(readingsTotals(), expected);
         // A difference of two growths over unlike spans is none: the damage costs its
@@ -401,6 +409,69 @@ TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock
         ASSERT_GE(rows.size(), 5) << rows.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(rows[1].split(QStringLiteral(" | ")).mid(0, 3).join(QLatin1Char(' ')),
                   QStringLiteral("07.01.26 %1:00 0,0010").arg(hour));
+    }
+}
+
+// The December statement's readings block labels its start readings with the instant
+// they were taken at: after a 30.11 without readings (its date spoilt: a filler row; or
+// every reading spoilt: a row without growth) the readings of 29.11 24:00, "30.11.25
+// 0:00" (it printed "01.12.25 0:00"), as the healthy dump reads then; where one reading
+// alone is spoilt, the others name the instant. The period stays December's, its hours
+// 744, and every document names the same instant.
+TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
+{
+    const auto noReadings = [](DumpEditor &d, int at) {
+        for (int column : {2, 3, 4, 8, 9})
+            d.bytes.replace(at + d.field(column), 4, QByteArray(4, '\xff'));
+    };
+    const auto named = [](const char *name) {
+        return [name](DumpEditor &d, int at) {
+            for (const Damage &damage : kDamages)
+                if (damage.name == std::string(name))
+                    damage.apply(d, at);
+        };
+    };
+    const struct {
+        const char *name;
+        std::function<void(DumpEditor &, int)> apply;
+        const char *start;   // the block's start: date and time
+        int firstSame;       // the first of its readings (Q, M1, M2, V1, V2) the healthy
+                             // dump reads at that instant
+    } cases[] = {
+        {"undamaged", [](DumpEditor &, int) {}, "01.12.25 | 0:00", 0},
+        {"day 32", named("day 32"), "30.11.25 | 0:00", 0},
+        {"all 0xFF", named("all 0xFF"), "30.11.25 | 0:00", 0},
+        {"every reading NaN", noReadings, "30.11.25 | 0:00", 0},
+        {"spiked Q and M1", named("spiked Q and M1"), "01.12.25 | 0:00", 2},
+        {"invalid Tp", named("invalid Tp"), "01.12.25 | 0:00", 0},
+    };
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    // The healthy dump's readings at the end of `last`: Q, M1, M2, V1, V2.
+    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) {
+        decode(healthy, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        EXPECT_EQ(run(QStringLiteral("01.11.25"), last), 0);
+        return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5);
+    };
+    const QStringList at30 = readingsAtTheEndOf(QStringLiteral("29.11.25"));
+    const QStringList at01 = readingsAtTheEndOf(QStringLiteral("30.11.25"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        damagedDecemberStatement(healthy, 30, 11, c.apply);
+        // December's, not from 30.11.
+        EXPECT_FALSE(title().contains(QStringLiteral("30.11"))) << title().toStdString();
+        const QStringList rows = readingsRows();
+        const QString start = rows.value(rows.size() - 2);
+        EXPECT_EQ(start.section(QStringLiteral(" | "), 0, 1).toStdString(), c.start) << rows.join('\n').toStdString();
+        const QStringList healthyReadings = start.startsWith(QStringLiteral("30.11")) ? at30 : at01;
+        const QStringList readings = start.split(QStringLiteral(" | ")).mid(2, 5);
+        for (int i = c.firstSame; i < 5; ++i)
+            EXPECT_EQ(readings.value(i).toStdString(), healthyReadings.value(i).toStdString()) << i;
+        EXPECT_EQ(readingsTotals(), tableTotals());
+        EXPECT_EQ(balanceHours(), 744.0);
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        EXPECT_GT(checks.workbook, 0);
     }
 }
 

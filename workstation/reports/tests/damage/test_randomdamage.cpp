@@ -1013,7 +1013,9 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     ++failing[where];
                     continue;
                 }
-                const auto [start, end] = periodSpan(kind, w.periodFromText(), w.periodToText(), amountRecords);
+                // The period the documents name: from the day asked where the first row
+                // also counts days before its own (dates spoilt).
+                const auto [start, end] = periodSpan(kind, w.periodStartText(), w.periodToText(), amountRecords);
                 // A record of amounts of a few-record section whose damaged date the
                 // chain keeps, dated the 1st, holds the month before.
                 const qint64 earlier = amountRecords && tooShortToTell && !c.touched.empty() ? 31 * 86400000LL : 0;
@@ -1560,7 +1562,9 @@ TEST_F(RandomDamage, AMonthsStatementHoldsOnlyItsRowsWhateverItsFirstDaysDamage)
                 w.selectPeriodDate(BoxId::PeriodFrom, 1, periodFrom);
                 w.selectPeriodDate(BoxId::PeriodTo, -1, std::min(last, periodFrom.addMonths(1).addDays(-1)));
                 ASSERT_EQ(w.runReport(), 0);
-                const QDate a = parseDay(w.periodFromText()), b = parseDay(w.periodToText());
+                // The period the documents name: from the day asked where the first row
+                // also counts days before its own (dates spoilt).
+                const QDate a = parseDay(w.periodStartText()), b = parseDay(w.periodToText());
                 EXPECT_GE(a, periodFrom);
                 const double hours = double(a.daysTo(b) + 1) * 24.0;
                 const ReportGrid &g = w.grid(GridId::Report);

@@ -8,6 +8,7 @@
 // period.
 #include <cstddef>
 
+#include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <cmath>
@@ -56,6 +57,38 @@ const std::vector<Damage> &damages()
 
 class Sa94DamagedStatements : public DumpStatements {
 protected:
+    // The daily records of `first` to `last` of `d` spoilt by the damage named `spoil`.
+    static void spoilDays(DumpEditor &d, const QDate &first, const QDate &last, const char *spoil)
+    {
+        for (QDate day = first; first.isValid() && day <= last; day = day.addDays(1)) {
+            const int at = d.find(1, day.day(), day.month(), day.year() % 100);
+            ASSERT_GE(at, 0);
+            for (const Damage &damage : damages())
+                if (damage.name == std::string(spoil))
+                    damage.apply(d, at, at);
+        }
+    }
+    // The daily statement of `dump` from `from` to `to` as the operator picks them with
+    // the calendar buttons: the report run's result.
+    int statementPicked(const QByteArray &dump, const QDate &from, const QDate &to)
+    {
+        struct CalendarHost : NoReportWindow {
+            QDate picked;
+            std::optional<QDate> pickDate(BoxId, const QDate &, const QDate &, const QDate &) override { return picked; }
+        };
+        decode(dump, kSa94Name, ReportKind::Daily);
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+        CalendarHost host;
+        w.setHost(&host);
+        host.picked = from;
+        w.pickPeriodDate(BoxId::PeriodFrom);
+        host.picked = to;
+        w.pickPeriodDate(BoxId::PeriodTo);
+        const int result = w.runReport();
+        w.setHost(nullptr);
+        return result;
+    }
+
     Figures figures(const QByteArray &dump, ReportKind kind, const QString &from, const QString &to)
     {
         decode(dump, kSa94Name, kind);
@@ -341,15 +374,10 @@ TEST_F(Sa94DamagedStatements, TheTablesFirstMonthAfterDamagedOldestRecordsCounts
 
 // The operator asks for 01.03.22 to 13.03.22 with the calendar buttons, in a year whose
 // daily records before that are spoilt: the statement prints only rows of those days,
-// none of February, and bills no more hours than the days hold, however the dates
-// before the period lie. (A spoilt 1 March moves the period's start to 2 March, whose
-// row counts both days' growth but only its own day's hours.)
+// none of February, starts no earlier than the day asked, and bills no more hours than
+// the days from there hold, however the dates before the period lie.
 TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDatesBeforeIt)
 {
-    struct CalendarHost : NoReportWindow {
-        QDate picked;
-        std::optional<QDate> pickDate(BoxId, const QDate &, const QDate &, const QDate &) override { return picked; }
-    };
     const struct {
         const char *name;
         QDate firstSpoilt, lastSpoilt;
@@ -365,34 +393,109 @@ TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDates
         for (const char *spoil : {"day 32", "all 0xFF"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + spoil);
             DumpEditor d{healthy};
-            for (QDate day = c.firstSpoilt; day <= c.lastSpoilt; day = day.addDays(1)) {
-                const int at = d.find(1, day.day(), day.month(), day.year() % 100);
-                ASSERT_GE(at, 0);
-                for (const Damage &damage : damages())
-                    if (damage.name == std::string(spoil))
-                        damage.apply(d, at, at);
-            }
-            decode(d.bytes, kSa94Name, ReportKind::Daily);
-            showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
-            CalendarHost host;
-            w.setHost(&host);
-            host.picked = from;
-            w.pickPeriodDate(BoxId::PeriodFrom);
-            host.picked = to;
-            w.pickPeriodDate(BoxId::PeriodTo);
-            ASSERT_EQ(w.runReport(), 0);
-            w.setHost(nullptr);
+            spoilDays(d, c.firstSpoilt, c.lastSpoilt, spoil);
+            ASSERT_EQ(statementPicked(d.bytes, from, to), 0);
             const Figures f = statementFigures(ReportKind::Daily);
             ASSERT_FALSE(f.rows.isEmpty());
             for (const QString &row : f.rows) {
                 const QDate day = QDate::fromString(row.left(8), QStringLiteral("dd.MM.yy")).addYears(100);
                 EXPECT_TRUE(day >= from && day <= to) << row.toStdString();
             }
-            const QDate first = QDate::fromString(w.periodFromText(), QStringLiteral("dd.MM.yy")).addYears(100);
+            // The period the statement names.
+            const QDate first = QDate::fromString(w.periodStartText(), QStringLiteral("dd.MM.yy")).addYears(100);
             EXPECT_GE(first, from) << title().toStdString();
             const double hours = 24.0 * double(first.daysTo(to) + 1);
             EXPECT_LE(f.table[5], hours);
             EXPECT_LE(f.hours, hours);
+        }
+    }
+}
+
+// A daily period's first row that counts from readings taken before its first row's
+// day (the days between spoilt) starts the period on the day asked, never before it:
+// its readings block labels the start readings with the instant they were taken at,
+// and it bills the asked days' hours only, in every document. Asked for 01.03.22 to
+// 13.03.22: with 28.02 spoilt it labelled 27.02's reading "01.03.22 0:00"; with 01.03
+// spoilt it said "с 02.03.22" over a first row holding 01.03's heat and labelled 28.02's
+// reading "02.03.22 0:00".
+TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
+{
+    const struct {
+        const char *name;
+        QDate firstSpoilt, lastSpoilt;   // none: invalid
+        const char *start;               // the readings block's start: date, time and Q
+        double startQ;                   // that Q
+        // The operating hours: the undamaged 299 where the first row's count holds only
+        // days asked; else at most the days': its first row's growth over spoilt days
+        // is operating time first (01.03 to 02.03 counting 48 h for its 42).
+        double tp;
+    } cases[] = {
+        {"undamaged", QDate(), QDate(), "01.03.22 | 0:00 | 2417,109", 2417.109, 299},
+        {"28 February", QDate(2022, 2, 28), QDate(2022, 2, 28), "28.02.22 | 0:00 | 2409,740", 2409.740, 299},
+        {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1), "01.03.22 | 0:00 | 2417,109", 2417.109, 299},
+        {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28), "22.02.22 | 0:00 | 2364,799", 2364.799, 299},
+        {"the week before and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1), "22.02.22 | 0:00 | 2364,799", 2364.799, 305},
+    };
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const auto prefix = [](const QString &row) {
+        return row.split(QStringLiteral(" | ")).mid(0, 3).join(QStringLiteral(" | ")).toStdString();
+    };
+    const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.03.22"), QStringLiteral("13.03.22"));
+    ASSERT_EQ(base.hours, 312.0);
+    for (const auto &c : cases) {
+        for (const char *spoil : {"day 32", "all 0xFF"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + spoil);
+            DumpEditor d{healthy};
+            spoilDays(d, c.firstSpoilt, c.lastSpoilt, spoil);
+            ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 3, 1), QDate(2022, 3, 13)), 0);
+            EXPECT_TRUE(title().contains(QStringLiteral("за период с 01.03.22 по 13.03.22"))) << title().toStdString();
+            const Figures f = statementFigures(ReportKind::Daily);
+            const QStringList rows = readingsRows();
+            EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.start) << rows.join('\n').toStdString();
+            // The heat since the start readings; the hours the asked days'.
+            EXPECT_NEAR(f.table[0], base.table[0] + 2417.109 - c.startQ, 0.002);
+            EXPECT_NEAR(f.readings[0], f.table[0], 0.002);
+            for (size_t i = 1; i < 6; ++i)
+                EXPECT_EQ(f.readings[i], f.table[i]) << i;
+            EXPECT_EQ(f.table[5], c.tp);
+            // The balance: the asked days' hours.
+            EXPECT_EQ(f.hours, 312.0);
+            const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+            EXPECT_GT(checks.protocol, 0);
+            EXPECT_GT(checks.workbook, 0);
+        }
+    }
+}
+
+// A day's row after days whose dates were spoilt counts their growth and hours, and
+// stands for their hours in the time balance: what its record cannot tell of them is
+// "Ф". 01.03.22 to 13.03.22 works 299 of its 312 hours; with 05.03 to 07.03, or 01.03
+// and 05.03, spoilt the balance still totals 312 (it lost the spoilt days' faults: 305,
+// 306).
+TEST_F(Sa94DamagedStatements, ASpoiltDaysHoursStayInTheTimeBalance)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, int>> spoilt;   // runs of days of March 2022
+    } cases[] = {
+        {"5 March", {{5, 5}}},
+        {"5 to 7 March", {{5, 7}}},
+        {"1 and 5 March", {{1, 1}, {5, 5}}},
+    };
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    for (const auto &c : cases) {
+        for (const char *spoil : {"day 32", "all 0xFF"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + spoil);
+            DumpEditor d{healthy};
+            for (const auto &[first, last] : c.spoilt)
+                spoilDays(d, QDate(2022, 3, first), QDate(2022, 3, last), spoil);
+            ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 3, 1), QDate(2022, 3, 13)), 0);
+            const Figures f = statementFigures(ReportKind::Daily);
+            EXPECT_EQ(f.table[5], 299.0);
+            EXPECT_EQ(f.readings[5], 299.0);
+            EXPECT_EQ(f.hours, 312.0);
         }
     }
 }
