@@ -398,6 +398,11 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     const StatementRowMap &sum = data.Records.StatementRows.last();
     const ReportGrid &g = w.grid(GridId::Report);
     const BlockReadings readings = readingsOf(block);
+    // "Нарастающим итогом на:" the day the readings block's start readings were taken at.
+    if (!readings.dates.empty()) {
+        EXPECT_EQ(data.Records.TotalsStart.value(0).toStdString(), longDate(readings.dates.back()).toStdString())
+            << "the protocol's start";
+    }
     for (size_t i = 0; i < kCheckedCounts; ++i) {
         const Counted &c = kCounted[i];
         const std::string name = std::string(c.caption) + " protocol";

@@ -52,9 +52,9 @@ TEST_F(StatementExports, TheProtocolsReadingsAreTheStatementsAfterADamagedRecord
     showColumns({0, 2, 22});
     ASSERT_EQ(run("02.03.24", "03.03.24"), 0);
 
-    // The statement: Q from the last good reading 10,0 to 13,0; Тр from 172 less the 48
-    // hours of the period.
-    EXPECT_EQ(readingsLine(QStringLiteral("02.03.24")), QStringList({"02.03.24", "0:00", "10,0", "124,00"}));
+    // The statement: Q from the last good reading 10,0 to 13,0, named by the instant it
+    // was taken at, 01.03 0:00 (29.02's end); Тр from 172 less the 48 hours of the period.
+    EXPECT_EQ(readingsLine(QStringLiteral("01.03.24")), QStringList({"01.03.24", "0:00", "10,0", "124,00"}));
     EXPECT_EQ(readingsLine(QStringLiteral("Итого")), QStringList({"Итого", "3,0", "48,00"})) << readingsLine(QStringLiteral("Итого")).join('|').toStdString();
 
     // The protocol's totals are its end readings less its start ones: the same.
@@ -63,6 +63,7 @@ TEST_F(StatementExports, TheProtocolsReadingsAreTheStatementsAfterADamagedRecord
         int key;   // into TotalsColumns
         const char *start, *end;
     };
+    EXPECT_EQ(records.TotalsStart.value(0), QStringLiteral("01.03.2024"));
     for (const Column &c : {Column{1, "10,0", "13,0"}, Column{8, "124,00", "172,00"}}) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(records.TotalsStart.value(c.key), QString::fromUtf8(c.start));
