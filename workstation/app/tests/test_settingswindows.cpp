@@ -2,6 +2,7 @@
 // modem window on the offscreen platform, driven through their controls.
 #include "installation.h"
 #include "operatormouse.h"
+#include "platform/clock.h"
 #include "platform/linethread.h"
 #include "platform/prompter.h"
 #include "platform/testing/namedcontrol.h"
@@ -39,6 +40,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -518,6 +525,49 @@ TEST_F(MainWindowTools, ModemWindowLoadsTypesAndSavesTheirFile)
     EXPECT_EQ(saved, ws::ModemCommandSets()[5].commands);
 }
 
+namespace {
+
+// The modem window's clock: the dialogue's read waits and pauses count on it, and the
+// simulated modem is settled before each look for its answer, so an answer the modem's
+// thread gives late on a busy machine is never taken for none. While held, a pause on
+// the line thread also waits until `release` holds (bounded in real time, so a window
+// whose thread never comes free fails the test rather than hanging it): the test says
+// when the work may go on, never how long it takes.
+class HoldingClock : public ManualClock {
+public:
+    explicit HoldingClock(const LineThread &line) : line_(line) {}
+
+    void holdLineUntil(std::function<bool()> release)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        release_ = std::move(release);
+    }
+    bool sleepMs(int ms, const std::function<bool()> &until = {}) override
+    {
+        if (line_.onWorker())
+            waitForRelease();
+        return ManualClock::sleepMs(ms, until);
+    }
+
+private:
+    void waitForRelease()
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // The release is set on the window's thread without telling this one: looked
+        // at between short waits.
+        while (release_ && !release_() && std::chrono::steady_clock::now() < limit)
+            released_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+
+    const LineThread &line_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::function<bool()> release_;   // called on the line thread
+};
+
+} // namespace
+
 // The modem window against the simulated modem on a pseudo-terminal, hearing only
 // 115200: the search goes through four silent speeds first.
 struct ModemWindowTest : InstallationTest {
@@ -525,16 +575,17 @@ struct ModemWindowTest : InstallationTest {
     ComPortMap ports;
     std::unique_ptr<ws::ModemSetup> setup;
     LineThread line;   // ends before the setup it works on
+    HoldingClock clock{line};
     std::unique_ptr<ModemWindow> window;
 
-    void start(int readLimit)
+    void start()
     {
         QString error;
         ASSERT_TRUE(modem.start(&error)) << error.toStdString();
         ports.set(5, modem.slavePath());
+        setClock(&clock);
         ws::ModemLinkTimings timings;
         timings.read = {2, 0, 10};   // an unanswered read gives up after 10 ms
-        timings.readLimit = readLimit;
         setup = std::make_unique<ws::ModemSetup>(ports, timings);
         line.start();
         window = std::make_unique<ModemWindow>(*setup, line, QStringList{"COM5"}, inst.dir());
@@ -546,6 +597,8 @@ struct ModemWindowTest : InstallationTest {
     {
         window.reset();
         line.call([] {});
+        clock.holdLineUntil({});   // its release may look at the test's own variables
+        setClock(nullptr);
         InstallationTest::TearDown();
     }
     QString status() { return namedControl<QStatusBar>(*window, "StatusBar1")->currentMessage(); }
@@ -554,15 +607,22 @@ struct ModemWindowTest : InstallationTest {
 
 TEST_F(ModemWindowTest, SearchAndWritingRunOnTheLineWhileTheWindowStaysFree)
 {
-    start(20);
+    start();
     QSignalSpy finished(window.get(), &ModemWindow::lineWorkFinished);
     // A timer of the window's thread: it ticks while the line work runs only if the
-    // window's thread is free meanwhile.
+    // window's thread is free meanwhile. The work is held until it has ticked, so a
+    // fast machine cannot end the work between two ticks. Ticks count only once the
+    // click has come back: a click may run the window's timers inside it.
     int ticksDuringWork = 0;
+    bool clickReturned = false;
+    std::atomic<bool> windowTicked{false};
+    clock.holdLineUntil([&] { return windowTicked.load(); });
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        if (window->lineWorkRunning())
+        if (clickReturned && window->lineWorkRunning()) {
             ++ticksDuringWork;
+            windowTicked = true;
+        }
     });
     ticker.start(5);
 
@@ -572,6 +632,7 @@ TEST_F(ModemWindowTest, SearchAndWritingRunOnTheLineWhileTheWindowStaysFree)
     EXPECT_EQ(finished.count(), 0);
     for (const char *name : {"BitBtn1", "BitBtn2", "BitBtn3", "BitBtn4"})
         EXPECT_FALSE(button(name)->isEnabled()) << name;
+    clickReturned = true;
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_GT(ticksDuringWork, 0);
     EXPECT_EQ(status(), "Модем найден");
@@ -584,8 +645,11 @@ TEST_F(ModemWindowTest, SearchAndWritingRunOnTheLineWhileTheWindowStaysFree)
 
     modem.clearLog();
     ticksDuringWork = 0;
+    clickReturned = false;
+    windowTicked = false;   // the line is idle between the two works
     QTest::mouseClick(button("BitBtn4"), Qt::LeftButton);
     EXPECT_TRUE(window->lineWorkRunning());
+    clickReturned = true;
     ASSERT_TRUE(finished.wait(30000));
     EXPECT_GT(ticksDuringWork, 0);
     const QStringList commands = ws::ModemCommandSets()[0].commands;
@@ -600,8 +664,10 @@ TEST_F(ModemWindowTest, SearchAndWritingRunOnTheLineWhileTheWindowStaysFree)
 
 TEST_F(ModemWindowTest, ClosingDuringASearchStopsIt)
 {
-    // Each silent speed would take 2 × 502 reads of 10 ms: longer than closing waits.
-    start(500);
+    // The search is held in its first wait until it is stopped: caught at its first
+    // speed however fast or slow the machine.
+    start();
+    clock.holdLineUntil([this] { return setup->stopped(); });
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return status() == "Поиск модема COM5 9600..."; }));
     window->close();
