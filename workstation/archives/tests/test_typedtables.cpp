@@ -37,7 +37,9 @@ std::string describe(const CellValue &v)
     if (v.kind == CellValue::Kind::Number)
         out << " " << v.amount;
     if (v.hasReading)
-        out << " / " << v.reading << " (" << v.readingDecimals << " decimals)";
+        out << " / " << v.reading << " (" << int(v.readingDecimals) << " decimals)";
+    if (v.startsNewCount())
+        out << " new count from " << v.newCount;
     return out.str();
 }
 
