@@ -44,12 +44,20 @@ CellValue ReadCellValue(const QString &text)
         return v;
     }
     if (slash >= 0) {
-        const QStringView reading = QStringView(text).mid(slash + 1).trimmed();
+        QStringView reading = QStringView(text).mid(slash + 1).trimmed();
+        // A count started again inside the row from above 0: its first reading follows.
+        const int second = int(reading.indexOf(QLatin1Char('/')));
+        if (second >= 0) {
+            double first = 0;
+            if (v.kind == CellValue::Kind::Number && numfmt::parseFloat(reading.mid(second + 1).trimmed(), first))
+                v.newCount = float(first);
+            reading = reading.left(second).trimmed();
+        }
         // " ----/0,00" is the decoder's mark of a record without the reading.
         const bool noReadingMark = v.kind == CellValue::Kind::NoGrowth && reading == QLatin1String("0,00");
         if (!noReadingMark && numfmt::parseFloat(reading, v.reading)) {
             v.hasReading = true;
-            v.readingDecimals = ShownDecimals(reading);
+            v.readingDecimals = int8_t(ShownDecimals(reading));
             if (v.kind == CellValue::Kind::NoGrowth)
                 v.decision = CellDecision::NoGrowth;
         } else {

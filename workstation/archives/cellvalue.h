@@ -11,7 +11,9 @@
 // one place that text is read for numbers. Both give the same values cell by cell.
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace archives {
@@ -36,12 +38,18 @@ struct CellValue {
     // of hourly rows is some 300,000 cells a table.
     double amount = 0;           // Number: the row's amount, mean or hours
     double reading = 0;
-    int readingDecimals = -1;    // as the reading is shown
+    // A count started again inside the row, where the new count's first reading was not
+    // 0: that reading, after a second "/" ("8,2009/4,8505/0,0010"); NaN for none. A
+    // meter's reading is single precision.
+    float newCount = std::numeric_limits<float>::quiet_NaN();
+    int8_t readingDecimals = -1;   // as the reading is shown
     Kind kind = Kind::Empty;
     bool hasReading = false;     // a reading after "/" that is the meter's, not the no-reading mark
     CellDecision decision = CellDecision::Good;
 
     bool isNumber() const { return kind == Kind::Number; }
+    // Whether the row holds a count started again inside it from `newCount`.
+    bool startsNewCount() const { return !std::isnan(newCount); }
     // The amount a total takes: a row without growth counts 0; false for no number.
     bool countable(double &value) const
     {
@@ -53,10 +61,12 @@ struct CellValue {
     bool operator==(const CellValue &o) const
     {
         return kind == o.kind && amount == o.amount && hasReading == o.hasReading && reading == o.reading
-            && readingDecimals == o.readingDecimals && decision == o.decision;
+            && readingDecimals == o.readingDecimals && decision == o.decision
+            && (newCount == o.newCount || (!startsNewCount() && !o.startsNewCount()));
     }
     bool operator!=(const CellValue &o) const { return !(*this == o); }
 };
+static_assert(sizeof(CellValue) == 24, "a year of hourly rows is some 300,000 cells a table");
 
 // The cell's text as numbers, alone: what the cell shows without the rows around it
 // (" ----/0,00" reads as no reading).

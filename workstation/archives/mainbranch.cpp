@@ -302,7 +302,14 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 void MainBranchTable::writeRow(const RecordBuffer &record, qint64 r, const QDate &date, TableRows &rows)
 {
     const int meanRows = row_.day.rowCount, workedRows = row_.day.workedMeans.rows;
-    DecodeRecordRow(writer_.newRow(), record, row_, rows.forms(), settings_);
+    TypedCell *cells = writer_.newRow();
+    row_.damage.newCountColumns = 0;
+    DecodeRecordRow(cells, record, row_, rows.forms(), settings_);
+    for (int i = 0; i < row_.damage.newCountColumns; ++i) {
+        const auto &[column, first] = row_.damage.newCounts[size_t(i)];
+        if (cells[column].kind == CellValue::Kind::Number)
+            writer_.rows().setNewCount(cells[column], first);
+    }
     if (r < 0) {
         row_.day.rowCount = meanRows;
         row_.day.workedMeans.rows = workedRows;

@@ -192,8 +192,10 @@ inline void RowBuilder::integrator(int col)
         r_.readings.previous[col] = current;
         return;
     }
-    double carry = 0.0;   // a restart a finer section saw inside the row counts what it counted
+    RestartCarries::Carry carry;   // a restart a finer section saw inside the row counts what it counted
     const bool carried = restart && r_.readings.known[col] && CarriedOver(r_.damage, slot, carry);
+    if (carried)
+        KeepNewCount(r_.damage, col, RoundTo(carry.newCount, s_.columnDecimals[col]));
     if ((!r_.readings.known[col] || restart) && !carried) {
         // A restart starts a new count below the one the table showed.
         firstReading(col, current, restart && r_.readings.known[col] && current < r_.readings.previous[col]);
@@ -219,7 +221,7 @@ inline void RowBuilder::integrator(int col)
         r_.readings.spansTwoRows[col] = true;
         return;
     }
-    const double inc = current - last + carry;
+    const double inc = current - last + carry.sum;
     if (r_.walk.rowBroken)
         brokenCell(col, current);
     else

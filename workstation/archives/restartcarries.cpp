@@ -86,10 +86,25 @@ bool anyRestart(const SectionDamage &section, size_t slots)
 
 } // namespace
 
-bool CarriedOver(const ReadingChecks &checks, int slot, double &carry)
+bool CarriedOver(const ReadingChecks &checks, int slot, RestartCarries::Carry &carry)
 {
     return checks.carries && checks.decided && !checks.undamaged && checks.recordIndex >= 0
         && checks.decided->restartsAt(slot, checks.recordIndex) && checks.carries->at(checks.recordIndex, slot, carry);
+}
+
+bool CarriedOver(const ReadingChecks &checks, int slot, double &carry)
+{
+    RestartCarries::Carry c;
+    if (!CarriedOver(checks, slot, c))
+        return false;
+    carry = c.sum;
+    return true;
+}
+
+void KeepNewCount(ReadingChecks &checks, int col, double first)
+{
+    if (first != 0.0 && checks.newCountColumns < int(checks.newCounts.size()))
+        checks.newCounts[size_t(checks.newCountColumns++)] = {col, first};
 }
 
 RestartCarries FindRestartCarries(DecodingSession &session, const SectionDamage &section, const CarryInputs &in)
@@ -107,11 +122,13 @@ RestartCarries FindRestartCarries(DecodingSession &session, const SectionDamage 
             std::vector<Seen> seen;
             if (restart && lastGood >= 0)
                 refine(finer, in.kind - 1, slot, lastGood, section.time(r), seen);
-            double carry = 0;
+            RestartCarries::Carry carry;
             for (const Seen &s : seen)
-                carry += int(slot) == in.operatingTimeSlot ? s.oldEnd : s.oldEnd - s.newStart;
-            if (!seen.empty())
+                carry.sum += int(slot) == in.operatingTimeSlot ? s.oldEnd : s.oldEnd - s.newStart;
+            if (!seen.empty()) {
+                carry.newCount = seen.back().newStart;
                 carries.set(r, int(slot), carry);
+            }
             if (restart || !section.readingDamaged(int(slot), r))
                 lastGood = section.time(r);
         }

@@ -21,9 +21,14 @@ class DecodingSession;
 // a new count from 0, its old counts' ends.
 class RestartCarries {
 public:
+    // What a record's row carries: the sum above, and the last new count's first reading
+    // (an integrator's; the row's readings block shows where its new count started).
+    struct Carry {
+        double sum = 0, newCount = 0;
+    };
     bool empty() const { return carries_.empty(); }
     // The carry of `slot` at record `record`; false where no finer section saw its restart.
-    bool at(qint64 record, int slot, double &carry) const
+    bool at(qint64 record, int slot, Carry &carry) const
     {
         const auto found = carries_.find({record, slot});
         if (found == carries_.end())
@@ -31,10 +36,10 @@ public:
         carry = found->second;
         return true;
     }
-    void set(qint64 record, int slot, double carry) { carries_[{record, slot}] = carry; }
+    void set(qint64 record, int slot, Carry carry) { carries_[{record, slot}] = carry; }
 
 private:
-    std::map<std::pair<qint64, int>, double> carries_;
+    std::map<std::pair<qint64, int>, Carry> carries_;
 };
 
 // What a table's finer sections are read with: its kind, its heat system's counting
@@ -50,6 +55,13 @@ struct CarryInputs {
 // The carry of `slot` at the row `checks` is built for: false where its section decided
 // no restart there, or no finer section saw it.
 bool CarriedOver(const ReadingChecks &checks, int slot, double &carry);
+// The same, and the first reading of the new count the row ends in.
+bool CarriedOver(const ReadingChecks &checks, int slot, RestartCarries::Carry &carry);
+
+// A count of column `col` started again inside the row from `first` (as shown): its cell
+// shows that reading too where it is not 0, which the row's own reading and growth
+// cannot tell.
+void KeepNewCount(ReadingChecks &checks, int col, double first);
 
 // The carries of the restarts `section` (the table's own, decided) holds; none for an
 // hourly table, or where no finer section saw a restart inside a row.

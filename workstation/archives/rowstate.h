@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace protocol {
@@ -147,6 +148,10 @@ struct ReadingChecks {
     bool undamaged = false;              // `decided` found nothing damaged
     qint64 recordIndex = -1;
     const RestartCarries *carries = nullptr;   // restarts a finer section saw inside a row
+    // The row's columns whose counts started again inside it from above 0, and each new
+    // count's first reading: the table keeps them beside the row (TypedTable::setNewCount).
+    std::array<std::pair<int, double>, 8> newCounts{};
+    int newCountColumns = 0;
 };
 
 // Time balance: the five counters' last values, the last row's operating time; the

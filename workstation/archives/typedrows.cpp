@@ -38,7 +38,8 @@ void GiveBackRowRoom(void *room) noexcept
     std::free(room);
 }
 
-TypedTable::TypedTable(const TypedTable &other) : columns_(other.columns_), forms_(other.forms_)
+TypedTable::TypedTable(const TypedTable &other)
+    : columns_(other.columns_), forms_(other.forms_), newCounts_(other.newCounts_)
 {
     makeRoom(other.size_);
     if (other.size_ != 0)
@@ -55,6 +56,7 @@ TypedTable &TypedTable::operator=(const TypedTable &other)
         size_ = copy.size_;
         room_ = copy.room_;
         forms_ = std::move(copy.forms_);
+        newCounts_ = std::move(copy.newCounts_);
     }
     return *this;
 }
@@ -280,6 +282,22 @@ void TypedRowWriter::keepPendingTexts(const TableText &out)
     pendingCount_ = 0;
 }
 
+// "/" and the first reading of a count started again inside the row, in the reading's
+// form, after the room the row's cells were given: few cells show one.
+template <bool Values>
+char *TypedRowWriter::writeNewCount(TableText &out, char *w, const TypedCell &c, double &shown)
+{
+    take(out, w);
+    w = out.reserve(rowRoom_);
+    *w++ = '/';
+    Shown once;
+    w = writeNewNumber<Values>(out, w, once, table_.newCount(c), c.readingForm);
+    shown = lastValue_;
+    take(out, w);
+    keepPendingTexts(out);
+    return out.reserve(rowRoom_);
+}
+
 template <bool Values>
 void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
 {
@@ -333,10 +351,15 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
             reading = last_;
             readingValue = lastValue_;
         }
+        double newCount = std::nan("");
+        if (c.flags & TypedCell::NewCount)
+            w = writeNewCount<Values>(out, w, c, newCount);
         *w++ = ';';
         if (Values) {
             CellValue &v = values[col];
             settle(v, c, col, {amount, amountValue}, {reading, readingValue});
+            if (c.kind == CellValue::Kind::Number && !std::isnan(newCount))
+                v.newCount = float(newCount);
             if (recordRow && v.hasReading && v.reading > 0.0) {
                 aboveZero_[size_t(col)] = true;
                 if (col == tablecolumn::Tp)
@@ -401,7 +424,7 @@ void TypedRowWriter::settle(CellValue &v, const TypedCell &c, int column, const 
     }
     v.hasReading = true;
     v.reading = reading.value;
-    v.readingDecimals = reading.shown.decimals;
+    v.readingDecimals = int8_t(reading.shown.decimals);
     // A count at 0: its first reading after it started again, where it stood above 0
     // before.
     if (countAtZero && v.decision != CellDecision::Filler)

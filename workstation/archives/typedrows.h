@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace archives {
@@ -50,6 +51,7 @@ struct TypedCell {
         ReadingPart = 1,    // "/" and the reading follow
         MeterReading = 2,   // the reading is the meter's (or the count's), not the no-reading mark
         CountAtZero = 4,    // a restart's reading of 0, even where its text is the mark's " ----/0,00"
+        NewCount = 8,       // a count started again inside the row from above 0 (TypedTable::newCount)
     };
     bool has(Flag f) const { return (flags & f) != 0; }
 };
@@ -103,11 +105,33 @@ public:
     uint8_t form(const NumberForm &f);
     const NumberForm &formAt(uint8_t place) const { return forms_[place]; }
 
+    // A count started again inside the row of `cell` (a number with its reading) from
+    // `first`, not 0: the new count's first reading, shown after a second "/". Few cells
+    // hold one; they are kept beside the rows.
+    void setNewCount(TypedCell &cell, double first)
+    {
+        cell.flags |= TypedCell::NewCount;
+        const size_t at = size_t(&cell - cells_.get());
+        if (!newCounts_.empty() && newCounts_.back().first == at)
+            newCounts_.back().second = first;
+        else
+            newCounts_.emplace_back(at, first);
+    }
+    double newCount(const TypedCell &cell) const
+    {
+        const size_t at = size_t(&cell - cells_.get());
+        for (auto i = newCounts_.rbegin(); i != newCounts_.rend(); ++i)
+            if (i->first == at)
+                return i->second;
+        return 0.0;
+    }
+
     // All rows and forms gone, the room kept.
     void clear()
     {
         size_ = 0;
         forms_.clear();
+        newCounts_.clear();
     }
 
 private:
@@ -122,6 +146,7 @@ private:
     size_t size_ = 0;   // cells
     size_t room_ = 0;   // cells
     std::vector<NumberForm> forms_;
+    std::vector<std::pair<size_t, double>> newCounts_;   // by cell, in the order set
 };
 
 // The cells of a row the builders fill, by the kinds of cell a table has.
@@ -219,6 +244,9 @@ private:
         double value;
     };
     void settle(CellValue &v, const TypedCell &c, int column, const Written &amount, const Written &reading);
+    // "/" and a new count's first reading (TypedCell::NewCount); `shown`, the value it shows.
+    template <bool Values>
+    char *writeNewCount(TableText &out, char *w, const TypedCell &c, double &shown);
     // The two-digit year a row's date shows; -1 without one.
     static int yearOf(const TypedCell &date);
 

@@ -38,7 +38,7 @@ struct ColumnRules {
 
 ShownReading readingOf(const CellValue &v, const ColumnRules &c)
 {
-    return ShownReading{true, v.reading, std::max(0, v.readingDecimals), !c.amountRows};
+    return ShownReading{true, v.reading, std::max(0, int(v.readingDecimals)), !c.amountRows};
 }
 
 // Whether `v` holds a reading of its own: a row with growth, or a row without growth
@@ -62,7 +62,7 @@ int readingDecimalsOf(const GridCells &grid, int first, int last, int column)
             continue;
         const CellValue v = CellValueAt(grid, Cell{row, column});
         if (v.hasReading)
-            decimals = std::max(decimals, v.readingDecimals);
+            decimals = std::max(decimals, int(v.readingDecimals));
     }
     return decimals;
 }
@@ -121,6 +121,12 @@ StartsAt startsAgainAt(const CellValue &v, const ShownReading &level, const Colu
     if (c.amountRows || !level.known || !holdsReading(v, c))
         return StartsAt::None;
     start = readingOf(v, c);
+    if (v.isNumber() && v.startsNewCount()) {
+        // Single precision, shown with the reading's decimals.
+        const double scale = std::pow(10.0, start.decimals);
+        start.value = std::round(double(v.newCount) * scale) / scale;
+        return StartsAt::InsideRow;
+    }
     if (!fallsBelow(start, level))
         return StartsAt::None;
     if (!v.isNumber())
@@ -224,7 +230,7 @@ private:
             level.value += oldYearsHours(grid_, row, last);
             return StartsAt::RowStart;
         }
-        if (c_.amountRows || !level.known || !v.isNumber() || !v.hasReading)
+        if (c_.amountRows || !level.known || !v.isNumber() || !v.hasReading || v.startsNewCount())
             return startsAgainAt(v, level, c_, start);
         start = readingOf(v, c_);
         if (!fallsBelow(start, level))
@@ -255,9 +261,10 @@ private:
                 at = startsAgainAt(v, level, c_, start);
             if (changes && at != StartsAt::None)
                 changes->emplace_back(row, at);
-            // The old count's growth inside the row: what it grew by less the new count's.
+            // The old count's growth inside the row: what it grew by less the new count's
+            // (from its first reading, 0 unless the row shows another).
             if (at == StartsAt::InsideRow)
-                level.value -= v.readingBefore();
+                level.value -= v.readingBefore() - start.value;
             if (block && next < block->changes.size() && block->changes[next].row == row) {
                 CountChange &change = block->changes[next++];
                 change.oldEnd[i] = level;
@@ -381,7 +388,7 @@ public:
         }
         if (anchor < from_)
             return;
-        decimals_ = std::max(0, v.readingDecimals);
+        decimals_ = std::max(0, int(v.readingDecimals));
         const long long anchorUnits = std::llround(v.reading * kUnits);
         // The rows after it (the newest ones, their readings damaged) add what they print.
         long long units = anchorUnits;
@@ -543,7 +550,7 @@ void startAtTheFirstRowsHours(const GridCells &grid, ReadingsBlock &block, const
         return;
     const CellValue v = CellValueAt(grid, Cell{limit->row, col::Tp});
     const ShownReading end = rules.amountRows && tp < running.size() ? running[tp].atEnd(limit->row)
-                             : v.hasReading ? ShownReading{true, v.reading, std::max(0, v.readingDecimals), true}
+                             : v.hasReading ? ShownReading{true, v.reading, std::max(0, int(v.readingDecimals)), true}
                                             : ShownReading{};
     if (v.isNumber() && end.known) {
         block.start[tp] = end;

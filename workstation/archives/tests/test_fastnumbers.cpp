@@ -206,7 +206,7 @@ TEST(FastNumbers, EveryNumberShowsTheValueItsTextReadsAs)
                 continue;
             }
             ASSERT_EQ(shown.value(), read.amount) << text.toStdString() << " " << std::hexfloat << x;
-            ASSERT_EQ(shown.decimals, read.readingDecimals) << text.toStdString();
+            ASSERT_EQ(shown.decimals, int(read.readingDecimals)) << text.toStdString();
         }
     }
 }

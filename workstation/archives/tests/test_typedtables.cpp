@@ -7,6 +7,7 @@
 #include "decodefixture.h"
 #include "workstation/archives/cellvalue.h"
 #include "workstation/archives/decodedtables.h"
+#include "workstation/archives/recordlayout.h"
 #include "workstation/archives/testsupport/dumpmutants.h"
 
 #include <QBuffer>
@@ -37,7 +38,9 @@ std::string describe(const CellValue &v)
     if (v.kind == CellValue::Kind::Number)
         out << " " << v.amount;
     if (v.hasReading)
-        out << " / " << v.reading << " (" << v.readingDecimals << " decimals)";
+        out << " / " << v.reading << " (" << int(v.readingDecimals) << " decimals)";
+    if (v.startsNewCount())
+        out << " new count from " << v.newCount;
     return out.str();
 }
 
@@ -243,6 +246,39 @@ TEST(TypedTables, ADayEndMadeOfItsDailyRecordIsWhatItsFileReads)
         }
         EXPECT_GE(dayEnds, 3);
     }
+}
+
+// Q and M1 started again from 0,5 inside an hour, every section reading the new counts
+// from that hour on: the daily row that holds the restart shows each new count's first
+// reading after a second "/", and the rows the reports take are what the files read.
+TEST(TypedTables, ACountStartedAgainInsideARowFromAboveZeroIsWhatItsFileReads)
+{
+    MutantDump d = withTenDaysOfHours(archives::testing::DemoDravelDump());
+    const archives::testing::MutantRecord restart = d.sections[0][d.sections[0].size() / 2];
+    const qint64 from = MutantRecordTime(restart);
+    for (int column : {archives::tablecolumn::Q, archives::tablecolumn::M1}) {
+        const int at = archives::fieldOffset(column, 0);
+        const float base = archives::testing::MutantFloat(restart, at) - 0.5f;
+        for (auto &section : d.sections)
+            for (auto &record : section)
+                if (MutantRecordTime(record) >= from)
+                    archives::testing::SetMutantFloat(record, at, archives::testing::MutantFloat(record, at) - base);
+    }
+    TypedDecoding fx;
+    const archives::DecodeResult r = fx.decodeInMemory(d.build());
+    ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+    EXPECT_GT(expectRowsAsTheFilesRead(fx.tables, fx.decoded.rows()), 0);
+    int newCounts = 0;
+    for (const QString &path : fx.tables.ArchiveTablePaths) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        for (const QString &line : codepage::cp1251Lines(f.readAll()).mid(kFirstRow))
+            for (int column : {archives::tablecolumn::Q, archives::tablecolumn::M1})
+                newCounts += fieldsOf(line).value(column).count(QLatin1Char('/')) == 2 ? 1 : 0;
+    }
+    // Q and M1 of the day's row (the hours kept are January's, which has no monthly record).
+    EXPECT_EQ(newCounts, 2);
 }
 
 // A window holds the rows of the decoding it shows while its decoder decodes the next

@@ -17,7 +17,7 @@ CellValue number(double amount, double reading = 0, int decimals = -1)
     v.amount = amount;
     v.hasReading = decimals >= 0;
     v.reading = reading;
-    v.readingDecimals = decimals;
+    v.readingDecimals = int8_t(decimals);
     return v;
 }
 
@@ -30,7 +30,7 @@ CellValue of(Kind kind, double reading = 0, int decimals = -1)
         v.decision = decimals >= 0 ? archives::CellDecision::NoGrowth : archives::CellDecision::NoReading;
     v.hasReading = decimals >= 0;
     v.reading = reading;
-    v.readingDecimals = decimals;
+    v.readingDecimals = int8_t(decimals);
     return v;
 }
 

@@ -181,7 +181,7 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
     int columnDecimals = 0;
     for (int r = std::max(first - 1, 3); r <= last && r < g.rowCount(); ++r)
         if (!isSummary(g, r))
-            columnDecimals = std::max(columnDecimals, CellValueAt(g, Cell{r, column}).readingDecimals);
+            columnDecimals = std::max(columnDecimals, int(CellValueAt(g, Cell{r, column}).readingDecimals));
     const bool yearly = column == col::Tp && !facts.operatingTimeRunsOn();
     // The count's level before the period: its last reading with growth.
     int from = std::max(first - 1, 3);
@@ -206,13 +206,13 @@ std::set<int> countStartsOf(const ReportGrid &g, int first, int last, int column
             good = 0.0;
         if (facts.amountRows || (kind == ReportKind::Hourly && column == col::Tp))
             continue;
-        if (newYear && v.isNumber() && v.hasReading && good && v.reading < *good - std::pow(10.0, -std::max(0, v.readingDecimals)))
+        if (newYear && v.isNumber() && v.hasReading && good && v.reading < *good - std::pow(10.0, -std::max(0, int(v.readingDecimals))))
             rows.insert(r);
         if (!v.hasReading || (v.kind == CellValue::Kind::NoGrowth && v.readingDecimals < columnDecimals))
             continue;
         // A row that ends below the last good reading and grows from below it started
         // its count again within its interval.
-        const double unit = std::pow(10.0, -std::max(0, v.readingDecimals));
+        const double unit = std::pow(10.0, -std::max(0, int(v.readingDecimals)));
         const bool drop = good && (v.kind == CellValue::Kind::NoGrowth || v.isNumber()) && v.reading < *good - unit
             && (!v.isNumber() || v.readingBefore() < *good - unit);
         if (drop && r >= first)

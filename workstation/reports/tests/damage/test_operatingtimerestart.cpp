@@ -3,9 +3,11 @@
 // restart's own interval counts no hours, every later row its own, and the statement's
 // readings block runs from the period's start to its end by the table's total, whether
 // the statement takes the decoding's rows or reads the written file alone.
+#include "workstation/reports/periodreadings.h"
 #include "workstation/reports/tests/damage/documentagreement.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
+#include <algorithm>
 #include <random>
 
 namespace reports::testing {
@@ -239,6 +241,23 @@ TEST_F(OperatingTimeRestart, ARestartInsideADayCountsWhatItsHoursCountInTheDayAn
     }
 }
 
+// Where each count of `columns` (the operating time aside: its readings are the table's
+// own sum of hours) starts again in the statement just made, as the period's figures
+// hold it for every document: the column, the old count's end and the new count's start.
+std::vector<std::string> restartReadings(const ReportWorkspace &w, const std::vector<int> &columns)
+{
+    std::vector<std::string> out;
+    for (const ReadingsBlock &block : w.results().Figures.readings)
+        for (const CountChange &change : block.changes)
+            for (int column : columns) {
+                const int i = CountIndex(column);
+                if (column != col::Tp && i >= 0 && change.startsAgain[size_t(i)])
+                    out.push_back(std::to_string(column) + ": " + change.oldEnd[size_t(i)].text().toStdString() + " -> "
+                                  + change.newStart[size_t(i)].text().toStdString());
+            }
+    return out;
+}
+
 // Counts started again at moments drawn from a fixed seed: days whose hours the dump
 // holds (21.12.25 to 19.01.26, 1 January and the monthly section's newest day among
 // them) and days before the hours, some counts of heat system 1, from 0 or just above.
@@ -278,10 +297,12 @@ TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDo
         ASSERT_FALSE(dump.isEmpty());
         const QString dayText = day.toString(QStringLiteral("dd.MM.yy"));
         QStringList hourly;
+        std::vector<std::string> seen;   // where the hours saw the counts start again
         if (hours) {
             decode(dump, kDravelName, ReportKind::Hourly);
             ASSERT_EQ(statement(dayText, dayText), 0);
             hourly = rowAmounts(w.grid(GridId::Report), dayText, QStringLiteral("Итого"));
+            seen = restartReadings(w, columns);
             ExpectDocumentsAgree(w, service, ReportKind::Hourly);
         }
         const QDate monthStart(day.year(), day.month(), 1);
@@ -290,6 +311,8 @@ TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDo
         ASSERT_EQ(statement(monthStart.toString(QStringLiteral("dd.MM.yy")), monthEnd.toString(QStringLiteral("dd.MM.yy"))), 0);
         if (hours) {
             EXPECT_EQ(rowAmounts(w.grid(GridId::Report), dayText), hourly);
+            // The readings the meter showed: the old count's last, the new count's first.
+            EXPECT_EQ(restartReadings(w, columns), seen);
         }
         const std::string days = tableTotals();
         EXPECT_EQ(readingsTotals(), days);
@@ -302,6 +325,72 @@ TEST_F(OperatingTimeRestart, RestartsAtDrawnMomentsPrintOneSetOfFiguresInEveryDo
                           .toStdString(),
                       days);
             ExpectDocumentsAgree(w, service, ReportKind::Monthly);
+        }
+    }
+}
+
+// Counts started again from above 0 inside a day whose hours saw it, or inside a month
+// whose days did: the day's row (and the month's) counts what the finer rows print, and
+// every statement and document prints the readings the meter showed, the old count's
+// last before the restart and the new count's first, alike in every kind. Before, a
+// daily statement took the new count to start at 0 inside the row: Q 615,2992 -> 0 where
+// the hourly one printed 615,3002 -> 0,0010, and from 5 Gcal 577,6407 -> 2,8033.
+TEST_F(OperatingTimeRestart, ARestartAboveZeroPrintsTheMetersReadingsInEveryKind)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> columns;
+        int section, day, month, year, hour;
+        float drop;
+    };
+    const Case cases[] = {
+        {"Q and M1 from 0,001", {col::Q, col::M1}, 0, 27, 12, 25, 7, 0.001f},
+        {"Q, M1 and Tp from 5", {col::Q, col::M1, col::Tp}, 0, 27, 12, 25, 7, 5.0f},
+        {"M2 and V1 from 12,5 on the day's first hour", {col::M2, col::V1}, 0, 24, 12, 25, 1, 12.5f},
+        {"Q, M2, V2 and Tp from 3 on 1 January", {col::Q, col::M2, col::V2, col::Tp}, 0, 1, 1, 26, 10, 3.0f},
+        // Days before the hours: the month's row counts its days.
+        {"Q, M1 and Tp from 2,5 mid-November", {col::Q, col::M1, col::Tp}, 1, 15, 11, 25, 24, 2.5f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray dump = restartedCounts(c.columns, c.section, c.day, c.month, c.year, c.hour, c.drop);
+        ASSERT_FALSE(dump.isEmpty());
+        const QDate day(2000 + c.year, c.month, c.day);
+        const QString dayText = day.toString(QStringLiteral("dd.MM.yy"));
+        const QDate monthStart(day.year(), day.month(), 1);
+        const QString from = monthStart.toString(QStringLiteral("dd.MM.yy"));
+        const QString to = std::min(monthStart.addMonths(1).addDays(-1), QDate(2026, 1, 19)).toString(QStringLiteral("dd.MM.yy"));
+        // The finer statement: the day's hours, or for days before the hours the month's days.
+        const ReportKind finer = c.section == 0 ? ReportKind::Hourly : ReportKind::Daily;
+        decode(dump, kDravelName, finer);
+        ASSERT_EQ(finer == ReportKind::Hourly ? statement(dayText, dayText) : statement(from, to), 0);
+        const std::vector<std::string> seen = restartReadings(w, c.columns);
+        const QStringList finerRow = rowAmounts(w.grid(GridId::Report), dayText, finer == ReportKind::Hourly ? QStringLiteral("Итого") : QString());
+        // The new count starts at the meter's first reading after the restart.
+        ASSERT_EQ(seen.size(), c.columns.size() - size_t(std::count(c.columns.begin(), c.columns.end(), col::Tp)));
+        const DumpEditor restarted{dump};
+        const int at = restarted.find(c.section, c.day, c.month, c.year, c.hour);
+        for (const std::string &s : seen) {
+            double first = -1;
+            EXPECT_TRUE(numfmt::parseFloat(QString::fromStdString(s.substr(s.find(" -> ") + 4)), first)) << s;
+            const int column = std::stoi(s);
+            EXPECT_NEAR(first, double(restarted.floatAt(at + DumpEditor::field(column))), 0.0005) << s;
+        }
+        ExpectDocumentsAgree(w, service, finer);
+
+        const ReportKind coarser = finer == ReportKind::Hourly ? ReportKind::Daily : ReportKind::Monthly;
+        decode(dump, kDravelName, coarser);
+        const QString coarserFrom = coarser == ReportKind::Daily ? from : QStringLiteral("31.10.25");
+        const QString coarserTo = coarser == ReportKind::Daily ? to : QStringLiteral("31.12.25");
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(fromFile ? "read from the written file" : "the decoding's rows");
+            if (fromFile)
+                forgetDecoding(coarser);
+            ASSERT_EQ(statement(coarserFrom, coarserTo), 0);
+            if (coarser == ReportKind::Daily)
+                EXPECT_EQ(rowAmounts(w.grid(GridId::Report), dayText), finerRow);
+            EXPECT_EQ(restartReadings(w, c.columns), seen);
+            ExpectDocumentsAgree(w, service, coarser);
         }
     }
 }
