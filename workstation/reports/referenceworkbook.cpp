@@ -294,11 +294,11 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
         p.texts << QStringLiteral("{СТР%1}").arg(i);
-    // A period over the turn of a month is named by its dates, as a statement names it.
+    // A period other than a month's days to its last is named by its dates, as its
+    // statement names it: over the turn of a month, or part of one month.
     QDateTime end;
     numfmt::parseDateTime(w.periodToText(), end);
-    if (start.isValid() && end.isValid()
-        && (start.date().month() != end.date().month() || start.date().year() != end.date().year()))
+    if (start.isValid() && end.isValid() && !PeriodNamedByItsMonth(start.date(), end.date()))
         p.spanTitle = QStringLiteral("период с ") + dateText(w.periodFromText()) + QStringLiteral(" по ")
                       + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),

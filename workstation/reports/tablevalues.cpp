@@ -27,4 +27,10 @@ double RowIntervalHours(int kind, const QString &dateText)
     }
 }
 
+bool PeriodNamedByItsMonth(const QDate &from, const QDate &to)
+{
+    return from.isValid() && to.isValid() && from.month() == to.month()
+           && to == QDate(to.year(), to.month(), from.daysInMonth());
+}
+
 } // namespace reports
