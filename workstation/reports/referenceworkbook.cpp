@@ -98,9 +98,9 @@ public:
                         continue;
                     if (!change.startsAgain[i])
                         continue;
-                    notes << QStringLiteral("%1: счет начат заново, на %2 %3 было %4, на %5 %6 стало %7")
-                                 .arg(w_.settingsColumnName(column), dateText(change.endDate), change.endTime,
-                                      change.oldEnd[i].text(), dateText(change.startDate), change.startTime,
+                    notes << QStringLiteral("%1: счет начат заново, на %2 было %3, на %4 стало %5")
+                                 .arg(w_.settingsColumnName(column), InstantText(dateText(change.endDate), change.endTime),
+                                      change.oldEnd[i].text(), InstantText(dateText(change.startDate), change.startTime),
                                       change.newStart[i].text());
                 }
         return notes;

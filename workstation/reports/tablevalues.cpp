@@ -33,4 +33,9 @@ bool PeriodNamedByItsMonth(const QDate &from, const QDate &to)
            && to == QDate(to.year(), to.month(), from.daysInMonth());
 }
 
+QString InstantText(const QString &date, const QString &time)
+{
+    return time.isEmpty() ? date : date + QLatin1Char(' ') + time;
+}
+
 } // namespace reports

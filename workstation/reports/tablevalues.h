@@ -30,6 +30,10 @@ double RowIntervalHours(int kind, const QString &dateText);
 // statement's title and the reference workbook's name a period alike.
 bool PeriodNamedByItsMonth(const QDate &from, const QDate &to);
 
+// An instant as a note names it: the date and its row's time ("31.12.2025 24:00"), or
+// the date alone for a row of a day, which has no time of its own.
+QString InstantText(const QString &date, const QString &time);
+
 } // namespace reports
 
 #include "workstation/reports/gridcells.h"
