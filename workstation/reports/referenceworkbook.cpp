@@ -98,9 +98,9 @@ public:
                         continue;
                     if (!change.startsAgain[i])
                         continue;
-                    notes << QStringLiteral("%1: счет начат заново, на %2 %3 было %4, на %5 %6 стало %7")
-                                 .arg(w_.settingsColumnName(column), dateText(change.endDate), change.endTime,
-                                      change.oldEnd[i].text(), dateText(change.startDate), change.startTime,
+                    notes << QStringLiteral("%1: счет начат заново, на %2 было %3, на %4 стало %5")
+                                 .arg(w_.settingsColumnName(column), InstantText(dateText(change.endDate), change.endTime),
+                                      change.oldEnd[i].text(), InstantText(dateText(change.startDate), change.startTime),
                                       change.newStart[i].text());
                 }
         return notes;
@@ -296,11 +296,11 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                           "{знач}",  "{ПП}",  "{НП}",  "{Д№}",  "{АС}",      "{АО}",    "{Ц№}"};
     for (int i = 1; i <= 10; ++i)
         p.texts << QStringLiteral("{СТР%1}").arg(i);
-    // A period over the turn of a month is named by its dates, as a statement names it.
+    // A period other than a month's days to its last is named by its dates, as its
+    // statement names it: over the turn of a month, or part of one month.
     QDateTime end;
     numfmt::parseDateTime(w.periodToText(), end);
-    if (start.isValid() && end.isValid()
-        && (start.date().month() != end.date().month() || start.date().year() != end.date().year()))
+    if (start.isValid() && end.isValid() && !PeriodNamedByItsMonth(start.date(), end.date()))
         p.spanTitle = QStringLiteral("период с ") + dateText(from) + QStringLiteral(" по ")
                       + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),

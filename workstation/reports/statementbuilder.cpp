@@ -243,8 +243,7 @@ QString StatementBuilder::titleText(int r) const
     const std::optional<QDate> fd = dateOf(from), td = dateOf(to);
     // Only days name their month: monthly and yearly rows carry the period's last day,
     // so a whole month would always hold for them.
-    const bool wholeMonth = (hourly_ || daily_) && fd && td && fd->month() == td->month()
-                            && *td == QDate(td->year(), td->month(), fd->daysInMonth());
+    const bool wholeMonth = (hourly_ || daily_) && fd && td && PeriodNamedByItsMonth(*fd, *td);
     const bool monthly = kind_ == ReportKind::Monthly, yearly = kind_ == ReportKind::Yearly;
     auto named = [&](const QString &text, bool byMonth) {
         const std::optional<QDate> d = dateOf(text);

@@ -375,8 +375,8 @@ void StatementBuilder::endRecords()
     for (const ReadingsBlock &block : blocks) {
         for (const CountChange &change : block.changes) {
             TotalsChange t;
-            t.endAt = asDate(change.endDate) + QLatin1Char(' ') + change.endTime;
-            t.startAt = asDate(change.startDate) + QLatin1Char(' ') + change.startTime;
+            t.endAt = InstantText(asDate(change.endDate), change.endTime);
+            t.startAt = InstantText(asDate(change.startDate), change.startTime);
             for (int k = 1; k < int(TotalsColumns.size()); ++k) {
                 const size_t i = size_t(CountIndex(TotalsColumns[size_t(k)]));
                 if (change.startsAgain[i])

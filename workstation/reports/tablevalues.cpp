@@ -27,4 +27,15 @@ double RowIntervalHours(int kind, const QString &dateText)
     }
 }
 
+bool PeriodNamedByItsMonth(const QDate &from, const QDate &to)
+{
+    return from.isValid() && to.isValid() && from.month() == to.month()
+           && to == QDate(to.year(), to.month(), from.daysInMonth());
+}
+
+QString InstantText(const QString &date, const QString &time)
+{
+    return time.isEmpty() ? date : date + QLatin1Char(' ') + time;
+}
+
 } // namespace reports

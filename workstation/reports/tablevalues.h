@@ -4,6 +4,7 @@
 #include "platform/cell.h"
 #include "workstation/archives/cellvalue.h"
 
+#include <QDate>
 #include <QString>
 
 namespace reports {
@@ -23,6 +24,15 @@ bool RowWorked(const CellValue &workingTime);
 // The hours of the interval a row of `kind` (0 hourly, 1 daily, 2 monthly, 3 yearly)
 // stands for, by the date of its first cell.
 double RowIntervalHours(int kind, const QString &dateText);
+
+// Whether a period of days from `from` to `to` is named by its month ("за Декабрь
+// 2025г."): both in one month, to its last day. Any other is named by its dates. The
+// statement's title and the reference workbook's name a period alike.
+bool PeriodNamedByItsMonth(const QDate &from, const QDate &to);
+
+// An instant as a note names it: the date and its row's time ("31.12.2025 24:00"), or
+// the date alone for a row of a day, which has no time of its own.
+QString InstantText(const QString &date, const QString &time);
 
 } // namespace reports
 

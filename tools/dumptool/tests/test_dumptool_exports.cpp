@@ -304,7 +304,8 @@ TEST_F(DumptoolReference, FillsTheTemplateFromTheDumpsDailyTables)
     };
     const Case cases[] = {
         // The row before the period gives the start readings; totals over 01.03-03.03.
-        {"a period inside the table", "01.03.21", "03.03.21", "МАРТ", "МАРТ 2021",
+        // Part of a month: named by its dates, as its statement is.
+        {"a period inside the table", "01.03.21", "03.03.21", "МАРТ", "период с 01.03.2021 по 03.03.2021",
          {{"C2", "Показания на 01.03.2021"}, {"E2", "03.03.2021"},
           {"C3", "102.0000"}, {"E3", "108.0000"}, {"G3", "6.0000"},
           {"C4", "1050.000"}, {"D4", "840.000"}, {"E4", "1200.000"}, {"F4", "960.000"},

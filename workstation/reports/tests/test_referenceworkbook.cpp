@@ -6,6 +6,7 @@
 #include "workstation/reports/tests/officereader.h"
 #include "workstation/reports/tests/reportfixture.h"
 
+#include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -132,7 +133,8 @@ TEST_F(ReferenceWorkbook, BlocksOfTheMetersHeatSystemsAndAHiddenBlock)
     EXPECT_EQ(sheet.Name, "Дравел500МАРТ2015");
     // Numbers are stored as numbers: they read back with the file's decimal point.
     const auto number = [](QString text) { return text.replace(',', '.'); };
-    Cells expected = {{{1, 1}, "Дравел №500 за МАРТ 2015"},
+    // Three days of March are named by their dates, as their statement is.
+    Cells expected = {{{1, 1}, "Дравел №500 за период с 01.03.2015 по 03.03.2015"},
                       {{1, 2}, "Потребитель: ООО Тепло"},
                       {{2, 3}, "Показания на 01.03.2015"},
                       {{2, 5}, "01.03.2015"},
@@ -290,6 +292,46 @@ TEST_F(ReferenceWorkbook, APeriodOverTwoMonthsIsTitledByItsDates)
     EXPECT_EQ(sheet.Cells.value({2, 5}), "02.01.2015");
 }
 
+// The title names the period as a daily statement of it does: by its month where it ends
+// on that month's last day within the month, else by its dates (part of a month too).
+TEST_F(ReferenceWorkbook, APeriodIsTitledAsItsStatementIsTitled)
+{
+    struct Case {
+        const char *from, *to, *title;
+    };
+    const Case cases[] = {
+        {"01.12.14", "31.12.14", "СПРАВКА за ДЕКАБРЬ 2014 г."},
+        {"10.12.14", "31.12.14", "СПРАВКА за ДЕКАБРЬ 2014 г."},
+        {"10.12.14", "20.12.14", "СПРАВКА за период с 10.12.2014 по 20.12.2014"},
+        {"01.12.14", "30.12.14", "СПРАВКА за период с 01.12.2014 по 30.12.2014"},
+        {"31.12.14", "01.01.15", "СПРАВКА за период с 31.12.2014 по 01.01.2015"},
+    };
+    Cells cells = templateCells();
+    cells[{1, 1}] = "СПРАВКА за {месяц} {год} г.";
+    writeTemplate(cells);
+    writeTables();
+    QStringList rows;
+    for (QDate d(2014, 12, 1); d <= QDate(2015, 1, 2); d = d.addDays(1)) {
+        const double n = double(QDate(2014, 12, 1).daysTo(d) + 1);
+        rows << tableRow(d.toString("dd.MM.yy"), "",
+                         {{2, QString("1,0/%1,0").arg(100 + n)}, {8, QString("10,0/%1,0").arg(500 + 10 * n)}, {22, "24"}});
+    }
+    writeTable(8, 24, rows);
+    writeTable(9, 16, rows);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " - " + c.to);
+        ReportWorkspace w(state, schemes);
+        prepare(w);
+        period(w, c.from, c.to);
+        const QString result = run(w);
+        ASSERT_FALSE(result.isEmpty()) << prompts.askedTexts().join('|').toStdString();
+        ReferenceTemplate back;
+        ASSERT_TRUE(back.open(result));
+        EXPECT_EQ(back.book().sheet(1).Cells.value({1, 1}), QString::fromUtf8(c.title));
+        QFile::remove(result);
+    }
+}
+
 TEST_F(ReferenceWorkbook, AFillThatEndsEarlyWritesNoResult)
 {
     writeTemplate(templateCells());
@@ -367,7 +409,7 @@ TEST_F(ReferenceWorkbook, LibreOfficeOpensTheFilledWorkbook)
     QFile csv(dir.filePath("out/Дравел500МАРТ2015-Дравел500МАРТ2015.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << QDir(dir.filePath("out")).entryList().join(',').toStdString();
     const QStringList lines = QString::fromUtf8(csv.readAll()).remove('\r').split('\n');
-    EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за МАРТ 2015", "Потребитель: ООО Тепло"}));
+    EXPECT_EQ(csvFields(lines.value(0)).mid(0, 2), (QStringList{"Дравел №500 за период с 01.03.2015 по 03.03.2015", "Потребитель: ООО Тепло"}));
     // Numbers show as LibreOffice shows a number of the General format.
     EXPECT_EQ(csvFields(lines.value(3)).mid(2, 5), (QStringList{"490", "391", "526", "424", "3"}));
 }

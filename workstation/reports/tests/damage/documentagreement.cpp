@@ -417,7 +417,7 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
         ++checks.protocol;
         // Each count that starts again: the block's new count's start and old count's end.
         for (size_t r = 1; r + 2 < readings.rows.size(); r += 2) {
-            const QString startAt = longDate(readings.dates[r]) + QLatin1Char(' ') + readings.times[r];
+            const QString startAt = InstantText(longDate(readings.dates[r]), readings.times[r]);
             const auto change = std::find_if(data.Records.TotalsChanges.begin(), data.Records.TotalsChanges.end(),
                                              [&](const TotalsChange &t) { return t.startAt == startAt; });
             const bool restarts = readings.rows[r][i] != readings.rows[r + 1][i];
@@ -464,6 +464,10 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
         for (auto r = t.readings.begin(); r != t.readings.end(); ++r)
             notes += singleFlow && (r.key() == 3 || r.key() == 4 || r.key() == 6 || r.key() == 7) ? 0 : 1;
     EXPECT_EQ(int(page.count(QStringLiteral("счет начат заново"))), notes) << "the page's notes";
+    // A restart inside a day's row has no time of its own: its instant is the date alone.
+    for (const TotalsChange &t : data.Records.TotalsChanges)
+        for (const QString &at : {t.endAt, t.startAt})
+            EXPECT_EQ(at.toStdString(), at.simplified().toStdString()) << "the page's note of a restart";
 }
 
 // The reference workbook of the statement's heat system over the statement's period:
@@ -520,6 +524,8 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
     }
     // The note stands right of the template's cells, beside the block's first row.
     EXPECT_EQ(book.fromExcelCell(Cell{2, 8}).contains(QStringLiteral("счет начат заново")), restart)
+        << "the workbook's note: " << book.fromExcelCell(Cell{2, 8}).toStdString();
+    EXPECT_FALSE(book.fromExcelCell(Cell{2, 8}).contains(QStringLiteral("  ")))
         << "the workbook's note: " << book.fromExcelCell(Cell{2, 8}).toStdString();
 }
 
