@@ -202,8 +202,7 @@ inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, in
 template <bool Values>
 inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
-    const NumberForm &numberForm = table_.formAt(form);
-    const int decimals = numberForm.shortDecimals();
+    const int decimals = shortDecimals(form);
     uint32_t q;
     if (decimals >= 0 && x != 0.0 && RoundShortDecimals(x, decimals, q)) {
         // Amounts worked out as differences of readings differ in their last bits from
@@ -229,6 +228,13 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
         return w + size;
     }
     return writeOtherNumber<Values>(out, w, s, x, form);
+}
+
+int TypedRowWriter::shortDecimalsOf(uint8_t form)
+{
+    const int decimals = table_.formAt(form).shortDecimals();
+    shortDecimals_[form] = int8_t(decimals);
+    return decimals;
 }
 
 template <bool Values>
@@ -327,23 +333,18 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         const TypedCell &c = row[col];
         ShownNumber amount, reading;
         double amountValue = 0, readingValue = 0;
-        switch (c.kind) {
-        case CellValue::Kind::Empty:
-            break;
-        case CellValue::Kind::Text:
-            take(out, w);
-            writeText(out, c);
-            w = out.reserve(rowRoom_);
-            break;
-        case CellValue::Kind::Number:
+        // Numbers first: most cells are; a jump through a table costs each cell more.
+        if (c.kind == CellValue::Kind::Number) {
             w = writeNumber<Values>(out, w, col, 0, c.amount, c.amountForm);
             amount = last_;
             amountValue = lastValue_;
-            break;
-        case CellValue::Kind::NoGrowth:
+        } else if (c.kind == CellValue::Kind::NoGrowth) {
             std::memcpy(w, " ----", 5);
             w += 5;
-            break;
+        } else if (c.kind == CellValue::Kind::Text) {
+            take(out, w);
+            writeText(out, c);
+            w = out.reserve(rowRoom_);
         }
         if (c.flags & TypedCell::ReadingPart) {
             *w++ = '/';

@@ -262,6 +262,23 @@ private:
         double value = 0;   // number.value()
         char text[shortnumbers::kShortRoom] = {};   // kKeptText bytes, and room for a short number's spill
     };
+    // The decimals of each form short enough for RoundShortDecimals (NumberForm::shortDecimals),
+    // asked of the table once: kUnasked until then. A table's forms are only added to while
+    // a writer writes it (TypedTable::clear comes before its writer is made).
+    static constexpr int8_t kUnasked = -2;
+    std::array<int8_t, 256> shortDecimals_ = makeUnasked();
+    static std::array<int8_t, 256> makeUnasked()
+    {
+        std::array<int8_t, 256> a{};
+        a.fill(kUnasked);
+        return a;
+    }
+    int shortDecimals(uint8_t form)
+    {
+        const int d = shortDecimals_[form];
+        return d != kUnasked ? d : shortDecimalsOf(form);
+    }
+    int shortDecimalsOf(uint8_t form);
     static constexpr size_t kKeptText = 16;
     // The room a number cell takes at most: two short numbers, "/" and ";".
     static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;
