@@ -50,7 +50,6 @@ public:
 private:
     void skip(qint64 r);
     void decideDamage();
-    bool takeFinerRestarts(SectionDamageRules &rules);
     CarryInputs carryInputs(const SectionDamageRules &rules) const;
     void placeTimelessRecords(std::vector<qint64> &times) const;
     void walkRecord(qint64 r, TableRows &rows);
@@ -122,7 +121,7 @@ void MainBranchTable::decideDamage()
     // disagrees with most records: then it tells nothing).
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
-    if (takeFinerRestarts(rules))
+    if (TakeFinerRestarts(session_, damage_, row_.table.kind, rules.columns.size(), rules))
         damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     NoteSectionDamage(session_.state, row_.table.kind, damage_);
     damageFree_ = damage_.undamaged();
@@ -148,43 +147,6 @@ void MainBranchTable::decideDamage()
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
     if (row_.table.kind == 0)
         dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section_, damage_, row_.table.system, rules.latestTime);
-}
-
-// A newest reading judged damaged may be a count started again, which no later record
-// of the section tells: the finer section's records, which go on after it, do. Gives
-// each column the times the finer section saw it start again; false where no damaged
-// newest reading asks, or the finer section saw none.
-bool MainBranchTable::takeFinerRestarts(SectionDamageRules &rules)
-{
-    const int kind = row_.table.kind;
-    const std::vector<qint64> &inTime = damage_.chronological();
-    if (kind == 0 || inTime.empty())
-        return false;
-    bool asks = false;
-    for (size_t slot = 0; slot < rules.columns.size(); ++slot)
-        asks = asks || damage_.readingDamaged(int(slot), inTime.back());
-    if (!asks)
-        return false;
-    SectionRecords finer(session_, session_.state.DumpSectionOffsets[kind - 1], session_.recordsInFile(kind - 1));
-    const uint8_t *records = finer.all();
-    if (!records)
-        return false;
-    SectionDamageRules finerRules;
-    finerRules.interval = SectionInterval(kind - 1);
-    for (const protocol::CountingColumn &column : rules.columns)
-        finerRules.columns.push_back({column.offset});
-    finerRules.latestTime = rules.latestTime;
-    const SectionDamage finerDamage = DecideSectionDamage(records, finer.count(), RecordSize, finerRules);
-    bool any = false;
-    for (size_t slot = 0; slot < rules.columns.size(); ++slot) {
-        for (qint64 r : finerDamage.chronological()) {
-            if (finerDamage.restartsAt(int(slot), r)) {
-                rules.columns[slot].finerRestarts.push_back(finerDamage.time(r));
-                any = true;
-            }
-        }
-    }
-    return any;
 }
 
 CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
@@ -305,11 +267,7 @@ void MainBranchTable::writeRow(const RecordBuffer &record, qint64 r, const QDate
     TypedCell *cells = writer_.newRow();
     row_.damage.newCountColumns = 0;
     DecodeRecordRow(cells, record, row_, rows.forms(), settings_);
-    for (int i = 0; i < row_.damage.newCountColumns; ++i) {
-        const auto &[column, first] = row_.damage.newCounts[size_t(i)];
-        if (cells[column].kind == CellValue::Kind::Number)
-            writer_.rows().setNewCount(cells[column], first);
-    }
+    WriteNewCounts(writer_.rows(), cells, row_.damage);
     if (r < 0) {
         row_.day.rowCount = meanRows;
         row_.day.workedMeans.rows = workedRows;

@@ -3,6 +3,7 @@
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordfields.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/typedrows.h"
 
 namespace archives {
 
@@ -34,16 +35,18 @@ SeenBySlot restartsOf(DecodingSession &session, int kind, const CarryInputs &in)
     for (int offset : in.offsets)
         rules.columns.push_back({offset});
     rules.latestTime = in.latestTime;
+    rules.oldestFirstOtherwise = in.oldestFirstOtherwise;
     const SectionDamage d = DecideSectionDamage(all, records.count(), RecordSize, rules);
     for (size_t slot = 0; slot < in.offsets.size(); ++slot) {
         const int offset = in.offsets[slot];
+        const float divisor = slot < in.divisors.size() ? in.divisors[slot] : 1.0f;
         qint64 lastGood = -1;
         double lastReading = 0;
         for (qint64 r : d.chronological()) {
             const RecordBuffer &record = records.at(r);
             if (IsInvalidFloat(record, offset))
                 continue;
-            const double reading = RoundTo(double(DecodeRecordFloat(record, offset)), in.decimals[slot]);
+            const double reading = RoundTo(double(DecodeRecordFloat(record, offset) / divisor), in.decimals[slot]);
             const bool restart = d.restartsAt(int(slot), r);
             if (restart && lastGood >= 0)
                 out[slot].push_back({d.time(r), lastGood, lastReading, reading});
@@ -105,6 +108,49 @@ void KeepNewCount(ReadingChecks &checks, int col, double first)
 {
     if (first != 0.0 && checks.newCountColumns < int(checks.newCounts.size()))
         checks.newCounts[size_t(checks.newCountColumns++)] = {col, first};
+}
+
+bool TakeFinerRestarts(DecodingSession &session, const SectionDamage &decided, int kind, size_t slots,
+                       SectionDamageRules &rules)
+{
+    const std::vector<qint64> &inTime = decided.chronological();
+    if (kind == 0 || inTime.empty())
+        return false;
+    bool asks = false;
+    for (size_t slot = 0; slot < slots; ++slot)
+        asks = asks || decided.readingDamaged(int(slot), inTime.back());
+    if (!asks)
+        return false;
+    SectionRecords finer(session, session.state.DumpSectionOffsets[size_t(kind - 1)], session.recordsInFile(kind - 1));
+    const uint8_t *records = finer.all();
+    if (!records)
+        return false;
+    SectionDamageRules finerRules;
+    finerRules.interval = protocol::SectionInterval(kind - 1);
+    for (size_t slot = 0; slot < slots; ++slot)
+        finerRules.columns.push_back({rules.columns[slot].offset});
+    finerRules.latestTime = rules.latestTime;
+    finerRules.oldestFirstOtherwise = rules.oldestFirstOtherwise;
+    const SectionDamage finerDamage = DecideSectionDamage(records, finer.count(), RecordSize, finerRules);
+    bool any = false;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        for (qint64 r : finerDamage.chronological()) {
+            if (finerDamage.restartsAt(int(slot), r)) {
+                rules.columns[slot].finerRestarts.push_back(finerDamage.time(r));
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+void WriteNewCounts(TypedTable &table, TypedCell *cells, const ReadingChecks &checks)
+{
+    for (int i = 0; i < checks.newCountColumns; ++i) {
+        const auto &[column, first] = checks.newCounts[size_t(i)];
+        if (cells[column].kind == CellValue::Kind::Number)
+            table.setNewCount(cells[column], first);
+    }
 }
 
 RestartCarries FindRestartCarries(DecodingSession &session, const SectionDamage &section, const CarryInputs &in)

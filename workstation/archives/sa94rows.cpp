@@ -2,6 +2,7 @@
 
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/fastnumbers.h"
+#include "workstation/archives/restartcarries.h"
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablerows.h"
 
@@ -67,6 +68,7 @@ private:
         return s_.damage && s_.record >= 0 && s_.damage->restartsAt(column, s_.record);
     }
     void reading(int column, const ReadingField &field, uint8_t form);
+    void growth(int col, uint8_t form, double value, double delta);
     void massBalances();
     void volumeBalances();
     void means();
@@ -116,6 +118,12 @@ void Sa94Row::reading(int column, const ReadingField &field, uint8_t form)
     // Taken to the digits the rows show: the increments then add up, row by row and over
     // a month alike, to the difference of the shown readings.
     const double value = RoundTo(readingValue(buf_, offset, field.heat ? s_.heatFactor : 1.0f), digits);
+    RestartCarries::Carry carry;   // a restart a finer section saw inside the row counts what it counted
+    if (restarts(column) && CarriedOver(row_.damage, column, carry)) {
+        KeepNewCount(row_.damage, col, RoundTo(carry.newCount, digits));
+        growth(col, form, value, value - previous + carry.sum);
+        return;
+    }
     if (restarts(column)) {
         // A new count below the one the table showed.
         const CellDecision decision = value < previous ? CellDecision::Restart : CellDecision::NoGrowth;
@@ -126,8 +134,13 @@ void Sa94Row::reading(int column, const ReadingField &field, uint8_t form)
         // The new count's readings show four or five decimals: a start at 0 is no mark.
         return;
     }
-    const double delta = value - previous;
-    previous = value;
+    growth(col, form, value, value - previous);
+}
+
+// A reading `value` of column `col` that grew by `delta` since the row before.
+void Sa94Row::growth(int col, uint8_t form, double value, double delta)
+{
+    row_.readings.previous[size_t(col)] = value;
     row_.readings.current[size_t(col)] = value;
     row_.readings.increment[size_t(col)] = delta;
     row_.day.totals[size_t(col)] += delta;
@@ -282,6 +295,19 @@ std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
     if (settings.kind != 0)
         offsets.push_back(TpAt);
     return offsets;
+}
+
+CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings)
+{
+    CarryInputs in;
+    in.kind = settings.kind;
+    for (const ReadingField &field : Readings) {
+        in.offsets.push_back(settings.withConfig ? field.at : field.atWithoutConfig);
+        in.divisors.push_back(field.heat ? settings.heatFactor : 1.0f);
+        in.decimals.push_back(field.col == Q ? 5 : 4);
+    }
+    in.oldestFirstOtherwise = true;
+    return in;
 }
 
 float Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,

@@ -10,6 +10,7 @@
 
 namespace archives {
 
+struct CarryInputs;
 struct RowForms;
 struct TypedCell;
 
@@ -40,6 +41,10 @@ struct Sa94RowSettings {
 
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).
 std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
+
+// What the finer sections' restarts inside a row are read with: the readings (not the
+// operating time, an hourly record's own hour) as the rows show them.
+CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings);
 
 // The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`);
 // the hours the row counts, its operating and fault times.

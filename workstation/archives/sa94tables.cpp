@@ -9,6 +9,7 @@
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordtables.h"
+#include "workstation/archives/restartcarries.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/sa94rows.h"
 #include "workstation/archives/tablerows.h"
@@ -81,6 +82,7 @@ private:
     const qint64 stored_;
     protocol::SectionDamage damage_;
     protocol::SectionDamage hourDamage_;
+    RestartCarries carries_;   // restarts a finer section saw inside a row
 };
 
 // Which dates and readings of the section are damaged, over all its records at once.
@@ -104,10 +106,17 @@ void Sa94Table::decideDamage(SectionRecords &section)
     if (settings_.kind == 1)
         rules.columns.back().maxPerDay = protocol::kDamageRules.operatingHoursPerDay;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
+    if (TakeFinerRestarts(session_, damage_, settings_.kind, Sa94ReadingColumns, rules))
+        damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
     NoteSectionDamage(session_.state, settings_.kind, damage_);
     settings_.damage = &damage_;
+    if (!damage_.undamaged()) {
+        CarryInputs in = Sa94CarryInputs(settings_);
+        in.latestTime = rules.latestTime;
+        carries_ = FindRestartCarries(session_, damage_, in);
+    }
     if (settings_.kind == 0) {
         protocol::SectionDamageRules hours;
         hours.kind = protocol::CountingKind::IntervalAmounts;
@@ -203,7 +212,14 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         walk.lastRowEnd = end;
     }
     settings_.record = i;
-    const float counted = Sa94RecordRow(writer_.newRow(), record, row, rows.forms(), settings_);
+    row.damage.decided = settings_.damage;
+    row.damage.undamaged = settings_.damage && damage_.undamaged();
+    row.damage.recordIndex = i;
+    row.damage.carries = carries_.empty() ? nullptr : &carries_;
+    row.damage.newCountColumns = 0;
+    TypedCell *cells = writer_.newRow();
+    const float counted = Sa94RecordRow(cells, record, row, rows.forms(), settings_);
+    WriteNewCounts(writer_.rows(), cells, row.damage);
     if (settings_.kind == 1)
         walk.hoursAhead += double(counted) - double(settings_.periodHours);
     writer_.endRow();

@@ -94,6 +94,18 @@ struct DumpEditor {
     static int field(int col) { return archives::fieldOffset(col, 0); }
 };
 
+// The amounts of the grid row dated `date` (with `time`, any where empty), as they print,
+// in the order of kTotalColumns; empty where there is no such row.
+inline QStringList rowAmounts(const ReportGrid &g, const QString &date, const QString &time = QString())
+{
+    QStringList out;
+    for (int r = 0; r < g.rowCount() && out.isEmpty(); ++r)
+        if (g.cell(Cell{r, col::Date}) == date && (time.isEmpty() || g.cell(Cell{r, col::Time}) == time))
+            for (int c : kTotalColumns)
+                out << g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed();
+    return out;
+}
+
 class DumpStatements : public StatementFixture {
 protected:
     // Decodes `dump` (a file named `name`) into a folder of its own and opens heat system

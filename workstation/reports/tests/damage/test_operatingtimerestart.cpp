@@ -157,18 +157,6 @@ TEST_F(OperatingTimeRestart, ARestartToZeroGivesAReadingsBlockWhoseEndLessStartI
     }
 }
 
-// The amounts of the grid row dated `date` (with `time`, any where empty), as they print,
-// in the order of kTotalColumns; empty where there is no such row.
-QStringList rowAmounts(const ReportGrid &g, const QString &date, const QString &time = QString())
-{
-    QStringList out;
-    for (int r = 0; r < g.rowCount() && out.isEmpty(); ++r)
-        if (g.cell(Cell{r, col::Date}) == date && (time.isEmpty() || g.cell(Cell{r, col::Time}) == time))
-            for (int c : kTotalColumns)
-                out << g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed();
-    return out;
-}
-
 // A count started again inside a day whose hours the dump holds, on the monthly
 // section's newest day (31.12.25) and mid-month, the new counts from 0 or just above:
 // the day's row counts what its hourly rows print (the old count's growth up to the

@@ -500,5 +500,96 @@ TEST_F(Sa94DamagedStatements, ASpoiltDaysHoursStayInTheTimeBalance)
     }
 }
 
+// The counts of `fields` started again at `day` `hour`:00 from `start`, in every
+// section: each record from that hour on reads the new count.
+QByteArray restartedAt(const QByteArray &healthy, const std::vector<int> &fields, const QDate &day, int hour, float start)
+{
+    DumpEditor d{healthy};
+    const int at = d.find(0, day.day(), day.month(), day.year() % 100, hour);
+    if (at < 0)
+        return {};
+    const auto stamp = [&d](int r) {
+        const auto *p = reinterpret_cast<const uint8_t *>(d.bytes.constData() + r);
+        return ((p[2] * 100 + p[1]) * 100 + p[0]) * 100 + p[3];
+    };
+    const int restart = stamp(at);
+    std::vector<float> level;
+    for (int field : fields)
+        level.push_back(d.floatAt(at + field));
+    for (int section = 0; section < 4; ++section)
+        for (int i = 0; i < d.count(section); ++i)
+            if (const int r = d.recordAt(section, i); stamp(r) >= restart)
+                for (size_t k = 0; k < fields.size(); ++k)
+                    d.setFloat(r + fields[k], d.floatAt(r + fields[k]) - level[k] + start);
+    return d.bytes;
+}
+
+// Q and M1 started again inside a day whose hours the dump holds, in every section,
+// from 0 and from above 0: the day's row counts what its hours print (the old count's
+// growth up to the restart and the new count's after it), the daily readings block
+// shows the old count's end and the new one's start inside that day, end less start
+// over both counts totalling the table (to the eight digits the block prints), and the
+// month's row counts what its days print. Before, the row of 12.03.22 showed
+// " ----/4,07788" and counted nothing, while its hours totalled Q 6,91528.
+TEST_F(Sa94DamagedStatements, ARestartInsideADayCountsWhatItsHoursCountInTheDayAndTheMonth)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const struct {
+        const char *name;
+        const char *day, *monthEnd;   // the monthly row of the restart's month, where the section holds one
+        int hour;
+        float start;
+    } cases[] = {
+        {"to 0 on the newest day", "12.03.22", nullptr, 10, 0.0f},
+        {"to just above 0 on the newest day", "12.03.22", nullptr, 10, 0.5f},
+        {"to 0 in February", "20.02.22", "28.02.22", 10, 0.0f},
+        {"to just above 0 on February's first hour", "20.02.22", "28.02.22", 1, 0.5f},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString day = QString::fromLatin1(c.day);
+        const QDate date = QDate::fromString(day, QStringLiteral("dd.MM.yy")).addYears(100);
+        const QByteArray dump = restartedAt(healthy, {kFields[0], kFields[1]}, date, c.hour, c.start);
+        ASSERT_FALSE(dump.isEmpty());
+        decode(dump, kSa94Name, ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const QStringList hours = rowAmounts(w.grid(GridId::Report), day, QStringLiteral("Итого"));
+        ASSERT_EQ(hours.size(), 6);
+
+        decode(dump, kSa94Name, ReportKind::Daily);
+        const QString monthStart = date.addDays(1 - date.day()).toString(QStringLiteral("dd.MM.yy"));
+        ASSERT_EQ(statement(monthStart, c.monthEnd ? QString::fromLatin1(c.monthEnd) : day), 0);
+        const QStringList dayRow = rowAmounts(w.grid(GridId::Report), day);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(dayRow.value(i), hours[i]) << kTotalColumns[i];
+        const QStringList days = QString::fromStdString(tableTotals()).split(QLatin1Char(' '));
+        const QStringList block = readingsRows();
+        ASSERT_EQ(block.size(), 5) << block.join(QLatin1Char('\n')).toStdString();
+        // The old count ends and the new one starts inside the restart's day.
+        for (int row = 1; row < 3; ++row)
+            EXPECT_TRUE(block[row].startsWith(day + QStringLiteral(" |"))) << block[row].toStdString();
+        for (int i = 0; i < 2; ++i) {
+            double growth = 0, total = 0;
+            for (int row = 0; row + 1 < block.size(); ++row) {
+                double v = std::nan("");
+                numfmt::parseFloat(block[row].split(QStringLiteral(" | ")).value(i + 2), v);
+                growth += row % 2 == 0 ? v : -v;
+            }
+            ASSERT_TRUE(numfmt::parseFloat(days.value(i), total));
+            EXPECT_NEAR(growth, total, 0.02) << kTotalColumns[i];
+        }
+        ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        if (!c.monthEnd)
+            continue;
+        decode(dump, kSa94Name, ReportKind::Monthly);
+        ASSERT_EQ(statement(QStringLiteral("31.01.22"), QString::fromLatin1(c.monthEnd)), 0);
+        const QStringList month = rowAmounts(w.grid(GridId::Report), QString::fromLatin1(c.monthEnd));
+        ASSERT_EQ(month.size(), 6);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(month[i], days[i]) << kTotalColumns[i];
+    }
+}
+
 } // namespace
 } // namespace reports::testing
