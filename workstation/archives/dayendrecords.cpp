@@ -5,6 +5,7 @@
 #include "workstation/archives/recordtables.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -14,11 +15,16 @@ namespace {
 
 constexpr qint64 kHourMsecs = 3600000, kDayMsecs = 24 * kHourMsecs;
 
-// The times of the day ends (each day's 23:00, as the decision times a 24:00 record)
-// lying strictly between two neighbouring records of the hourly chain.
-std::vector<qint64> dayEndsInGaps(const protocol::SectionDamage &hourly)
+// A day end (each day's 23:00, as the decision times a 24:00 record) lying strictly
+// between two neighbouring records of the hourly chain, and their stored places.
+struct GapEnd {
+    qint64 time;
+    qint64 older, newer;
+};
+
+std::vector<GapEnd> dayEndsInGaps(const protocol::SectionDamage &hourly)
 {
-    std::vector<qint64> ends;
+    std::vector<GapEnd> ends;
     const std::vector<qint64> &chain = hourly.chronological();
     for (size_t k = 0; k + 1 < chain.size(); ++k) {
         const qint64 from = hourly.time(chain[k]), to = hourly.time(chain[k + 1]);
@@ -28,9 +34,31 @@ std::vector<qint64> dayEndsInGaps(const protocol::SectionDamage &hourly)
         if (end <= from)
             end += kDayMsecs;
         for (; end < to; end += kDayMsecs)
-            ends.push_back(end);
+            ends.push_back({end, chain[k], chain[k + 1]});
     }
     return ends;
+}
+
+// The daily section's decision, as its own table judges it where `columns` are its
+// counting columns' offsets.
+protocol::SectionDamage decideDaily(SectionRecords &daily, std::vector<protocol::CountingColumn> columns,
+                                    protocol::CountingKind kind, qint64 latestTime)
+{
+    protocol::SectionDamageRules rules;
+    rules.interval = protocol::SectionInterval(1);
+    rules.kind = kind;
+    rules.columns = std::move(columns);
+    rules.latestTime = latestTime;
+    return protocol::DecideSectionDamage(daily.all(), daily.count(), RecordSize, rules);
+}
+
+// The daily chain's record of the day end `end`, -1 where it holds none.
+qint64 dailyRecordAt(const protocol::SectionDamage &daily, qint64 end)
+{
+    const std::vector<qint64> &chain = daily.chronological();
+    const auto at = std::lower_bound(chain.begin(), chain.end(), end,
+                                     [&daily](qint64 r, qint64 t) { return daily.time(r) < t; });
+    return at != chain.end() && daily.time(*at) == end ? *at : -1;
 }
 
 void putAbsent(RecordBuffer &record, int offset)
@@ -135,28 +163,122 @@ std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, Se
                                                     const protocol::SectionDamage &hourlyDamage, int system,
                                                     qint64 latestTime)
 {
-    const std::vector<qint64> ends = dayEndsInGaps(hourlyDamage);
+    const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDamage);
     if (ends.empty())
         return {};
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
-    const uint8_t *records = daily.all();
-    if (!records)
+    if (!daily.all())
         return {};
-    // The daily section judged as its own table judges it.
-    protocol::SectionDamageRules rules;
-    rules.interval = protocol::SectionInterval(1);
+    std::vector<protocol::CountingColumn> columns;
     for (int col : CountingColumns)
-        rules.columns.push_back({fieldOffset(col, system)});
-    rules.latestTime = latestTime;
-    const protocol::SectionDamage dailyDamage = protocol::DecideSectionDamage(records, daily.count(), RecordSize, rules);
+        columns.push_back({fieldOffset(col, system)});
+    const protocol::SectionDamage dailyDamage =
+        decideDaily(daily, std::move(columns), protocol::CountingKind::Readings, latestTime);
     DayEnds made(hourly, hourlyDamage, system);
     std::vector<DayEndRecord> out;
-    const std::vector<qint64> &chain = dailyDamage.chronological();
-    for (const qint64 end : ends) {
-        const auto at = std::lower_bound(chain.begin(), chain.end(), end,
-                                         [&dailyDamage](qint64 r, qint64 t) { return dailyDamage.time(r) < t; });
-        if (at != chain.end() && dailyDamage.time(*at) == end)
-            out.push_back(made.make(end, daily.at(*at), dailyDamage, *at));
+    for (const GapEnd &end : ends) {
+        const qint64 d = dailyRecordAt(dailyDamage, end.time);
+        if (d >= 0)
+            out.push_back(made.make(end.time, daily.at(d), dailyDamage, d));
+    }
+    return out;
+}
+
+namespace {
+
+// The value of a running field of amounts, rounded as its cells print it.
+bool printedAmount(const RecordBuffer &record, int offset, int decimals, double &value)
+{
+    if (IsInvalidFloat(record, offset))
+        return false;
+    const double v = double(DecodeRecordFloat(record, offset));
+    if (!std::isfinite(v) || v < 0.0)
+        return false;
+    value = RoundTo(v, decimals);
+    return true;
+}
+
+// Per heat system, the fields of amounts a day end of amounts holds and the decimals
+// they print with: the amounts and the operating time, the time counters.
+std::vector<std::pair<int, int>> amountFields(int system)
+{
+    std::vector<std::pair<int, int>> fields;
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot)
+        fields.push_back({fieldOffset(CountingColumns[slot], system), slot == kTpSlot ? 2 : 4});
+    for (int i = 1; i < int(CounterOffsets.size()); ++i)
+        fields.push_back({counterOffset(i, system), 2});
+    return fields;
+}
+
+// The day end's record of amounts: the daily record `day` whose amounts each hold the
+// day's less its `hours` present (as they print), each absent where the day's or an
+// hour's is no value, or the hours hold more than the day; no means, no registers.
+RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const RecordBuffer *> &hours,
+                          const std::vector<int> &systems)
+{
+    RecordBuffer e = day;
+    std::vector<std::pair<int, int>> fields{{counterOffset(0, 0), 2}};
+    for (const int s : systems) {
+        for (int col = tablecolumn::FirstMean; col <= tablecolumn::LastMean; ++col)
+            if (RecordFieldOffsets[size_t(col)] != NotInRecord && col != tablecolumn::TAtm)
+                putAbsent(e, fieldOffset(col, s));
+        for (int col : {tablecolumn::M1MinusM2, tablecolumn::M2MinusM1})
+            putAbsent(e, fieldOffset(col, s));
+        const std::vector<std::pair<int, int>> own = amountFields(s);
+        fields.insert(fields.end(), own.begin(), own.end());
+    }
+    if (RecordFieldOffsets[tablecolumn::TAtm] != NotInRecord)
+        putAbsent(e, fieldOffset(tablecolumn::TAtm, 0));
+    for (const auto &[offset, decimals] : fields) {
+        double rest = 0.0, hour = 0.0;
+        bool known = printedAmount(day, offset, decimals, rest);
+        for (const RecordBuffer *h : hours) {
+            known = known && printedAmount(*h, offset, decimals, hour);
+            rest -= hour;
+        }
+        rest = RoundTo(rest, decimals);
+        if (!known || rest < 0.0) {
+            putAbsent(e, offset);
+            continue;
+        }
+        const float v = float(rest);
+        std::memcpy(e.data() + offset, &v, sizeof v);
+    }
+    return e;
+}
+
+} // namespace
+
+std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
+                                                                 const std::vector<int> &systems, qint64 latestTime)
+{
+    protocol::SectionDamageRules rules;
+    rules.kind = protocol::CountingKind::IntervalAmounts;
+    rules.interval = protocol::SectionInterval(0);
+    rules.latestTime = latestTime;
+    const protocol::SectionDamage hourlyDates = protocol::DecideSectionDamage(hourly.all(), hourly.count(), RecordSize, rules);
+    const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDates);
+    SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
+    if (ends.empty() || !daily.all())
+        return {};
+    const protocol::SectionDamage dailyDates = decideDaily(daily, {}, protocol::CountingKind::IntervalAmounts, latestTime);
+    const std::vector<qint64> &chain = hourlyDates.chronological();
+    std::vector<std::pair<qint64, RecordBuffer>> out;
+    for (const GapEnd &end : ends) {
+        const qint64 d = dailyRecordAt(dailyDates, end.time);
+        if (d < 0)
+            continue;
+        // The day's hours the chain holds: from its 1:00 record (timed 0:00) on.
+        std::vector<const RecordBuffer *> hours;
+        for (const qint64 r : chain)
+            if (hourlyDates.time(r) >= end.time - 23 * kHourMsecs && hourlyDates.time(r) < end.time)
+                hours.push_back(&hourly.at(r));
+        // Stored newest first, a later day end of one gap lies nearer the front.
+        const qint64 place = std::max(end.older, end.newer);
+        const auto before = end.older > end.newer
+            ? std::find_if(out.begin(), out.end(), [place](const auto &p) { return p.first == place; })
+            : out.end();
+        out.insert(before, {place, amountDayEnd(daily.at(d), hours, systems)});
     }
     return out;
 }

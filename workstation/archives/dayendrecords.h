@@ -6,6 +6,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/recordfields.h"
 
+#include <utility>
 #include <vector>
 
 namespace archives {
@@ -29,5 +30,15 @@ struct DayEndRecord {
 std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
                                                     const protocol::SectionDamage &hourlyDamage, int system,
                                                     qint64 latestTime);
+
+// A KM-5's hourly day whose 24:00 record is missing: the record its 24:00 row is made
+// of, from the daily record of that day, holds the day's amounts less those of its hours
+// present (as the rows print them), so the day's hours total its daily row and the
+// readings worked back from the header keep every hour's amount. Each with the stored
+// place of the hourly section it goes in before, in the order they go there; none
+// where the daily section holds no good record of the day. `systems`: the heat
+// systems with tables.
+std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
+                                                                 const std::vector<int> &systems, qint64 latestTime);
 
 } // namespace archives

@@ -11,6 +11,27 @@
 
 namespace archives {
 
+void SectionRecords::insert(std::vector<std::pair<qint64, RecordBuffer>> records)
+{
+    if (records.empty())
+        return;
+    all();
+    std::stable_sort(records.begin(), records.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    const qint64 n = count_ + qint64(records.size());
+    std::unique_ptr<RecordBuffer[]> merged(new RecordBuffer[size_t(n)]);
+    size_t k = 0;
+    qint64 out = 0;
+    for (qint64 r = 0; r <= count_; ++r) {
+        for (; k < records.size() && records[k].first <= r; ++k)
+            merged[size_t(out++)] = records[k].second;
+        if (r < count_)
+            merged[size_t(out++)] = block_[size_t(r)];
+    }
+    block_ = std::move(merged);
+    count_ = room_ = held_ = n;
+    first_ = 0;
+}
+
 uint8_t RecordTableColumnSet(DecodingSession &session, int system)
 {
     const uint8_t code = session.state.DumpHeader[12 + system];

@@ -38,6 +38,10 @@ public:
     // The whole section's bytes, read in once: every record is held from then on, so
     // later walks read nothing more (nullptr for an empty section).
     const uint8_t *all();
+    // Puts each record in before the stored place it names (the count before), in the
+    // order given for one place: a section with records the decoding makes (a day's end
+    // without its own). The whole section is held from then on.
+    void insert(std::vector<std::pair<qint64, RecordBuffer>> records);
     // Asks the processor for bytes [from, to) of record r (at most 128 bytes), which
     // is held, ahead of its use: a walk over a section larger than the cache then
     // waits for no record.

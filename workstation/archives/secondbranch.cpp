@@ -14,6 +14,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
+#include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/dumpheaderfacts.h"
@@ -342,6 +343,28 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
 
 namespace {
 
+// A day of hourly records whose 24:00 record is missing gets one made of its daily
+// record (dayendrecords.h), once, before the hourly section is judged or walked: every
+// table and anchor then counts the same hours. A ВИС.Т's days are its hours: none.
+class HourlyDayEnds {
+public:
+    void addTo(DecodingSession &session, int kind, SectionRecords &section)
+    {
+        if (kind != 0 || added_ || SameRecordsAsFiner(session, 1))
+            return;
+        added_ = true;
+        std::vector<int> systems;
+        for (int s = 0; s < HeatSystems; ++s)
+            if (RecordTableColumnSet(session, s) != 255)
+                systems.push_back(s);
+        section.insert(AmountDayEndRecords(session, section, systems,
+                                           protocol::LatestRecordTime(session.state.DumpHeader.data())));
+    }
+
+private:
+    bool added_ = false;
+};
+
 // The reading time the header states (msecs), -1 when it is no time.
 qint64 ReadingTime(const DecodingSession &session)
 {
@@ -382,7 +405,9 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         const Integrators header = HeaderIntegrators(session, s, bits);
         in.anchors[size_t(s)] = ReadingAnchors(header, bits, readAt);
     }
+    HourlyDayEnds dayEnds;
     ForEachRecordSection(session, [&](int kind, int s, SectionRecords &section) {
+        dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const SectionDamage &decided = in.decided[size_t(kind)][system] = decisions.of(kind, s, section);
         if (kind == 0)
@@ -411,7 +436,9 @@ void WriteSecondBranchTables(DecodingSession &session)
 {
     SecondBranchInputs in;
     DecideSecondBranch(session, in);
+    HourlyDayEnds dayEnds;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
+        dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
                                     in.monthsFor(kind, system));

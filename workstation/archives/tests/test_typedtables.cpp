@@ -212,39 +212,45 @@ TEST(TypedTables, DamagedCopiesAreWhatTheirFilesRead)
     EXPECT_EQ(cases, 150);
 }
 
-// A Dravel hourly day whose last records are missing takes its 24:00 row from the daily
-// record (readings without means): the rows read back from the file are the decoder's.
+// An hourly day whose last records are missing takes its 24:00 row from the daily
+// record (a Dravel's readings, a KM-5's day's amounts less its hours'; no means): the
+// rows read back from the file are the decoder's.
 TEST(TypedTables, ADayEndMadeOfItsDailyRecordIsWhatItsFileReads)
 {
-    MutantDump d = withTenDaysOfHours(archives::testing::DemoDravelDump());
-    auto &hourly = d.sections[0];
-    // Every third day's 24:00 record, and 22:00 and 23:00 of every ninth day.
-    const auto missing = [](const archives::testing::MutantRecord &r) {
-        const QDateTime t = QDateTime::fromMSecsSinceEpoch(MutantRecordTime(r), Qt::UTC);
-        const int day = int(t.date().toJulianDay());
-        return (t.time().hour() == 23 && day % 3 == 0) || (t.time().hour() >= 21 && day % 9 == 0);
-    };
-    const size_t before = hourly.size();
-    hourly.erase(std::remove_if(hourly.begin(), hourly.end(), missing), hourly.end());
-    ASSERT_GE(before - hourly.size(), 3u);
-    for (const bool seven : {false, true}) {
-        SCOPED_TRACE(seven ? "seven digits" : "as configured");
-        TypedDecoding fx;
-        fx.context.F_Seven = seven;
-        const archives::DecodeResult r = fx.decodeInMemory(d.build());
-        ASSERT_TRUE(r.ok()) << r.reason.toStdString();
-        EXPECT_GT(expectRowsAsTheFilesRead(fx.tables, fx.decoded.rows()), 0);
-        // The first heat system's hourly table has those rows: 24:00, a reading, no t1.
-        QFile f(fx.tables.ArchiveTablePaths[0]);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        int dayEnds = 0;
-        for (const QString &line : codepage::cp1251Lines(f.readAll()).mid(kFirstRow)) {
-            const QStringList cells = fieldsOf(line);
-            dayEnds += cells.value(archives::tablecolumn::Time) == QStringLiteral("24:00")
-                && !cells.value(archives::tablecolumn::Q).startsWith(QStringLiteral(" ----"))
-                && cells.value(archives::tablecolumn::T1) == QStringLiteral(" ----");
+    const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
+                               {"KM-5", archives::testing::DemoKm5Dump()}};
+    for (const Family &family : families) {
+        SCOPED_TRACE(family.name);
+        MutantDump d = withTenDaysOfHours(family.dump);
+        auto &hourly = d.sections[0];
+        // Every third day's 24:00 record, and 22:00 and 23:00 of every ninth day.
+        const auto missing = [](const archives::testing::MutantRecord &r) {
+            const QDateTime t = QDateTime::fromMSecsSinceEpoch(MutantRecordTime(r), Qt::UTC);
+            const int day = int(t.date().toJulianDay());
+            return (t.time().hour() == 23 && day % 3 == 0) || (t.time().hour() >= 21 && day % 9 == 0);
+        };
+        const size_t before = hourly.size();
+        hourly.erase(std::remove_if(hourly.begin(), hourly.end(), missing), hourly.end());
+        ASSERT_GE(before - hourly.size(), 3u);
+        for (const bool seven : {false, true}) {
+            SCOPED_TRACE(seven ? "seven digits" : "as configured");
+            TypedDecoding fx;
+            fx.context.F_Seven = seven;
+            const archives::DecodeResult r = fx.decodeInMemory(d.build());
+            ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+            EXPECT_GT(expectRowsAsTheFilesRead(fx.tables, fx.decoded.rows()), 0);
+            // The first heat system's hourly table has those rows: 24:00, a reading, no t1.
+            QFile f(fx.tables.ArchiveTablePaths[0]);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            int dayEnds = 0;
+            for (const QString &line : codepage::cp1251Lines(f.readAll()).mid(kFirstRow)) {
+                const QStringList cells = fieldsOf(line);
+                dayEnds += cells.value(archives::tablecolumn::Time) == QStringLiteral("24:00")
+                    && !cells.value(archives::tablecolumn::Q).startsWith(QStringLiteral(" ----"))
+                    && cells.value(archives::tablecolumn::T1) == QStringLiteral(" ----");
+            }
+            EXPECT_GE(dayEnds, 3);
         }
-        EXPECT_GE(dayEnds, 3);
     }
 }
 

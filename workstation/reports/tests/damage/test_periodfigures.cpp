@@ -391,12 +391,15 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsNamesTheHourOfItsReadings)
     EXPECT_EQ(prefix(readingsRows().value(0)), "25.12.25 | 24:00 | 569,8335");
 }
 
-// A Dravel hourly day whose last records are missing bills no hour on the next day:
-// its 24:00 row counts the growth up to the daily record's 24:00 reading (25.12.25:
+// An hourly day whose last records are missing bills no hour on the next day: its 24:00
+// row counts the growth up to the daily record's 24:00 reading (the Dravel's 25.12.25:
 // 0,3459 Gcal to 569,8335, where 26.12.25's 1:00 row held 0,6944, two hours), so each
 // day's hourly statement totals what its daily row says (Q 8,0000 and 7,8072, where
 // they printed 7,6541 and 8,1531), its time balance is the day's 24 hours, and the next
-// day's readings start where the day's end.
+// day's readings start where the day's end. A KM-5's 24:00 row holds the day's amount
+// less its hours' (25.12.25: Итого 10,2087 as the daily row, where it printed 9,7638),
+// so the readings worked back from the header read at every day's end what the daily
+// table reads (24.12.25: 8490,0260, where they read 8490,4709).
 TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
 {
     std::vector<int> wholeDay;
@@ -404,37 +407,45 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
         wholeDay.push_back(h);
     const struct {
         const char *name;
+        Meter meter;
         std::vector<int> missing;
-        bool daysHours;   // the hourly statement's Tp is the daily row's too
+        bool daysHours;         // the hourly statement's Tp is the daily row's too
+        const char *dayEndQ;    // the 24:00 row's Q reading
     } cases[] = {
-        {"24:00", {24}, true},
-        {"22:00 to 24:00", {22, 23, 24}, false},
-        {"the whole day", wholeDay, false},
-        {"1:00", {1}, false},
+        {"24:00", Meter::Dravel, {24}, true, "/569,8335"},
+        {"22:00 to 24:00", Meter::Dravel, {22, 23, 24}, false, "/569,8335"},
+        {"the whole day", Meter::Dravel, wholeDay, false, "/569,8335"},
+        {"1:00", Meter::Dravel, {1}, false, "/569,8335"},
+        {"KM-5, 24:00", Meter::Km5, {24}, true, "/8500,2347"},
     };
-    const QString days[] = {QStringLiteral("25.12.25"), QStringLiteral("26.12.25")};
+    const QString days[] = {QStringLiteral("24.12.25"), QStringLiteral("25.12.25"), QStringLiteral("26.12.25")};
     const auto amounts = [](const std::string &totals) {
         return QString::fromStdString(totals).split(QLatin1Char(' ')).mid(0, 5).join(QLatin1Char(' ')).toStdString();
     };
+    const auto endReadings = [this] { return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray dump = withoutHoursOf25December(demoDravelDump(), c.missing);
+        const QByteArray dump = withoutHoursOf25December(dumpOf(c.meter), c.missing);
         decode(dump, QStringLiteral("hours.dmp"), ReportKind::Daily);
-        std::map<QString, std::string> daily;
+        std::map<QString, std::string> daily, dailyEnd;
         for (const QString &day : days) {
             ASSERT_EQ(statement(day, day), 0);
             daily[day] = readingsTotals();
+            dailyEnd[day] = endReadings();
         }
         decode(dump, QStringLiteral("hours.dmp"), ReportKind::Hourly);
         // The day's 24:00 row: the hour's growth to the daily reading, no means of its own.
         const ReportGrid &g = w.grid(GridId::Report);
         const bool dayEndMissing = std::find(c.missing.begin(), c.missing.end(), 24) != c.missing.end();
+        bool dayEndRow = false;
         for (int r = 3; r < g.rowCount() && dayEndMissing; ++r) {
-            if (g.cell(Cell{r, col::Date}) == days[0] && g.cell(Cell{r, col::Time}) == QStringLiteral("24:00")) {
-                EXPECT_TRUE(g.cell(Cell{r, col::Q}).endsWith(QStringLiteral("/569,8335"))) << g.cell(Cell{r, col::Q}).toStdString();
+            if (g.cell(Cell{r, col::Date}) == days[1] && g.cell(Cell{r, col::Time}) == QStringLiteral("24:00")) {
+                dayEndRow = true;
+                EXPECT_TRUE(g.cell(Cell{r, col::Q}).endsWith(QString::fromUtf8(c.dayEndQ))) << g.cell(Cell{r, col::Q}).toStdString();
                 EXPECT_EQ(g.cell(Cell{r, col::T1}).toStdString(), " ----");
             }
         }
+        EXPECT_EQ(dayEndRow, dayEndMissing);
         QStringList dayEnd;
         for (const QString &day : days) {
             SCOPED_TRACE(day.toStdString());
@@ -445,6 +456,7 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
             if (c.daysHours)
                 EXPECT_EQ(totalsNumbers(readingsTotals())[5], totalsNumbers(daily[day])[5]) << readingsTotals();
             EXPECT_EQ(balanceHours(), 24.0);
+            EXPECT_EQ(endReadings(), dailyEnd[day]) << readingsRows().join('\n').toStdString();
             EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
             const QStringList rows = readingsRows();
             if (!dayEnd.isEmpty())
