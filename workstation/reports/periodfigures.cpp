@@ -229,8 +229,43 @@ float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHo
     return sum;
 }
 
-TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
-                              float gmin, float gmax)
+// The balance's terms (operating time, then the fault counters in their order) rounded
+// so that, as printed, they add up to its printed total: each term prints what the
+// rounded sum of the rows' hours up to it adds to the rounded sum before it (16 h, then
+// 7,875 h without power and 0,125 h above the flow's range print 16,00, 7,88 and 0,12,
+// where the totals' 7,88 and 0,13 made 24,01). A term moves by a hundredth at most; a
+// balance that does not hold keeps its texts.
+static void addUpAsPrinted(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last,
+                           std::array<QString, 7> &hours)
+{
+    double total = 0;
+    if (first < kFirstDataRow || !numfmt::parseFloat(hours[0], total))
+        return;
+    std::array<QString, 7> printed = hours;
+    double sum = 0;
+    long long upToBefore = 0;
+    for (int i = 1; i < 7; ++i) {
+        const int column = i == 1 ? int(col::Tp) : col::FirstCounter + i - 2;
+        for (int row = first; row <= last && row < grid.rowCount(); ++row) {
+            const CellValue v = PeriodCellValue(grid, limit, Cell{row, column});
+            if (!IsSummaryRow(grid, row) && v.isNumber())
+                sum += v.amount;
+        }
+        const long long upTo = std::llround(sum * 100.0);
+        const long long term = upTo - upToBefore;
+        upToBefore = upTo;
+        double shown = 0;
+        if (!numfmt::parseFloat(hours[size_t(i)], shown) || std::llabs(std::llround(shown * 100.0) - term) > 1)
+            return;
+        if (std::llround(shown * 100.0) != term)
+            printed[size_t(i)] = numfmt::formatFloat(QStringLiteral("0.00"), double(term) / 100.0);
+    }
+    if (upToBefore == std::llround(total * 100.0))
+        hours = printed;
+}
+
+TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last,
+                              int totalsRow, float gmin, float gmax)
 {
     TimeBalance b;
     const int V = totalsRow;
@@ -243,6 +278,8 @@ TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRo
     b.hours[1] = tp;
     for (int i = 2; i < 7; ++i)
         b.hours[size_t(i)] = PeriodCellText(grid, limit, Cell{V, col::FirstCounter + i - 2});
+    if (tpValue.isNumber() && faults.isNumber())
+        addUpAsPrinted(grid, limit, first, last, b.hours);
     const double Q = amountAt(grid, limit, V, col::Q), Tp = amountAt(grid, limit, V, col::Tp);
     const double dt = amountAt(grid, limit, V, col::T1MinusT2);
     b.heat[1] = float(Q);

@@ -52,15 +52,16 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
 // The time balance of a period from its totals row `totalsRow`, in the order the
 // statement prints it: Тотч. = Тнараб. + Тсб.пит. + Тф.отк. + Тdt<min + TG<min + TG>max,
 // and the heat each term stands for (Qпотр. = Q + Qсб.пит. + ...). The hours are the
-// row's texts (Тотч. its operating time and faults added); the heat of the power cut,
+// row's texts (Тотч. its operating time and faults added), each term rounded from the
+// sums of rows first..last so that the printed terms add up to the total; the heat of the power cut,
 // the failures and dt<min is Q spread over the operating time, that of the flow out of
 // range [gmin, gmax] the hours times the flow bound times t1-t2.
 struct TimeBalance {
     std::array<QString, 7> hours;
     std::array<float, 7> heat{};
 };
-TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int totalsRow,
-                              float gmin, float gmax);
+TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last,
+                              int totalsRow, float gmin, float gmax);
 
 // The figures a footer prints under a totals row (the period's, or an hourly day's):
 // the sums of its rows, their maximum flows, the hours they worked while t1 stayed below

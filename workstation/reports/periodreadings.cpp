@@ -298,6 +298,21 @@ QDateTime rowEnd(const GridCells &grid, int row)
     return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(3600LL * (time.contains(QLatin1Char(':')) ? hour : 24));
 }
 
+// The row at whose end the first reading of rows first..last was taken: the first row
+// that shows one without growth, or the row before the first that grew from one (-1 for
+// none, or none before the table's first row).
+int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRules &c)
+{
+    for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
+        if (IsSummaryRow(grid, row))
+            continue;
+        const CellValue v = CellValueAt(grid, Cell{row, c.column});
+        if (holdsReading(v, c))
+            return v.isNumber() ? dataRowBefore(grid, row) : row;
+    }
+    return -1;
+}
+
 // An hourly day's start and end name the instants their readings were taken at: where
 // the rows at the day's edge hold none (an hour's record missing or damaged), the
 // reading is an earlier hour's, and the block names that hour's end, not the day's
@@ -316,8 +331,15 @@ void nameTheReadingsInstants(const GridCells &grid, ReadingsBlock &block, int fi
     const QDateTime periodStart(firstDay, QTime(0, 0), Qt::UTC);
     for (const ColumnRules &c : columns) {
         int held = -1;
-        if (c.amountRows || c.column == col::Tp || before < 0 || !readingAtEnd(grid, before, c, &held).known)
+        if (c.amountRows || c.column == col::Tp)
             continue;
+        if (before < 0 || !readingAtEnd(grid, before, c, &held).known) {
+            // No row before the day holds a reading (the archive's first hours are
+            // fillers): the day starts where its first reading was taken.
+            held = firstReadingsRow(grid, firstData, lastData, c);
+            if (held < 0)
+                continue;
+        }
         if (held >= 0 && rowEnd(grid, held).isValid() && rowEnd(grid, held) != periodStart)
             nameBy(held, block.startDate, block.startTime);
         break;

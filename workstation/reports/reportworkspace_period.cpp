@@ -209,7 +209,8 @@ void ReportWorkspace::balanceTime()
     PeriodFigures &f = results_.Figures;
     for (size_t b = 0; b < f.readings.size() && b < f.blocks.size(); ++b)
         if (f.readings[b].totalsRow >= 0)
-            f.blocks[b].balance = PeriodTimeBalance(reportGrid(), f.firstRowHours, f.readings[b].totalsRow, gmin, gmax);
+            f.blocks[b].balance = PeriodTimeBalance(reportGrid(), f.firstRowHours, f.readings[b].first, f.readings[b].last,
+                                                  f.readings[b].totalsRow, gmin, gmax);
 }
 
 int ReportWorkspace::runReport()

@@ -495,5 +495,91 @@ TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeri
     EXPECT_EQ(line->Caption.toStdString(), expected.toStdString());
 }
 
+
+// The hourly archive's first day begins with filler rows (the records start at 8:00):
+// its readings block starts at the first reading an hour's row holds and names the
+// instant it was taken at, not the day's 0:00, whose reading only the daily table
+// tells (521,9008, where the block printed 524,6435 as 0:00's). End less start is the
+// day's "Итого"; the next day starts where it ends.
+TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt)
+{
+    const struct {
+        const char *day;
+        const char *start;   // date, time, Q, M1, M2, V1, V2
+        const char *end;
+    } cases[] = {
+        {"20.12.25", "20.12.25 | 8:00 | 524,6435 | 15422,050 | 15190,810 | 16005,993 | 15519,174",
+         "20.12.25 | 24:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195"},
+        {"21.12.25", "21.12.25 | 0:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195", nullptr},
+    };
+    const auto prefix = [](const QString &row) {
+        return row.split(QStringLiteral(" | ")).mid(0, 7).join(QStringLiteral(" | ")).toStdString();
+    };
+    decode(demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Hourly);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        ASSERT_EQ(statement(QString::fromUtf8(c.day), QString::fromUtf8(c.day)), 0);
+        const QStringList rows = readingsRows();
+        ASSERT_GE(rows.size(), 3);
+        EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.start) << rows.join('\n').toStdString();
+        if (c.end)
+            EXPECT_EQ(prefix(rows.value(0)), c.end);
+        const std::vector<double> start = totalsNumbers(rows.value(rows.size() - 2).section(" | ", 2).replace(" | ", " ").toStdString());
+        const std::vector<double> end = totalsNumbers(rows.value(0).section(" | ", 2).replace(" | ", " ").toStdString());
+        const std::vector<double> total = totalsNumbers(readingsTotals());
+        for (size_t i = 0; i < 5; ++i)
+            EXPECT_NEAR(end[i] - start[i], total[i], 1e-6) << i;
+        EXPECT_EQ(totalsNumbers(rowSums())[0], total[0]) << rowSums();
+        EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+    }
+}
+
+// The time balance's printed terms add up to its printed total: the hours are rounded
+// in the balance's order, each term taking what the rounded sum before it leaves (the
+// archive's first hourly day: 16 h of operating time, 7,875 h without power and 0,125 h
+// above the flow's range printed 24,00 = 16,00 + 7,88 + ... + 0,13).
+TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
+{
+    const struct {
+        const char *name;
+        Meter meter;
+        ReportKind kind;
+        const char *from, *to;
+        const char *balance;   // the terms as printed, nullptr: only that they add up
+    } cases[] = {
+        {"Dravel, the archive's first hourly day", Meter::Dravel, ReportKind::Hourly, "20.12.25", "20.12.25",
+         "24,00 16,00 7,88 0,00 0,00 0,00 0,12"},
+        {"Dravel, an hourly day", Meter::Dravel, ReportKind::Hourly, "21.12.25", "21.12.25", nullptr},
+        {"Dravel, October", Meter::Dravel, ReportKind::Daily, "01.10.25", "31.10.25", nullptr},
+        {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", nullptr},
+        {"KM-5, October", Meter::Km5, ReportKind::Daily, "01.10.25", "31.10.25", nullptr},
+        {"SA-94, March", Meter::Sa94, ReportKind::Daily, "01.03.22", "13.03.22", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        decode(dumpOf(c.meter), QStringLiteral("demo.dmp"), c.kind);
+        ASSERT_EQ(statement(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
+        const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
+        ASSERT_NE(names, nullptr);
+        std::vector<std::pair<int, QString>> terms;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Top == names->Top + 16)
+                terms.emplace_back(l.Left, l.Caption.section(QLatin1Char(' '), 0, 0));
+        std::sort(terms.begin(), terms.end());
+        QStringList printed;
+        long long sum = 0, total = 0;
+        for (size_t i = 0; i < terms.size(); ++i) {
+            printed << terms[i].second;
+            double v = 0;
+            ASSERT_TRUE(numfmt::parseFloat(terms[i].second, v)) << terms[i].second.toStdString();
+            (i == 0 ? total : sum) += std::llround(v * 100.0);
+        }
+        ASSERT_EQ(terms.size(), 7u);
+        EXPECT_EQ(sum, total) << printed.join(' ').toStdString();
+        if (c.balance)
+            EXPECT_EQ(printed.join(' ').toStdString(), c.balance);
+    }
+}
+
 } // namespace
 } // namespace reports::testing
