@@ -217,17 +217,20 @@ void Sa94Row::temperatureDifference()
     typed::number(cells_[T1MinusT2], f_.decimals2, d);
 }
 
-// Tp of the row: the hourly table's own value, the increment in the others; shown
-// with the sum since the last total row. A row without a good one (an hour's value
-// that is no number or a damaged amount, a damaged reading, a restart) shows none
-// and counts no hours: the next good reading counts from the last good one.
+// Tp of the row: the hourly table's own value, the increment in the others (a restart
+// the finer rows span, the hours they count); shown with the sum since the last total
+// row. A row without a good one (an hour's value that is no number or a damaged amount,
+// a damaged reading, another restart) shows none and counts no hours: the next good
+// reading counts from the last good one.
 float Sa94Row::operatingTime()
 {
     const float tp = DecodeRecordFloat(buf_, TpAt);
     const bool invalid = IsInvalidFloat(buf_, TpAt);
     const bool hourDamaged = s_.hourDamage && s_.record >= 0 && s_.hourDamage->readingDamaged(0, s_.record);
+    const bool restart = s_.kind != 0 && restarts(Sa94OperatingTimeColumn);
+    const bool carried = restart && s_.restartHours >= 0.0;
     const bool none = s_.kind == 0 ? invalid || hourDamaged
-                                   : invalid || damaged(Sa94OperatingTimeColumn) || restarts(Sa94OperatingTimeColumn);
+                                   : invalid || damaged(Sa94OperatingTimeColumn) || (restart && !carried);
     if (none) {
         if (s_.kind != 0 && !invalid && !damaged(Sa94OperatingTimeColumn))
             row_.readings.previous[Tp] = tp;
@@ -240,7 +243,9 @@ float Sa94Row::operatingTime()
     }
     // An hour counts its record's own value, at most the hour, or what is left of an
     // hour cut short (docs/damaged-records.md, "Hours of a day"): never more than 24 h a day.
-    const float tpRow = s_.kind != 0 ? float(tp - row_.readings.previous[Tp]) : std::min(tp, s_.hourLeft);
+    const float tpRow = carried       ? float(s_.restartHours)
+                        : s_.kind != 0 ? float(tp - row_.readings.previous[Tp])
+                                       : std::min(tp, s_.hourLeft);
     row_.readings.previous[Tp] = tp;
     row_.readings.current[Tp] = tpRow;
     row_.day.totals[Tp] += tpRow;

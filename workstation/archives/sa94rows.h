@@ -37,6 +37,10 @@ struct Sa94RowSettings {
     // Daily, monthly, yearly: the hours the record's row stands for (RecordRowHours),
     // which its operating time and fault times fill.
     float periodHours = 24.0f;
+    // Daily, monthly, yearly: where the operating time's count started again inside the
+    // row and the finer table's rows span its interval, the hours they count (the row's
+    // operating time); else below 0.
+    double restartHours = -1.0;
 };
 
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).

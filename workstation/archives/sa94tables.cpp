@@ -12,15 +12,39 @@
 #include "workstation/archives/restartcarries.h"
 #include "workstation/archives/sa94dump.h"
 #include "workstation/archives/sa94rows.h"
+#include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/tablerows.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <map>
 
 namespace archives {
 
 namespace {
+
+// A table's row's operating time as it prints, at the end of its record's interval.
+struct RowHours {
+    qint64 time;
+    double hours;
+};
+using TableHours = std::vector<RowHours>;
+
+// The hours the rows of a finer table count in (from, to], where they span it (a row
+// within `step` after `from`, and one at or after `to`); below 0 where they do not.
+double hoursWithin(const TableHours &finer, qint64 from, qint64 to, qint64 step)
+{
+    double hours = 0;
+    bool first = false, last = false;
+    for (const RowHours &row : finer) {
+        first = first || (row.time > from && row.time <= from + step);
+        last = last || row.time >= to;
+        if (row.time > from && row.time <= to)
+            hours += row.hours;
+    }
+    return first && last ? hours : -1.0;
+}
 
 constexpr uint8_t kNoTablesFrom = 63;
 constexpr float kHeatFactorWithoutConfig = 1.163f;
@@ -58,9 +82,12 @@ struct Sa94Walk {
 
 class Sa94Table {
 public:
-    Sa94Table(DecodingSession &session, int kind, bool withConfig, qint64 stored)
+    // `finer`: the rows of the table of the section finer than this one; `own` gets
+    // this one's.
+    Sa94Table(DecodingSession &session, int kind, bool withConfig, qint64 stored, const TableHours &finer,
+              TableHours &own)
         : session_(session), numbers_(false, session.context.tables.ColumnFormats),
-          offset_(session.state.DumpSectionOffsets[kind]), stored_(stored)
+          offset_(session.state.DumpSectionOffsets[kind]), stored_(stored), finer_(finer), own_(own)
     {
         settings_.kind = kind;
         settings_.withConfig = withConfig;
@@ -71,6 +98,7 @@ public:
 
 private:
     void decideDamage(SectionRecords &section);
+    void findRestartHours();
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record);
 
@@ -80,9 +108,12 @@ private:
     ArchiveTableWriter writer_;
     const qint64 offset_;
     const qint64 stored_;
+    const TableHours &finer_;
+    TableHours &own_;
     protocol::SectionDamage damage_;
     protocol::SectionDamage hourDamage_;
     RestartCarries carries_;   // restarts a finer section saw inside a row
+    std::map<qint64, double> restartHours_;   // by record: the hours of an operating time restarting in its row
 };
 
 // Which dates and readings of the section are damaged, over all its records at once.
@@ -106,7 +137,10 @@ void Sa94Table::decideDamage(SectionRecords &section)
     if (settings_.kind == 1)
         rules.columns.back().maxPerDay = protocol::kDamageRules.operatingHoursPerDay;
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
-    if (TakeFinerRestarts(session_, damage_, settings_.kind, Sa94ReadingColumns, rules))
+    // The operating time is a reading in the daily records too, not in the hourly ones
+    // (each hour's own): a month's newest may start again where its days saw it.
+    const size_t finerReadings = settings_.kind >= 2 ? size_t(Sa94OperatingTimeColumn) + 1 : Sa94ReadingColumns;
+    if (TakeFinerRestarts(session_, damage_, settings_.kind, finerReadings, rules))
         damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -116,6 +150,7 @@ void Sa94Table::decideDamage(SectionRecords &section)
         CarryInputs in = Sa94CarryInputs(settings_);
         in.latestTime = rules.latestTime;
         carries_ = FindRestartCarries(session_, damage_, in);
+        findRestartHours();
     }
     if (settings_.kind == 0) {
         protocol::SectionDamageRules hours;
@@ -127,6 +162,27 @@ void Sa94Table::decideDamage(SectionRecords &section)
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;
+    }
+}
+
+// An operating time that started again inside a row: an hourly record holds its own
+// hour's, so the finer table's rows tell the row's hours whatever the count, where they
+// span its interval since the last good reading (docs/damaged-records.md).
+void Sa94Table::findRestartHours()
+{
+    if (settings_.kind == 0 || finer_.empty())
+        return;
+    const qint64 step = protocol::SectionInterval(settings_.kind - 1);
+    qint64 lastGood = -1;
+    for (qint64 r : damage_.chronological()) {
+        const bool restart = damage_.restartsAt(Sa94OperatingTimeColumn, r);
+        if (restart && lastGood >= 0) {
+            const double hours = hoursWithin(finer_, lastGood, damage_.time(r), step);
+            if (hours >= 0.0)
+                restartHours_[r] = hours;
+        }
+        if (restart || !damage_.readingDamaged(Sa94OperatingTimeColumn, r))
+            lastGood = damage_.time(r);
     }
 }
 
@@ -212,6 +268,8 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         walk.lastRowEnd = end;
     }
     settings_.record = i;
+    const auto carried = restartHours_.find(i);
+    settings_.restartHours = carried == restartHours_.end() ? -1.0 : carried->second;
     row.damage.decided = settings_.damage;
     row.damage.undamaged = settings_.damage && damage_.undamaged();
     row.damage.recordIndex = i;
@@ -220,6 +278,7 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     TypedCell *cells = writer_.newRow();
     const float counted = Sa94RecordRow(cells, record, row, rows.forms(), settings_);
     WriteNewCounts(writer_.rows(), cells, row.damage);
+    own_.push_back({RecordEndMsecs(record.data()), RoundTo(row.readings.current[tablecolumn::Tp], 2)});
     if (settings_.kind == 1)
         walk.hoursAhead += double(counted) - double(settings_.periodHours);
     writer_.endRow();
@@ -257,8 +316,12 @@ void WriteSa94ArchiveTables(DecodingSession &session, bool withConfig)
         stored[size_t(kind)] = storedRecords(st, kind);
     if (st.DumpHeader[12] >= kNoTablesFrom)
         return;
-    for (int kind = 0; kind < ArchiveKinds; ++kind)
-        Sa94Table(session, kind, withConfig, stored[size_t(kind)]).write();
+    TableHours finer, own;   // the rows' hours of the table before, and of this one
+    for (int kind = 0; kind < ArchiveKinds; ++kind) {
+        Sa94Table(session, kind, withConfig, stored[size_t(kind)], finer, own).write();
+        finer = std::move(own);
+        own.clear();
+    }
 }
 
 } // namespace archives

@@ -500,8 +500,31 @@ TEST_F(Sa94DamagedStatements, ASpoiltDaysHoursStayInTheTimeBalance)
     }
 }
 
+// The meter's count of `field` at the end of the hourly record `at` (of `day`): the
+// record's own reading, or for the operating time, which an hourly record holds as its
+// own hour's, the day before's daily reading and the day's hours up to it; NaN where the
+// dump holds none of those.
+double countAt(const DumpEditor &d, int field, int at, const QDate &day, int hour)
+{
+    if (field != kFields[5])
+        return d.floatAt(at + field);
+    const QDate before = day.addDays(-1);
+    const int daily = d.find(1, before.day(), before.month(), before.year() % 100);
+    if (daily < 0)
+        return std::nan("");
+    double count = d.floatAt(daily + field);
+    for (int h = 1; h <= hour; ++h) {
+        const int r = d.find(0, day.day(), day.month(), day.year() % 100, h);
+        if (r < 0)
+            return std::nan("");
+        count += d.floatAt(r + field);
+    }
+    return count;
+}
+
 // The counts of `fields` started again at `day` `hour`:00 from `start`, in every
-// section: each record from that hour on reads the new count.
+// section: each record from that hour on reads the new count (the hourly records' own
+// hours of operating time stay as they were).
 QByteArray restartedAt(const QByteArray &healthy, const std::vector<int> &fields, const QDate &day, int hour, float start)
 {
     DumpEditor d{healthy};
@@ -513,14 +536,18 @@ QByteArray restartedAt(const QByteArray &healthy, const std::vector<int> &fields
         return ((p[2] * 100 + p[1]) * 100 + p[0]) * 100 + p[3];
     };
     const int restart = stamp(at);
-    std::vector<float> level;
+    std::vector<double> level;
     for (int field : fields)
-        level.push_back(d.floatAt(at + field));
+        level.push_back(countAt(d, field, at, day, hour));
+    for (double l : level)
+        if (std::isnan(l))
+            return {};
     for (int section = 0; section < 4; ++section)
         for (int i = 0; i < d.count(section); ++i)
             if (const int r = d.recordAt(section, i); stamp(r) >= restart)
                 for (size_t k = 0; k < fields.size(); ++k)
-                    d.setFloat(r + fields[k], d.floatAt(r + fields[k]) - level[k] + start);
+                    if (section > 0 || fields[k] != kFields[5])
+                        d.setFloat(r + fields[k], float(double(d.floatAt(r + fields[k])) - level[k] + start));
     return d.bytes;
 }
 
@@ -588,6 +615,88 @@ TEST_F(Sa94DamagedStatements, ARestartInsideADayCountsWhatItsHoursCountInTheDayA
         ASSERT_EQ(month.size(), 6);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(month[i], days[i]) << kTotalColumns[i];
+    }
+}
+
+// The meter's operating time count started again inside a day whose hours the dump
+// holds, in every section, from 0 and from above 0: an hourly record holds its own
+// hour's operating time, so the hours tell the day's, whatever the count. The day's
+// row counts what its hours print, never more than 24 h; the hourly statement prints
+// what the undamaged dump's does (its "Тотч." the day's 24 h); the daily and monthly
+// readings blocks total their tables, the month's row what its days print, and the
+// documents agree. Before, 12.03.22's row showed " ----" and counted no hour of the 24
+// its hours printed.
+TEST_F(Sa94DamagedStatements, AnOperatingTimeRestartInsideADayCountsTheHoursItsHoursPrint)
+{
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    const struct {
+        const char *name;
+        const char *day, *monthEnd;   // the monthly row of the restart's month, where the section holds one
+        int hour;
+        float start;
+    } cases[] = {
+        {"to 0 on the newest day", "12.03.22", nullptr, 10, 0.0f},
+        {"to just above 0 on the newest day", "12.03.22", nullptr, 10, 0.5f},
+        {"to 0 in February", "20.02.22", "28.02.22", 10, 0.0f},
+        {"to just above 0 on February's first hour", "20.02.22", "28.02.22", 1, 0.5f},
+    };
+    const auto blockGrowth = [](const QStringList &block, int cell) {
+        double growth = 0;
+        for (int row = 0; row + 1 < block.size(); ++row) {
+            double v = std::nan("");
+            numfmt::parseFloat(block[row].split(QStringLiteral(" | ")).value(cell), v);
+            growth += row % 2 == 0 ? v : -v;
+        }
+        return growth;
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString day = QString::fromLatin1(c.day);
+        const QDate date = QDate::fromString(day, QStringLiteral("dd.MM.yy")).addYears(100);
+        const QByteArray dump = restartedAt(healthy, {kFields[5]}, date, c.hour, c.start);
+        ASSERT_FALSE(dump.isEmpty());
+
+        // The hourly statement: the undamaged dump's.
+        decode(healthy, kSa94Name, ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const QStringList healthyHours = rowAmounts(w.grid(GridId::Report), day, QStringLiteral("Итого"));
+        const QStringList healthyBlock = readingsRows();
+        decode(dump, kSa94Name, ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const QStringList hours = rowAmounts(w.grid(GridId::Report), day, QStringLiteral("Итого"));
+        ASSERT_EQ(hours.size(), 6);
+        EXPECT_EQ(hours.join(' ').toStdString(), healthyHours.join(' ').toStdString());
+        EXPECT_EQ(readingsRows().join('\n').toStdString(), healthyBlock.join('\n').toStdString());
+        EXPECT_EQ(balanceHours(), 24.0);
+        double dayHours = 0;
+        ASSERT_TRUE(numfmt::parseFloat(hours[5], dayHours));
+        EXPECT_LE(dayHours, 24.0);
+        EXPECT_NEAR(blockGrowth(readingsRows(), 7), dayHours, 0.001);
+        ExpectDocumentsAgree(w, service, ReportKind::Hourly);
+
+        // The day's own daily statement, and its month's up to it.
+        decode(dump, kSa94Name, ReportKind::Daily);
+        ASSERT_EQ(statement(day, day), 0);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), day).value(5).toStdString(), hours[5].toStdString());
+        EXPECT_EQ(balanceHours(), 24.0);
+        const QString monthStart = date.addDays(1 - date.day()).toString(QStringLiteral("dd.MM.yy"));
+        ASSERT_EQ(statement(monthStart, c.monthEnd ? QString::fromLatin1(c.monthEnd) : day), 0);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), day).value(5).toStdString(), hours[5].toStdString());
+        const QStringList days = QString::fromStdString(tableTotals()).split(QLatin1Char(' '));
+        double total = 0;
+        ASSERT_TRUE(numfmt::parseFloat(days.value(5), total));
+        const QStringList block = readingsRows();
+        EXPECT_NEAR(blockGrowth(block, 7), total, 0.001) << block.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(total, balanceHours());
+        ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        if (!c.monthEnd)
+            continue;
+        decode(dump, kSa94Name, ReportKind::Monthly);
+        ASSERT_EQ(statement(QStringLiteral("31.01.22"), QString::fromLatin1(c.monthEnd)), 0);
+        const QStringList month = rowAmounts(w.grid(GridId::Report), QString::fromLatin1(c.monthEnd));
+        ASSERT_EQ(month.size(), 6);
+        EXPECT_EQ(month[5].toStdString(), days[5].toStdString());
     }
 }
 
