@@ -99,6 +99,7 @@ public:
 private:
     void decideDamage(SectionRecords &section);
     void findRestartHours();
+    bool hoursSawARestart(SectionRecords &section, protocol::SectionDamageRules &rules) const;
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record);
 
@@ -140,7 +141,8 @@ void Sa94Table::decideDamage(SectionRecords &section)
     // The operating time is a reading in the daily records too, not in the hourly ones
     // (each hour's own): a month's newest may start again where its days saw it.
     const size_t finerReadings = settings_.kind >= 2 ? size_t(Sa94OperatingTimeColumn) + 1 : Sa94ReadingColumns;
-    if (TakeFinerRestarts(session_, damage_, settings_.kind, finerReadings, rules))
+    const bool finerSaw = TakeFinerRestarts(session_, damage_, settings_.kind, finerReadings, rules);
+    if (hoursSawARestart(section, rules) || finerSaw)
         damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     if (damage_.count() != stored_)
         return;
@@ -184,6 +186,32 @@ void Sa94Table::findRestartHours()
         if (restart || !damage_.readingDamaged(Sa94OperatingTimeColumn, r))
             lastGood = damage_.time(r);
     }
+}
+
+// A daily operating time's newest reading below the last good one, yet within the
+// hours the hourly rows count since it (an hour's bound's room): the meter started its
+// count again inside the row, which no later daily record tells but the hours do.
+// Gives the operating time's column that finer restart; false where none.
+bool Sa94Table::hoursSawARestart(SectionRecords &section, protocol::SectionDamageRules &rules) const
+{
+    const std::vector<qint64> &inTime = damage_.chronological();
+    const int tp = Sa94OperatingTimeColumn;
+    if (settings_.kind != 1 || inTime.size() < 2 || finer_.empty() || !damage_.readingDamaged(tp, inTime.back())
+        || IsInvalidFloat(section.at(inTime.back()), kOperatingTimeAt))
+        return false;
+    const double newest = DecodeRecordFloat(section.at(inTime.back()), kOperatingTimeAt);
+    for (auto r = inTime.rbegin() + 1; r != inTime.rend(); ++r) {
+        if (damage_.readingDamaged(tp, *r) && !damage_.restartsAt(tp, *r))
+            continue;
+        const double before = DecodeRecordFloat(section.at(*r), kOperatingTimeAt);
+        const double hours =
+            hoursWithin(finer_, damage_.time(*r), damage_.time(inTime.back()), protocol::SectionInterval(0));
+        if (newest < 0.0 || newest >= before || newest > hours * protocol::kDamageRules.operatingHoursPerHour)
+            return false;
+        rules.columns[size_t(tp)].finerRestarts.push_back(damage_.time(inTime.back()));
+        return true;
+    }
+    return false;
 }
 
 void Sa94Table::write()

@@ -625,7 +625,8 @@ TEST_F(Sa94DamagedStatements, ARestartInsideADayCountsWhatItsHoursCountInTheDayA
 // what the undamaged dump's does (its "Тотч." the day's 24 h); the daily and monthly
 // readings blocks total their tables, the month's row what its days print, and the
 // documents agree. Before, 12.03.22's row showed " ----" and counted no hour of the 24
-// its hours printed.
+// its hours printed (its statement "Тотч. = 0,00"), and February's " ----" (its days
+// 648,00). On the newest daily record no later day tells the restart: its hours do.
 TEST_F(Sa94DamagedStatements, AnOperatingTimeRestartInsideADayCountsTheHoursItsHoursPrint)
 {
     const QByteArray healthy = sa94YearDump();
@@ -640,6 +641,7 @@ TEST_F(Sa94DamagedStatements, AnOperatingTimeRestartInsideADayCountsTheHoursItsH
         {"to just above 0 on the newest day", "12.03.22", nullptr, 10, 0.5f},
         {"to 0 in February", "20.02.22", "28.02.22", 10, 0.0f},
         {"to just above 0 on February's first hour", "20.02.22", "28.02.22", 1, 0.5f},
+        {"to 0 on the newest daily record", "13.03.22", nullptr, 10, 0.0f},
     };
     const auto blockGrowth = [](const QStringList &block, int cell) {
         double growth = 0;
