@@ -699,6 +699,7 @@ TEST_F(Sa94DamagedStatements, AnOperatingTimeRestartInsideADayCountsTheHoursItsH
         const QStringList month = rowAmounts(w.grid(GridId::Report), QString::fromLatin1(c.monthEnd));
         ASSERT_EQ(month.size(), 6);
         EXPECT_EQ(month[5].toStdString(), days[5].toStdString());
+        ExpectDocumentsAgree(w, service, ReportKind::Monthly);
     }
 }
 
