@@ -31,10 +31,12 @@ struct RowHours {
 };
 using TableHours = std::vector<RowHours>;
 
-// The hours the rows of a finer table count in (from, to], where they span it (a row
-// within `step` after `from`, and one at or after `to`); below 0 where they do not.
-double hoursWithin(const TableHours &finer, qint64 from, qint64 to, qint64 step)
+// The hours the rows of a finer table, of section `kind`, count in (from, to], where
+// they span it (a row within its interval after `from`, a tenth's room for a long month
+// or a clock set off, and one at or after `to`); below 0 where they do not.
+double hoursWithin(const TableHours &finer, int kind, qint64 from, qint64 to)
 {
+    const qint64 step = protocol::SectionInterval(kind) + protocol::SectionInterval(kind) / 10;
     double hours = 0;
     bool first = false, last = false;
     for (const RowHours &row : finer) {
@@ -174,12 +176,11 @@ void Sa94Table::findRestartHours()
 {
     if (settings_.kind == 0 || finer_.empty())
         return;
-    const qint64 step = protocol::SectionInterval(settings_.kind - 1);
     qint64 lastGood = -1;
     for (qint64 r : damage_.chronological()) {
         const bool restart = damage_.restartsAt(Sa94OperatingTimeColumn, r);
         if (restart && lastGood >= 0) {
-            const double hours = hoursWithin(finer_, lastGood, damage_.time(r), step);
+            const double hours = hoursWithin(finer_, settings_.kind - 1, lastGood, damage_.time(r));
             if (hours >= 0.0)
                 restartHours_[r] = hours;
         }
@@ -204,8 +205,7 @@ bool Sa94Table::hoursSawARestart(SectionRecords &section, protocol::SectionDamag
         if (damage_.readingDamaged(tp, *r) && !damage_.restartsAt(tp, *r))
             continue;
         const double before = DecodeRecordFloat(section.at(*r), kOperatingTimeAt);
-        const double hours =
-            hoursWithin(finer_, damage_.time(*r), damage_.time(inTime.back()), protocol::SectionInterval(0));
+        const double hours = hoursWithin(finer_, 0, damage_.time(*r), damage_.time(inTime.back()));
         if (newest < 0.0 || newest >= before || newest > hours * protocol::kDamageRules.operatingHoursPerHour)
             return false;
         rules.columns[size_t(tp)].finerRestarts.push_back(damage_.time(inTime.back()));
