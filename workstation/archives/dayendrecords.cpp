@@ -69,10 +69,12 @@ qint64 dailyRecordAt(const protocol::SectionDamage &daily, qint64 end)
 // 0:00) on.
 std::vector<qint64> hoursOfDay(const protocol::SectionDamage &hourly, qint64 end)
 {
+    const std::vector<qint64> &chain = hourly.chronological();
+    auto r = std::lower_bound(chain.begin(), chain.end(), end - 23 * kHourMsecs,
+                              [&hourly](qint64 k, qint64 t) { return hourly.time(k) < t; });
     std::vector<qint64> hours;
-    for (const qint64 r : hourly.chronological())
-        if (hourly.time(r) >= end - 23 * kHourMsecs && hourly.time(r) < end)
-            hours.push_back(r);
+    for (; r != chain.end() && hourly.time(*r) < end; ++r)
+        hours.push_back(*r);
     return hours;
 }
 
