@@ -173,7 +173,6 @@ void Sa94Table::write()
 {
     const int kind = settings_.kind;
     OpenRecordTable(session_, writer_, kind, 0);
-    // A row per record, and a total row a day in the hourly table.
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
     walk.row.table.schemeCode = session_.state.schemeCode(0);
@@ -181,6 +180,7 @@ void Sa94Table::write()
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
     decideDamage(section);
+    // A row per record and day end made, and a total row a day in the hourly table.
     const qint64 made = qint64(dayEnds_.size());
     writer_.rows().expectRows(stored_ + made + (kind == 0 ? (stored_ + made) / 24 + 2 : 1));
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
