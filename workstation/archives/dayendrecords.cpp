@@ -39,17 +39,21 @@ std::vector<GapEnd> dayEndsInGaps(const protocol::SectionDamage &hourly)
     return ends;
 }
 
-// The daily section's decision, as its own table judges it where `columns` are its
-// counting columns' offsets.
-protocol::SectionDamage decideDaily(SectionRecords &daily, std::vector<protocol::CountingColumn> columns,
-                                    protocol::CountingKind kind, qint64 latestTime)
+// The rules of a daily section's decision of `kind` over `columns`.
+protocol::SectionDamageRules dailyRules(std::vector<protocol::CountingColumn> columns, protocol::CountingKind kind,
+                                        qint64 latestTime)
 {
     protocol::SectionDamageRules rules;
     rules.interval = protocol::SectionInterval(1);
     rules.kind = kind;
     rules.columns = std::move(columns);
     rules.latestTime = latestTime;
-    return protocol::DecideSectionDamage(daily.all(), daily.count(), RecordSize, rules);
+    return rules;
+}
+
+protocol::SectionDamage decide(SectionRecords &section, const protocol::SectionDamageRules &rules)
+{
+    return protocol::DecideSectionDamage(section.all(), section.count(), RecordSize, rules);
 }
 
 // The daily chain's record of the day end `end`, -1 where it holds none.
@@ -61,63 +65,76 @@ qint64 dailyRecordAt(const protocol::SectionDamage &daily, qint64 end)
     return at != chain.end() && daily.time(*at) == end ? *at : -1;
 }
 
+// The hourly chain's records of the day ending at `end`: from its 1:00 record (timed
+// 0:00) on.
+std::vector<qint64> hoursOfDay(const protocol::SectionDamage &hourly, qint64 end)
+{
+    const std::vector<qint64> &chain = hourly.chronological();
+    auto r = std::lower_bound(chain.begin(), chain.end(), end - 23 * kHourMsecs,
+                              [&hourly](qint64 k, qint64 t) { return hourly.time(k) < t; });
+    std::vector<qint64> hours;
+    for (; r != chain.end() && hourly.time(*r) < end; ++r)
+        hours.push_back(*r);
+    return hours;
+}
+
 void putAbsent(RecordBuffer &record, int offset)
 {
     std::memset(record.data() + offset, 0xFF, 4);
 }
 
-// A running value of the record (a reading, the operating time, a time counter, an
-// M1'-M2' register) and how the rows around the gap held it.
-struct RunningField {
-    int offset;
-    int slot;   // among the counting columns; -1 for a value the decision does not judge
-};
-
-std::vector<RunningField> runningFields(int system)
+void putValue(RecordBuffer &record, int offset, double value)
 {
-    std::vector<RunningField> fields;
-    for (size_t slot = 0; slot < CountingColumns.size(); ++slot)
-        fields.push_back({fieldOffset(CountingColumns[slot], system), int(slot)});
-    for (int col : {tablecolumn::M1MinusM2, tablecolumn::M2MinusM1})
-        fields.push_back({fieldOffset(col, system), -1});
-    for (int i = 0; i < int(CounterOffsets.size()); ++i)
-        fields.push_back({counterOffset(i, system), -1});
-    return fields;
+    const float v = float(value);
+    std::memcpy(record.data() + offset, &v, sizeof v);
 }
 
-// The hourly record's value of `f`, where it is one to count from; false otherwise.
-bool hourlyValue(SectionRecords &hourly, const protocol::SectionDamage &damage, qint64 r, const RunningField &f,
-                 float &value)
+// A value of the record that is one (not the no-value mark), else none.
+bool valueOf(const RecordBuffer &record, int offset, double &value)
 {
-    const RecordBuffer &record = hourly.at(r);
-    if (IsInvalidFloat(record, f.offset) || (f.slot >= 0 && damage.readingDamaged(f.slot, r)))
+    if (IsInvalidFloat(record, offset))
         return false;
-    value = DecodeRecordFloat(record, f.offset);
-    return true;
+    value = double(DecodeRecordFloat(record, offset));
+    return std::isfinite(value);
+}
+
+using Running = DayEndLayout::Running;
+
+// The hourly record's value of `f`, where it is one to count from; false otherwise.
+bool hourlyValue(SectionRecords &hourly, const protocol::SectionDamage &damage, qint64 r, const Running &f,
+                 double &value)
+{
+    return (f.slot < 0 || !damage.readingDamaged(f.slot, r)) && valueOf(hourly.at(r), f.offset, value);
 }
 
 class DayEnds {
 public:
-    DayEnds(SectionRecords &hourly, const protocol::SectionDamage &hourlyDamage, int system)
-        : hourly_(hourly), hourlyDamage_(hourlyDamage), system_(system), fields_(runningFields(system))
+    DayEnds(SectionRecords &hourly, const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout)
+        : hourly_(hourly), hourlyDamage_(hourlyDamage), layout_(layout)
     {
     }
 
-    // The row's record of the day end at `time` from the daily record `d`.
-    DayEndRecord make(qint64 time, const RecordBuffer &daily, const protocol::SectionDamage &dailyDamage, qint64 d)
+    // The row's record of the day end at `time` from the daily record `d` of `daily`.
+    DayEndRecord make(qint64 time, SectionRecords &daily, const protocol::SectionDamage &dailyDamage, qint64 d)
     {
         DayEndRecord e;
         e.time = time;
-        e.record = daily;
+        e.record = daily.at(d);
         // The hour's means are not the day's.
-        for (int col = tablecolumn::FirstMean; col <= tablecolumn::LastMean; ++col)
-            if (RecordFieldOffsets[size_t(col)] != NotInRecord)
-                putAbsent(e.record, fieldOffset(col, system_));
+        for (const int offset : layout_.means)
+            putAbsent(e.record, offset);
         const std::pair<qint64, qint64> around = recordsAround(time);
-        for (const RunningField &f : fields_) {
+        if (around.first >= 0)
+            e.hours = double(time - std::max(hourlyDamage_.time(around.first), time - kDayMsecs)) / kHourMsecs;
+        for (const Running &f : layout_.running) {
             const bool judgedGood = f.slot < 0 || (!dailyDamage.readingDamaged(f.slot, d) && !dailyDamage.restartsAt(f.slot, d));
             if (!judgedGood || IsInvalidFloat(e.record, f.offset) || !fitsBetween(e.record, f, around))
                 putAbsent(e.record, f.offset);
+        }
+        if (!layout_.ownTimes.empty() || layout_.operatingTime >= 0) {
+            const std::vector<qint64> hours = hoursOfDay(hourlyDamage_, time);
+            ownTimes(e.record, hours);
+            operatingTime(e.record, hours, dayGrowth(daily, dailyDamage, d), e.hours);
         }
         return e;
     }
@@ -135,13 +152,13 @@ private:
     // The daily value lies between the good hourly values on both sides of the gap and
     // above the day end's before it in the same gap: a count started again in the gap,
     // or a value that is none of the meter's, gives the row none.
-    bool fitsBetween(const RecordBuffer &record, const RunningField &f, std::pair<qint64, qint64> around)
+    bool fitsBetween(const RecordBuffer &record, const Running &f, std::pair<qint64, qint64> around)
     {
         const float v = DecodeRecordFloat(record, f.offset);
-        float before = 0.0f, after = 0.0f;
+        double before = 0.0, after = 0.0;
         const bool hasBefore = around.first >= 0 && hourlyValue(hourly_, hourlyDamage_, around.first, f, before);
         const bool hasAfter = around.second >= 0 && hourlyValue(hourly_, hourlyDamage_, around.second, f, after);
-        if (!hasBefore || !hasAfter || v < before || v > after)
+        if (!hasBefore || !hasAfter || double(v) < before || double(v) > after)
             return false;
         // Several day ends in one gap: each at least the one before it.
         const auto last = lastOfGap_.find(f.offset);
@@ -150,18 +167,87 @@ private:
         return fits;
     }
 
+    // The times of the row's own hour: the day's less its hours' (none below 0).
+    void ownTimes(RecordBuffer &record, const std::vector<qint64> &hours)
+    {
+        for (const int offset : layout_.ownTimes) {
+            double rest = 0.0, hour = 0.0;
+            if (!valueOf(record, offset, rest))
+                rest = 0.0;
+            for (const qint64 r : hours)
+                if (valueOf(hourly_.at(r), offset, hour) && hour > 0.0)
+                    rest -= hour;
+            putValue(record, offset, std::max(0.0, rest));
+        }
+    }
+
+    // The operating time the daily record's count grew by over its day, the record
+    // before it of the day before and both judged good; -1 where it tells none.
+    double dayGrowth(SectionRecords &daily, const protocol::SectionDamage &dailyDamage, qint64 d) const
+    {
+        const int slot = layout_.operatingTimeSlot, offset = layout_.operatingTime;
+        const qint64 before = dailyRecordAt(dailyDamage, dailyDamage.time(d) - kDayMsecs);
+        double to = 0.0, from = 0.0;
+        if (offset < 0 || before < 0 || !valueOf(daily.at(d), offset, to) || !valueOf(daily.at(before), offset, from))
+            return -1.0;
+        for (const qint64 r : {d, before})
+            if (dailyDamage.readingDamaged(slot, r))
+                return -1.0;
+        return dailyDamage.restartsAt(slot, d) || to < from ? -1.0 : to - from;
+    }
+
+    // The row's own operating time: the day's less what its hours count (at most an
+    // hour each), none where the day tells none or more is left than the `standsFor`
+    // hours of the row hold.
+    void operatingTime(RecordBuffer &record, const std::vector<qint64> &hours, double day, double standsFor)
+    {
+        const int offset = layout_.operatingTime;
+        if (offset < 0)
+            return;
+        double hour = 0.0;
+        for (const qint64 r : hours) {
+            const bool judged = layout_.hoursOperatingTimes && layout_.hoursOperatingTimes->readingDamaged(0, r);
+            if (!judged && valueOf(hourly_.at(r), offset, hour) && hour > 0.0)
+                day -= std::min(hour, 1.0);
+        }
+        // Float rounding of the day's count leaves a trace below 0.
+        constexpr double kRoundingRoom = 0.005;
+        if (day < -kRoundingRoom || day > layout_.mostHoursAnHour * standsFor)
+            putAbsent(record, offset);
+        else
+            putValue(record, offset, std::max(0.0, day));
+    }
+
     SectionRecords &hourly_;
     const protocol::SectionDamage &hourlyDamage_;
-    int system_;
-    std::vector<RunningField> fields_;
+    const DayEndLayout &layout_;
     std::map<int, std::pair<qint64, float>> lastOfGap_;   // per field: the gap's start and its last value
 };
 
 } // namespace
 
+DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
+{
+    DayEndLayout layout;
+    std::vector<protocol::CountingColumn> columns;
+    for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
+        layout.running.push_back({fieldOffset(CountingColumns[slot], system), int(slot)});
+        columns.push_back({fieldOffset(CountingColumns[slot], system)});
+    }
+    for (int col : {tablecolumn::M1MinusM2, tablecolumn::M2MinusM1})
+        layout.running.push_back({fieldOffset(col, system), -1});
+    for (int i = 0; i < int(CounterOffsets.size()); ++i)
+        layout.running.push_back({counterOffset(i, system), -1});
+    for (int col = tablecolumn::FirstMean; col <= tablecolumn::LastMean; ++col)
+        if (RecordFieldOffsets[size_t(col)] != NotInRecord)
+            layout.means.push_back(fieldOffset(col, system));
+    layout.dailyRules = dailyRules(std::move(columns), protocol::CountingKind::Readings, latestTime);
+    return layout;
+}
+
 std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
-                                                    const protocol::SectionDamage &hourlyDamage, int system,
-                                                    qint64 latestTime)
+                                                    const protocol::SectionDamage &hourlyDamage,
+                                                    const DayEndLayout &layout)
 {
     const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDamage);
     if (ends.empty())
@@ -169,17 +255,13 @@ std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, Se
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
     if (!daily.all())
         return {};
-    std::vector<protocol::CountingColumn> columns;
-    for (int col : CountingColumns)
-        columns.push_back({fieldOffset(col, system)});
-    const protocol::SectionDamage dailyDamage =
-        decideDaily(daily, std::move(columns), protocol::CountingKind::Readings, latestTime);
-    DayEnds made(hourly, hourlyDamage, system);
+    const protocol::SectionDamage dailyDamage = decide(daily, layout.dailyRules);
+    DayEnds made(hourly, hourlyDamage, layout);
     std::vector<DayEndRecord> out;
     for (const GapEnd &end : ends) {
         const qint64 d = dailyRecordAt(dailyDamage, end.time);
         if (d >= 0)
-            out.push_back(made.make(end.time, daily.at(d), dailyDamage, d));
+            out.push_back(made.make(end.time, daily, dailyDamage, d));
     }
     return out;
 }
@@ -241,8 +323,7 @@ RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const Recor
             putAbsent(e, offset);
             continue;
         }
-        const float v = float(rest);
-        std::memcpy(e.data() + offset, &v, sizeof v);
+        putValue(e, offset, rest);
     }
     return e;
 }
@@ -261,18 +342,16 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
     if (ends.empty() || !daily.all())
         return {};
-    const protocol::SectionDamage dailyDates = decideDaily(daily, {}, protocol::CountingKind::IntervalAmounts, latestTime);
-    const std::vector<qint64> &chain = hourlyDates.chronological();
+    const protocol::SectionDamage dailyDates =
+        decide(daily, dailyRules({}, protocol::CountingKind::IntervalAmounts, latestTime));
     std::vector<std::pair<qint64, RecordBuffer>> out;
     for (const GapEnd &end : ends) {
         const qint64 d = dailyRecordAt(dailyDates, end.time);
         if (d < 0)
             continue;
-        // The day's hours the chain holds: from its 1:00 record (timed 0:00) on.
         std::vector<const RecordBuffer *> hours;
-        for (const qint64 r : chain)
-            if (hourlyDates.time(r) >= end.time - 23 * kHourMsecs && hourlyDates.time(r) < end.time)
-                hours.push_back(&hourly.at(r));
+        for (const qint64 r : hoursOfDay(hourlyDates, end.time))
+            hours.push_back(&hourly.at(r));
         // Stored newest first, a later day end of one gap lies nearer the front.
         const qint64 place = std::max(end.older, end.newer);
         const auto before = end.older > end.newer

@@ -1,8 +1,8 @@
 #pragma once
-// A 'B' dump's hourly day whose last records are missing or damaged: the daily record of
-// that day holds the meter's readings at its 24:00, so the day's 24:00 row counts the
-// growth up to there and the next day's first row counts from there, and no hour's
-// heat goes to the next day (docs/damaged-records.md, "Day's end from its daily record").
+// An hourly day whose last records are missing or damaged ('B' and SA-94 dumps): the
+// daily record of that day holds the meter's readings at its 24:00, so the day's 24:00
+// row counts the growth up to there and the next day's first row counts from there, and
+// no hour's heat goes to the next day (docs/damaged-records.md, "Day's end from its daily record").
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/recordfields.h"
 
@@ -22,14 +22,44 @@ class SectionRecords;
 struct DayEndRecord {
     qint64 time = 0;   // the hourly 24:00 record's time in the decision: the day's 23:00
     RecordBuffer record{};
+    // The hours since the hourly chain's record before it, at most a day: those the row
+    // counts the growth of, and stands for where no filler row does (SA-94).
+    double hours = 1.0;
 };
 
-// The day ends of heat system `system`'s hourly walk that need such a row, oldest first;
-// none where the hourly chain passes every day's end or the daily section has no good
-// record of it.
+// Where a family's records hold what a day end is made of.
+struct DayEndLayout {
+    // A running value taken from the daily record: its offset and its slot among the
+    // counting columns of both sections' decisions (-1: one no decision judges).
+    struct Running {
+        int offset;
+        int slot;
+    };
+    std::vector<Running> running;
+    std::vector<int> means;   // the day's, no hour's: absent
+    // Times an hourly record holds of its own hour (SA-94's fault times): the row's are
+    // the daily record's (its day's own) less its hours'.
+    std::vector<int> ownTimes;
+    // An hourly record's own operating time (SA-94; -1: none), a running count in the
+    // daily record (slot `operatingTimeSlot` of its decision): the row's is the day's
+    // growth less its hours', none above `mostHoursAnHour` an hour it stands for. `hoursOperatingTimes`: the
+    // hourly section's own operating times judged as amounts (column 0).
+    int operatingTime = -1;
+    int operatingTimeSlot = -1;
+    double mostHoursAnHour = 0.0;
+    const protocol::SectionDamage *hoursOperatingTimes = nullptr;
+    // The daily section's decision, as its own table takes it.
+    protocol::SectionDamageRules dailyRules;
+};
+
+// The layout of heat system `system` of a 'B' dump.
+DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime);
+
+// The day ends of the hourly walk that need such a row, oldest first; none where the
+// hourly chain passes every day's end or the daily section has no good record of it.
 std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
-                                                    const protocol::SectionDamage &hourlyDamage, int system,
-                                                    qint64 latestTime);
+                                                    const protocol::SectionDamage &hourlyDamage,
+                                                    const DayEndLayout &layout);
 
 // A KM-5's hourly day whose 24:00 record is missing: the record its 24:00 row is made
 // of, from the daily record of that day, holds the day's amounts less those of its hours

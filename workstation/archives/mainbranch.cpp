@@ -146,7 +146,8 @@ void MainBranchTable::decideDamage()
         laterInItsHour_[size_t(inTime[k])]
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
     if (row_.table.kind == 0)
-        dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section_, damage_, row_.table.system, rules.latestTime);
+        dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section_, damage_,
+                                             MainBranchDayEndLayout(row_.table.system, rules.latestTime));
 }
 
 CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const

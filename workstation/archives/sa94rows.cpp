@@ -1,6 +1,7 @@
 #include "workstation/archives/sa94rows.h"
 
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/fastnumbers.h"
 #include "workstation/archives/restartcarries.h"
 #include "workstation/archives/tablecolumns.h"
@@ -300,6 +301,18 @@ std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings)
     if (settings.kind != 0)
         offsets.push_back(TpAt);
     return offsets;
+}
+
+void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout)
+{
+    const std::vector<int> readings = Sa94DamageOffsets(settings);
+    for (size_t slot = 0; slot < size_t(Sa94ReadingColumns); ++slot)
+        layout.running.push_back({readings[slot], int(slot)});
+    for (const auto &mean : MeanFields)
+        layout.means.push_back(mean.second);
+    layout.ownTimes = {TuAt, TdtAt, TguAt, TgdAt};
+    layout.operatingTime = TpAt;
+    layout.operatingTimeSlot = Sa94OperatingTimeColumn;
 }
 
 CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings)

@@ -11,6 +11,7 @@
 namespace archives {
 
 struct CarryInputs;
+struct DayEndLayout;
 struct RowForms;
 struct TypedCell;
 
@@ -32,7 +33,8 @@ struct Sa94RowSettings {
     qint64 record = -1;
     // Hourly: the hours of the record's own hour that no row before it counted (a clock
     // set back by minutes repeats part of an hour; a day holds 24 hours). Less than 1,
-    // the row counts at most these hours of operating time.
+    // the row counts at most these hours of operating time; a day's end made of its
+    // daily record stands for the hours since the row before it.
     float hourLeft = 1.0f;
     // Daily, monthly, yearly: the hours the record's row stands for (RecordRowHours),
     // which its operating time and fault times fill.
@@ -45,6 +47,11 @@ struct Sa94RowSettings {
 
 // The field offsets of the damage decision's columns (Sa94DamageColumn order).
 std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
+
+// Where an SA-94 record holds what an hourly day's end made of its daily record takes
+// (docs/damaged-records.md, "Day's end from its daily record"): the readings (in
+// Sa94DamageColumn slots), the means, the hour's own fault times and operating time.
+void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout);
 
 // What the finer sections' restarts inside a row are read with: the readings (not the
 // operating time, an hourly record's own hour) as the rows show them.

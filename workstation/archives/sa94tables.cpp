@@ -6,6 +6,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/amountrecords.h"
 #include "workstation/archives/damageshare.h"
+#include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/recordtables.h"
@@ -102,8 +103,10 @@ private:
     void decideDamage(SectionRecords &section);
     void findRestartHours();
     bool hoursSawARestart(SectionRecords &section, protocol::SectionDamageRules &rules) const;
-    void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
-    static float hourLeft(Sa94Walk &walk, const RecordBuffer &record);
+    void findDayEnds(SectionRecords &section, qint64 latestTime);
+    void writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before);
+    void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record, double standsFor = 1.0);
+    static float hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -117,7 +120,27 @@ private:
     protocol::SectionDamage hourDamage_;
     RestartCarries carries_;   // restarts a finer section saw inside a row
     std::map<qint64, double> restartHours_;   // by record: the hours of an operating time restarting in its row
+    std::vector<DayEndRecord> dayEnds_;   // hourly: days' ends without a record, from the daily ones
+    size_t nextDayEnd_ = 0;
 };
+
+// The rules of the damage decision of the SA-94 section `settings.kind`.
+protocol::SectionDamageRules sa94Rules(const Sa94RowSettings &settings, qint64 latestTime)
+{
+    protocol::SectionDamageRules rules;
+    rules.oldestFirstOtherwise = true;
+    rules.interval = protocol::SectionInterval(settings.kind);
+    rules.latestTime = latestTime;
+    for (int offset : Sa94DamageOffsets(settings))
+        rules.columns.push_back({offset});
+    // An operating time reading grows by at most an hour an hour.
+    if (settings.kind != 0)
+        rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
+    // A daily record's, by at most the hours of its days.
+    if (settings.kind == 1)
+        rules.columns.back().maxPerDay = protocol::kDamageRules.operatingHoursPerDay;
+    return rules;
+}
 
 // Which dates and readings of the section are damaged, over all its records at once.
 // The operating time of hourly records is the hour's own, no reading.
@@ -126,19 +149,8 @@ void Sa94Table::decideDamage(SectionRecords &section)
     const uint8_t *records = section.all();
     if (!records)
         return;
-    protocol::SectionDamageRules rules;
-    rules.oldestFirstOtherwise = true;
-    rules.interval = protocol::SectionInterval(settings_.kind);
     // A record dated after the dump was read is damaged (the meter's clock in the header).
-    rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
-    for (int offset : Sa94DamageOffsets(settings_))
-        rules.columns.push_back({offset});
-    // An operating time reading grows by at most an hour an hour.
-    if (settings_.kind != 0)
-        rules.columns.back().maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
-    // A daily record's, by at most the hours of its days.
-    if (settings_.kind == 1)
-        rules.columns.back().maxPerDay = protocol::kDamageRules.operatingHoursPerDay;
+    protocol::SectionDamageRules rules = sa94Rules(settings_, protocol::LatestRecordTime(session_.state.DumpHeader.data()));
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     // The operating time is a reading in the daily records too, not in the hourly ones
     // (each hour's own): a month's newest may start again where its days saw it.
@@ -166,6 +178,33 @@ void Sa94Table::decideDamage(SectionRecords &section)
         hours.datesOf = &damage_;
         hourDamage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, hours);
         settings_.hourDamage = &hourDamage_;
+        findDayEnds(section, rules.latestTime);
+    }
+}
+
+// The 24:00 records of days the hourly chain passes without one, made of the daily
+// records, so the day's growth and hours up to its end stay in its day.
+void Sa94Table::findDayEnds(SectionRecords &section, qint64 latestTime)
+{
+    DayEndLayout layout;
+    Sa94DayEndFields(settings_, layout);
+    layout.hoursOperatingTimes = &hourDamage_;
+    layout.mostHoursAnHour = protocol::kDamageRules.operatingHoursPerHour;
+    Sa94RowSettings days = settings_;
+    days.kind = 1;
+    layout.dailyRules = sa94Rules(days, latestTime);
+    dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section, damage_, layout);
+}
+
+// The rows of the day ends before the time `before`; the day's means stay those of its
+// hours (a made row has none of its own).
+void Sa94Table::writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before)
+{
+    for (; nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].time < before; ++nextDayEnd_) {
+        const int meanRows = walk.row.day.rowCount, workedRows = walk.row.day.workedMeans.rows;
+        walkRecord(walk, rows, -1, dayEnds_[nextDayEnd_].record, dayEnds_[nextDayEnd_].hours);
+        walk.row.day.rowCount = meanRows;
+        walk.row.day.workedMeans.rows = workedRows;
     }
 }
 
@@ -218,8 +257,6 @@ void Sa94Table::write()
 {
     const int kind = settings_.kind;
     OpenRecordTable(session_, writer_, kind, 0);
-    // A row per record, and a total row a day in the hourly table.
-    writer_.rows().expectRows(stored_ + (kind == 0 ? stored_ / 24 + 2 : 1));
     Sa94Walk walk;
     walk.row.resetForTable(0, kind);
     walk.row.table.schemeCode = session_.state.schemeCode(0);
@@ -227,12 +264,16 @@ void Sa94Table::write()
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
     decideDamage(section);
+    // A row per record and day end made, and a total row a day in the hourly table.
+    const qint64 made = qint64(dayEnds_.size());
+    writer_.rows().expectRows(stored_ + made + (kind == 0 ? (stored_ + made) / 24 + 2 : 1));
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
     if (settings_.damage) {
         // The records with good dates, oldest first: the stored order of a healthy
         // section, whichever way a copy of it was stored.
         for (qint64 i : damage_.chronological()) {
             session_.progressAdvance();
+            writeDayEnds(walk, rows, damage_.time(i));
             walkRecord(walk, rows, i, section.at(i));
         }
         walk.skipped += stored_ - qint64(damage_.chronological().size());
@@ -263,14 +304,15 @@ double daysWithoutARow(qint64 previousRowEnd, qint64 end)
     return double(std::max<qint64>(0, dayOf(previousRowEnd).daysTo(dayOf(end)) - 1));
 }
 
-// The row of `record`; in the hourly table, before the first row of a new day, the
-// total of the day before.
-void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record)
+// The row of `record` (`i` its place in the section, -1 for a day end made of the daily
+// record, standing for the `standsFor` hours since the row before); in the hourly table,
+// before the first row of a new day, the total of the day before.
+void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record, double standsFor)
 {
     RowState &row = walk.row;
     // Hour 0 marks an empty record; 25 and above, or minute 60 and above, no time; a
     // date that does not exist, or one off the section's chain of dates, is damaged.
-    if (!RecordHasTime(record) || (settings_.damage && settings_.damage->dateDamaged(i))) {
+    if (!RecordHasTime(record) || (settings_.damage && i >= 0 && settings_.damage->dateDamaged(i))) {
         ++walk.skipped;
         return;
     }
@@ -283,7 +325,7 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
         rows.AddItogRecSa94(row.walk.rowDate);
     }
     if (settings_.kind == 0) {
-        settings_.hourLeft = hourLeft(walk, record);
+        settings_.hourLeft = hourLeft(walk, record, standsFor);
     } else {
         // A month's row stands for the month's hours (a month not over yet, or one after
         // the row before it ended, for fewer).
@@ -298,10 +340,10 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     settings_.record = i;
     const auto carried = restartHours_.find(i);
     settings_.restartHours = carried == restartHours_.end() ? -1.0 : carried->second;
-    row.damage.decided = settings_.damage;
-    row.damage.undamaged = settings_.damage && damage_.undamaged();
+    row.damage.decided = i >= 0 ? settings_.damage : nullptr;
+    row.damage.undamaged = i < 0 || (settings_.damage && damage_.undamaged());
     row.damage.recordIndex = i;
-    row.damage.carries = carries_.empty() ? nullptr : &carries_;
+    row.damage.carries = carries_.empty() || i < 0 ? nullptr : &carries_;
     row.damage.newCountColumns = 0;
     TypedCell *cells = writer_.newRow();
     const float counted = Sa94RecordRow(cells, record, row, rows.forms(), settings_);
@@ -318,14 +360,14 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
 // What is left of an hourly record's hour for its row (called before the walk takes
 // the row's day): the time since the last row's record ended (a clock set back by
 // minutes makes its hour overlap the one before), within the 24 hours of the row's day
-// (which a clock set back stretches).
-float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record)
+// (which a clock set back stretches). A day end made of the daily record stands for
+// all the hours since the row before (`standsFor`).
+float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor)
 {
     constexpr qint64 hourMs = 3600000;
     const qint64 time = RecordEndMsecs(record.data());
-    double hours = time > walk.lastTime && time - walk.lastTime < hourMs && walk.lastTime >= 0
-        ? double(time - walk.lastTime) / hourMs
-        : 1.0;
+    const bool partOfAnHour = time > walk.lastTime && time - walk.lastTime < hourMs && walk.lastTime >= 0;
+    double hours = standsFor > 1.0 ? standsFor : partOfAnHour ? double(time - walk.lastTime) / hourMs : 1.0;
     walk.lastTime = time;
     if (!walk.anyRow || record[0] != walk.rowDay[0] || record[1] != walk.rowDay[1] || record[2] != walk.rowDay[2])
         walk.dayHours = 0;

@@ -750,3 +750,47 @@ TEST(Sa94Dump, AMonthlyRowIsBalancedAgainstItsMonthsHours)
     EXPECT_EQ(cellRange(fx.table(16), 1, 22, 25), QStringLiteral("600,00/1600,00;Ф;0,0000;72,0000"));
     EXPECT_EQ(cellRange(fx.table(16), 2, 22, 25), QStringLiteral("230,00/1830,00;Ф;0,0000;10,0000"));
 }
+
+// Day 5's 24:00 record is missing: its 24:00 row is made of the day's daily record, its
+// readings the meter's at the day's end and its own times the day's less its hours' (an
+// operating time above 1,1 h, a daily count the hours do not fit, is none), no means.
+// Day 6's 1:00 row counts one hour from there.
+TEST(Sa94Dump, ADayWithoutItsHour24EndsWithItsDailyRecord)
+{
+    struct Case {
+        const char *name;
+        float hour23Tp;       // 23:00's own operating time
+        float dayTp, dayTu;   // the daily record of day 5: its Tp count, its own Tu
+        const char *row;      // the 24:00 row: Tp, НС, Tu, Te
+        const char *dayTotal; // day 5's Tp total
+    } cases[] = {
+        {"a whole day's work", 1.0f, 124.0f, 0.0f, "1,00/24,00;;0,0000;0,0000", "24,00"},
+        {"half an hour without power", 1.0f, 123.5f, 0.5f, "0,50/23,50;П;0,5000;0,0000", "23,50"},
+        {"two hours left, more than the hour holds", 0.0f, 124.0f, 0.0f, " ----/22,00;;0,0000;0,0000", "22,00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sa94Fixture fx;
+        TestDump dump = sa94();
+        dump.readAt(7, 3, 21, 12, 0, 0);
+        std::vector<TestRecord> hours;
+        for (int h = 1; h <= 23; ++h)
+            hours.push_back(rec(5, 3, 21, h, {{Q, 0.25f * float(h)}, {Tp, h == 23 ? c.hour23Tp : 1.0f}, {T1, 70.0f}}));
+        for (int h = 1; h <= 3; ++h)
+            hours.push_back(rec(6, 3, 21, h, {{Q, 6.0f + 0.25f * float(h)}, {Tp, 1.0f}, {T1, 70.0f}}));
+        store(dump, 0, hours);
+        store(dump, 1, {rec(4, 3, 21, 24, {{Q, 0.0f}, {Tp, 100.0f}, {T1, 70.0f}}),
+                        rec(5, 3, 21, 24, {{Q, 6.0f}, {Tp, c.dayTp}, {Tu, c.dayTu}, {T1, 70.0f}})});
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray table = fx.table(0);
+        EXPECT_EQ(tableRowKeys(table),
+                  hoursOf(5, 3, 24) + QStringList{"05.03.21;Итого"} + hoursOf(6, 3, 3) + QStringList{"06.03.21;Итого"});
+        EXPECT_EQ(cellRange(table, 23, 2, 2), QStringLiteral("0,25000/6,00000"));
+        EXPECT_EQ(cellRange(table, 23, 13, 13), QStringLiteral(" ----"));
+        EXPECT_EQ(cellRange(table, 23, 22, 25), QString::fromUtf8(c.row));
+        EXPECT_EQ(cellRange(table, 24, 2, 2), QStringLiteral("6,00000"));
+        EXPECT_EQ(cellRange(table, 24, 13, 13), QStringLiteral("70,00"));
+        EXPECT_EQ(cellRange(table, 24, 22, 22), QString::fromUtf8(c.dayTotal));
+        EXPECT_EQ(cellRange(table, 25, 2, 2), QStringLiteral("0,25000/6,25000"));
+    }
+}

@@ -213,12 +213,14 @@ TEST(TypedTables, DamagedCopiesAreWhatTheirFilesRead)
 }
 
 // An hourly day whose last records are missing takes its 24:00 row from the daily
-// record (a Dravel's readings, a KM-5's day's amounts less its hours'; no means): the
-// rows read back from the file are the decoder's.
+// record (a Dravel's readings, a KM-5's day's amounts less its hours', an SA-94's
+// readings and its day's own times less its hours'; no means): the rows read back from
+// the file are the decoder's.
 TEST(TypedTables, ADayEndMadeOfItsDailyRecordIsWhatItsFileReads)
 {
     const Family families[] = {{"Dravel", archives::testing::DemoDravelDump()},
-                               {"KM-5", archives::testing::DemoKm5Dump()}};
+                               {"KM-5", archives::testing::DemoKm5Dump()},
+                               {"SA-94", archives::testing::Sa94YearDump()}};
     for (const Family &family : families) {
         SCOPED_TRACE(family.name);
         MutantDump d = withTenDaysOfHours(family.dump);

@@ -15,6 +15,7 @@
 #include "workstation/reports/tests/statements/statementfixture.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -145,25 +146,31 @@ protected:
         return out.join(QLatin1Char(' ')).toStdString();
     }
     // The sums of the period's rows (not their total rows) of Q, M1, M2, V1, V2, Tp: the
-    // value before the slash, none for " ----".
+    // value before the slash, none for " ----"; each with the most decimals its cells
+    // print (at least four: an SA-94's Q prints five).
     std::string rowSums() const
     {
         const ReportGrid &g = w.grid(GridId::Report);
         double sums[6] = {};
+        int decimals[6] = {4, 4, 4, 4, 4, 4};
         for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
             if (g.cell(Cell{r, col::Time}) == QStringLiteral("Итого"))
                 continue;
             int i = 0;
             for (int c : kTotalColumns) {
+                const QString text = g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed();
                 double v = 0;
-                if (numfmt::parseFloat(g.cell(Cell{r, c}).section(QLatin1Char('/'), 0, 0).trimmed(), v))
+                if (numfmt::parseFloat(text, v)) {
                     sums[i] += v;
+                    if (text.contains(QLatin1Char(',')))
+                        decimals[i] = std::max(decimals[i], int(text.size() - text.indexOf(QLatin1Char(',')) - 1));
+                }
                 ++i;
             }
         }
         QStringList out;
-        for (double v : sums)
-            out << numfmt::formatFloat(QStringLiteral("0.0000"), v);
+        for (int i = 0; i < 6; ++i)
+            out << numfmt::formatFloat(QStringLiteral("0.") + QString(decimals[i], QLatin1Char('0')), sums[i]);
         return out.join(QLatin1Char(' ')).toStdString();
     }
     // The statement's rows of the period: date and time.

@@ -324,7 +324,7 @@ TEST_F(PeriodFigures, ARestartInsideAnHourWithTwoRecordsStartsANewCount)
 
 // The demo's dump without the hourly records of 25.12.25 whose rows are `hours`, and
 // without the day's daily record where `withoutDay`.
-QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hours, bool withoutDay = false)
+QByteArray withoutHoursOf(const QByteArray &dump, const QDate &day, std::vector<int> hours, bool withoutDay = false)
 {
     archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
     // A record's time is its hour byte less one: the 24:00 row's record reads 23:00.
@@ -332,16 +332,21 @@ QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hou
         return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
     };
     const auto isMissing = [&](const archives::testing::MutantRecord &r) {
-        return timeOf(r).date() == QDate(2025, 12, 25) && std::find(hours.begin(), hours.end(), timeOf(r).time().hour() + 1) != hours.end();
+        return timeOf(r).date() == day && std::find(hours.begin(), hours.end(), timeOf(r).time().hour() + 1) != hours.end();
     };
     auto &records = d.sections[0];
     records.erase(std::remove_if(records.begin(), records.end(), isMissing), records.end());
     auto &days = d.sections[1];
     if (withoutDay)
         days.erase(std::remove_if(days.begin(), days.end(),
-                                  [&](const auto &r) { return timeOf(r).date() == QDate(2025, 12, 25); }),
+                                  [&](const auto &r) { return timeOf(r).date() == day; }),
                    days.end());
     return d.build();
+}
+
+QByteArray withoutHoursOf25December(const QByteArray &dump, std::vector<int> hours, bool withoutDay = false)
+{
+    return withoutHoursOf(dump, QDate(2025, 12, 25), std::move(hours), withoutDay);
 }
 
 // An hourly day whose last records are missing ("П" rows to 24:00) ends at its daily
@@ -399,7 +404,10 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsNamesTheHourOfItsReadings)
 // day's readings start where the day's end. A KM-5's 24:00 row holds the day's amount
 // less its hours' (25.12.25: Итого 10,2087 as the daily row, where it printed 9,7638),
 // so the readings worked back from the header read at every day's end what the daily
-// table reads (24.12.25: 8490,0260, where they read 8490,4709).
+// table reads (24.12.25: 8490,0260, where they read 8490,4709). An SA-94's 24:00 row
+// holds the daily readings and the day's own operating time less its hours' (01.03.22:
+// Итого Q 7,52173 over 24 h as the daily row, where it printed 7,19091 over 23 h, and
+// 02.03.22's 1:00 row held two hours, its readings starting at 01.03.22 23:00).
 TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
 {
     std::vector<int> wholeDay;
@@ -411,21 +419,36 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
         std::vector<int> missing;
         bool daysHours;         // the hourly statement's Tp is the daily row's too
         const char *dayEndQ;    // the 24:00 row's Q reading
+        QDate day = QDate(2025, 12, 25);
     } cases[] = {
         {"24:00", Meter::Dravel, {24}, true, "/569,8335"},
         {"22:00 to 24:00", Meter::Dravel, {22, 23, 24}, false, "/569,8335"},
         {"the whole day", Meter::Dravel, wholeDay, false, "/569,8335"},
         {"1:00", Meter::Dravel, {1}, false, "/569,8335"},
         {"KM-5, 24:00", Meter::Km5, {24}, true, "/8500,2347"},
+        {"SA-94, 24:00", Meter::Sa94, {24}, true, "/2424,63062", QDate(2022, 3, 1)},
+        {"SA-94, 22:00 to 24:00", Meter::Sa94, {22, 23, 24}, true, "/2424,63062", QDate(2022, 3, 1)},
+        {"SA-94, the whole day", Meter::Sa94, wholeDay, true, "/2424,63062", QDate(2022, 3, 1)},
     };
-    const QString days[] = {QStringLiteral("24.12.25"), QStringLiteral("25.12.25"), QStringLiteral("26.12.25")};
     const auto amounts = [](const std::string &totals) {
         return QString::fromStdString(totals).split(QLatin1Char(' ')).mid(0, 5).join(QLatin1Char(' ')).toStdString();
     };
     const auto endReadings = [this] { return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
+    // The reading a row's growth "a/r" started from, r - a, with r's decimals.
+    const auto readingBefore = [](const QString &cell) {
+        const QString reading = cell.section(QLatin1Char('/'), 1, 1);
+        double a = 0, r = 0;
+        numfmt::parseFloat(cell.section(QLatin1Char('/'), 0, 0).trimmed(), a);
+        numfmt::parseFloat(reading, r);
+        const int decimals = int(reading.size() - reading.indexOf(QLatin1Char(',')) - 1);
+        return numfmt::formatFloat(QStringLiteral("0.") + QString(decimals, QLatin1Char('0')), r - a);
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray dump = withoutHoursOf25December(dumpOf(c.meter), c.missing);
+        const QString days[] = {c.day.addDays(-1).toString(QStringLiteral("dd.MM.yy")),
+                                c.day.toString(QStringLiteral("dd.MM.yy")),
+                                c.day.addDays(1).toString(QStringLiteral("dd.MM.yy"))};
+        const QByteArray dump = withoutHoursOf(dumpOf(c.meter), c.day, c.missing);
         decode(dump, QStringLiteral("hours.dmp"), ReportKind::Daily);
         std::map<QString, std::string> daily, dailyEnd;
         for (const QString &day : days) {
@@ -446,6 +469,11 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
             }
         }
         EXPECT_EQ(dayEndRow, dayEndMissing);
+        // The next day's first hour counts one hour's growth, from the day's end.
+        for (int r = 3; r < g.rowCount() && dayEndMissing; ++r)
+            if (g.cell(Cell{r, col::Date}) == days[2] && g.cell(Cell{r, col::Time}) == QStringLiteral("1:00"))
+                EXPECT_EQ(("/" + readingBefore(g.cell(Cell{r, col::Q}))).toStdString(), c.dayEndQ)
+                    << g.cell(Cell{r, col::Q}).toStdString();
         QStringList dayEnd;
         for (const QString &day : days) {
             SCOPED_TRACE(day.toStdString());
