@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -103,6 +104,8 @@ TEST_F(PtyDravel, AtAnotherSpeedTheMeterHearsNothing)
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_TRUE(answer.isEmpty());
     EXPECT_EQ(resultOf(VersionRequest, answer), protocol::ExchangeNoAnswer);
+    // Nothing comes back to show the front heard the request: look once it has handled it.
+    settlePeers();
     EXPECT_TRUE(meter_->requests().isEmpty());
     EXPECT_EQ(front_.ignoredRequests(), 1);
 
@@ -321,6 +324,17 @@ protected:
             link_ = std::make_unique<TcpLink>(static_cast<sim::TcpFront *>(front_.get())->port());
     }
 
+    // The meter's requests once it has `count` of them, or once it plainly never will.
+    // Over a socket the bytes may reach the front's side after the sender's call returned,
+    // so settling the front's thread alone would not do.
+    QList<QByteArray> requestsOnceHeard(int count) const
+    {
+        const QDeadlineTimer bound(10000);
+        while (meter_->requests().size() < count && !bound.hasExpired())
+            QThread::msleep(1);
+        return meter_->requests();
+    }
+
     std::shared_ptr<DravelMeter> meter_;
     std::unique_ptr<sim::Front> front_;
     std::unique_ptr<Link> link_;
@@ -357,7 +371,9 @@ TEST_P(FaultsOverTransports, AreObservedByTheProgram)
         EXPECT_NE(got.left(4), VersionRequest.left(4));
         EXPECT_EQ(got.mid(c.noise), VersionAnswer);
     }
-    EXPECT_EQ(meter_->requests(), QList<QByteArray>({VersionRequest}));
+    // A meter that stays silent gives no sign of having heard: the front may read the
+    // request only after the quiet wait (a busy machine), so look once it has.
+    EXPECT_EQ(requestsOnceHeard(1), QList<QByteArray>({VersionRequest}));
 
     link_->send(VersionRequest);
     EXPECT_EQ(link_->gather(VersionAnswerSize, 3000), VersionAnswer);

@@ -139,6 +139,15 @@ protected:
         c.poster = [](quint32, qint64, qint64) {};
         engine = std::make_unique<ExchangeEngine>(c);
         memo = std::make_unique<testsupport::MemoLines>(*engine);
+        // Counted as logged: the memo keeps only its last lines, and a hold of ten polls
+        // all but scrolls the line that told of the lock out of it.
+        QObject::connect(
+            engine.get(), &ExchangeEngine::logLineAdded, engine.get(),
+            [this](const QString &line) {
+                if (line.contains(QStringLiteral("база данных занята другой программой")))
+                    ++lockLinesLogged;
+            },
+            Qt::DirectConnection);
         family = std::make_unique<DravelFamily>(*engine);
         endpoint = std::make_unique<winmsg::Endpoint>(QString::fromUtf8(protocol::MainWindowClass),
                                                       QString::fromUtf8(protocol::ExchangeWindowCaption));
@@ -148,10 +157,7 @@ protected:
     }
 
     double storedW() const { return database.state(code, QStringLiteral("W")).toDouble(); }
-    int lockLines() const
-    {
-        return memo->lines().filter(QStringLiteral("база данных занята другой программой")).size();
-    }
+    int lockLines() const { return lockLinesLogged; }
 
     QTemporaryDir dir;
     QString dbPath;
@@ -161,7 +167,8 @@ protected:
     std::unique_ptr<sim::PtyFront> pty;
     int code = 0;
     std::unique_ptr<ExchangeEngine> engine;
-    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo since the start
+    std::unique_ptr<testsupport::MemoLines> memo;  // the log memo's lines, as it shows them
+    int lockLinesLogged = 0;
     std::unique_ptr<DravelFamily> family;
     std::unique_ptr<winmsg::Endpoint> endpoint;
 };
