@@ -71,6 +71,7 @@ public:
 
 private:
     void decideDamage(SectionRecords &section);
+    void startFromTheDayBefore(RowState &row, SectionRecords &section);
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record);
 
@@ -143,6 +144,8 @@ void Sa94Table::write()
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
     decideDamage(section);
+    if (kind == 0 && settings_.damage)
+        startFromTheDayBefore(walk.row, section);
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
     if (settings_.damage) {
         // The records with good dates, oldest first: the stored order of a healthy
@@ -164,6 +167,27 @@ void Sa94Table::write()
     session_.state.DumpSectionCounts[kind] = stored_ - walk.skipped;
     session_.closeTable(writer_);
     session_.progressHide();
+}
+
+// The hourly table's first day counts from the daily record of the day before it (its
+// 24:00 the day's 0:00), as judged in the daily section: the day totals its daily row.
+void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section)
+{
+    constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
+    const std::vector<qint64> &hours = damage_.chronological();
+    if (hours.empty() || damage_.time(hours.front()) < 0)
+        return;
+    const qint64 first = damage_.time(hours.front());
+    const qint64 dayBefore = first - first % dayMs - hourMs;
+    Sa94Table daily(session_, 1, settings_.withConfig, session_.recordsInFile(1));
+    SectionRecords days(session_, session_.state.DumpSectionOffsets[1], daily.stored_);
+    daily.decideDamage(days);
+    if (!daily.settings_.damage)
+        return;
+    for (qint64 d : daily.damage_.chronological())
+        if (daily.damage_.time(d) == dayBefore)
+            Sa94StartReadings(row, {days.at(d), daily.damage_, d}, {section.at(hours.front()), damage_, hours.front()},
+                              settings_);
 }
 
 // A day's row after whole days without a row of their own (dates spoilt) counts their

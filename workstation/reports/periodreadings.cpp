@@ -319,6 +319,8 @@ int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRul
     return -1;
 }
 
+bool countsNothing(const GridCells &grid, int first, int last, int column);
+
 // An hourly day's start and end name the instants their readings were taken at: where
 // the rows at the day's edge hold none (an hour's record missing or damaged), the
 // reading is an earlier hour's, and the block names that hour's end, not the day's
@@ -341,8 +343,11 @@ void nameTheReadingsInstants(const GridCells &grid, ReadingsBlock &block, int fi
             continue;
         if (before < 0 || !readingAtEnd(grid, before, c, &held).known) {
             // No row before the day holds a reading (the archive's first hours are
-            // fillers): the day starts where its first reading was taken.
-            held = firstReadingsRow(grid, firstData, lastData, c);
+            // fillers): the day starts where its first reading was taken. A count the
+            // meter does not keep (0 throughout) tells no instant.
+            held = countsNothing(grid, kFirstDataRow, grid.rowCount() - 1, c.column)
+                ? -1
+                : firstReadingsRow(grid, firstData, lastData, c);
             if (held < 0)
                 continue;
         }

@@ -547,8 +547,9 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt
         const QStringList rows = readingsRows();
         ASSERT_GE(rows.size(), 3);
         EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.start) << rows.join('\n').toStdString();
-        if (c.end)
+        if (c.end) {
             EXPECT_EQ(prefix(rows.value(0)), c.end);
+        }
         const std::vector<double> start = totalsNumbers(rows.value(rows.size() - 2).section(" | ", 2).replace(" | ", " ").toStdString());
         const std::vector<double> end = totalsNumbers(rows.value(0).section(" | ", 2).replace(" | ", " ").toStdString());
         const std::vector<double> total = totalsNumbers(readingsTotals());
@@ -564,7 +565,10 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt
 // before) and stands for the hours since then, the filler rows before it holding none.
 // The demo Dravel's 20.12.25 (records from 8:00): "Итого" Q 7,7547 and Тр 24,00 as the
 // daily row, where it printed 5,0120 and 16,00 with 7,88 h "П" (the meter ran all day);
-// an archive whose hours start at 1:00 (20.12.25's removed) alike for 21.12.25.
+// an archive whose hours start at 1:00 (20.12.25's removed) alike for 21.12.25. An
+// SA-94's hours hold their own operating time, so its 11.02.22 (records from 8:00)
+// totals the daily row's amounts: Q 7,20362, where its first row counted the whole
+// reading, 2285,93481 Gcal, from 0.
 TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
 {
     const struct {
@@ -572,10 +576,12 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         QByteArray dump;
         const char *day;
         const char *firstRow;   // the hourly statement's first row with growth: time and Q
+        bool daysHours;         // its operating time is the daily row's too
     } cases[] = {
-        {"Dravel, from 8:00", demoDravelDump(), "20.12.25", "8:00 2,7427/524,6435"},
+        {"Dravel, from 8:00", demoDravelDump(), "20.12.25", "8:00 2,7427/524,6435", true},
         {"Dravel, from 1:00", withoutRecordsOf(demoDravelDump(), 0, QDate(2025, 12, 20)), "21.12.25",
-         "1:00 0,3620/530,0175"},
+         "1:00 0,3620/530,0175", true},
+        {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
     };
     const auto amounts = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
     for (const auto &c : cases) {
@@ -595,23 +601,31 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
                 firstRow = g.cell(Cell{r, col::Time}) + QLatin1Char(' ') + g.cell(Cell{r, col::Q});
         EXPECT_EQ(firstRow.toStdString(), c.firstRow);
         // Each amount and the operating time, in the block, and as the rows add up.
-        EXPECT_EQ(totalsNumbers(readingsTotals()), daily) << readingsTotals();
-        const std::vector<double> sums = totalsNumbers(rowSums());
-        for (size_t i = 0; i < daily.size(); ++i)
-            EXPECT_NEAR(sums[i], daily[i], 1e-9) << i << ": " << rowSums();
+        const std::vector<double> block = totalsNumbers(readingsTotals()), sums = totalsNumbers(rowSums());
+        ASSERT_EQ(block.size(), daily.size()) << readingsTotals();
+        for (size_t i = 0; i < daily.size() - (c.daysHours ? 0 : 1); ++i) {
+            EXPECT_EQ(block[i], daily[i]) << i << ": " << readingsTotals();
+            // The rows' sum as the helper prints it, to four decimals.
+            EXPECT_NEAR(sums[i], daily[i], 0.5e-4) << i << ": " << rowSums();
+        }
         // The readings chain to the digit: the day starts at the daily table's 0:00.
         const QStringList rows = readingsRows();
         ASSERT_GE(rows.size(), 3);
-        EXPECT_EQ(rows.value(rows.size() - 2).section(QStringLiteral(" | "), 0, 1).toStdString(), (day + " | 0:00").toStdString());
+        EXPECT_EQ(rows.value(rows.size() - 2).section(QStringLiteral(" | "), 0, 1).toStdString(), (day + " | 0:00").toStdString())
+            << rows.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(amounts(rows.value(rows.size() - 2)), amounts(dailyRows.value(dailyRows.size() - 2)));
         EXPECT_EQ(amounts(rows.value(0)), amounts(dailyRows.value(0)));
         // The day's 24 hours are its operating time: no hour without power.
-        EXPECT_EQ(balanceHours(), 24.0);
         const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
         ASSERT_NE(names, nullptr);
-        for (const StatementLabel &l : doc().LabelSlots)
-            if (l.Top == names->Top + 16 && l.Left > names->Left + 60 && !l.Caption.startsWith(QStringLiteral("24,00")))
-                EXPECT_TRUE(l.Caption.startsWith(QStringLiteral("0,00"))) << l.Caption.toStdString();
+        if (c.daysHours) {
+            EXPECT_EQ(balanceHours(), 24.0);
+            for (const StatementLabel &l : doc().LabelSlots) {
+                if (l.Top == names->Top + 16 && l.Left > names->Left + 60 && !l.Caption.startsWith(QStringLiteral("24,00"))) {
+                    EXPECT_TRUE(l.Caption.startsWith(QStringLiteral("0,00"))) << l.Caption.toStdString();
+                }
+            }
+        }
         EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
     }
 }

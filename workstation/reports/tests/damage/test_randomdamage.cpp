@@ -449,7 +449,8 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
 // record at `first` (the oldest of good date) begins that day; see ruleTotals.
 std::pair<qint64, std::map<int, double>> dayStartReadings(const std::vector<MutantRecord> &records,
                                                           const std::map<size_t, PlaceDamage> &damage, qint64 first,
-                                                          const std::vector<MutantRecord> &dayStart, int system)
+                                                          const std::vector<MutantRecord> &dayStart, int system,
+                                                          bool hourAmounts)
 {
     if (dayStart.empty() || first < 0)
         return {};
@@ -460,13 +461,15 @@ std::pair<qint64, std::map<int, double>> dayStartReadings(const std::vector<Muta
     std::map<int, double> seed;
     const auto it = damage.find(size_t(first));
     for (int col : kColumns) {
+        if (hourAmounts && col == kTp)
+            continue;
         const int offset = archives::fieldOffset(col, system);
         const float v = MutantFloat(records[size_t(first)], offset), daily = MutantFloat(dayStart.front(), offset);
         if ((it == damage.end() || !it->second.readings.count(col)) && std::isfinite(v) && std::isfinite(daily)
             && daily >= 0 && daily <= v)
             seed[col] = double(daily);
     }
-    if (!seed.count(kTp))
+    if (!hourAmounts && !seed.count(kTp))
         return {};
     return {dayBegins, seed};
 }
@@ -482,8 +485,9 @@ std::pair<qint64, std::map<int, double>> dayStartReadings(const std::vector<Muta
 // `fromZero`: the section's first good reading counts its growth from zero, as an
 // SA-94 table counts its first record's.
 // `dayStart`: the daily record whose 24:00 is the 0:00 of the first good record's day
-// (a 'B' hourly table's): each column whose first good record's reading is good and not
-// below the daily one counts from it, where the operating time does.
+// (an hourly table's of readings): each column whose first good record's reading is good
+// and not below the daily one counts from it, where the operating time does (a 'B'
+// dump's; an SA-94's hours hold their own).
 std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                  const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval,
                                  int system, bool hourAmounts = false, bool fromZero = false,
@@ -508,7 +512,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) {
         return a.time != b.time ? a.time < b.time : a.written < b.written;
     });
-    const auto [seedTime, seed] = dayStartReadings(records, damage, good.empty() ? -1 : good.front().place, dayStart, system);
+    const auto [seedTime, seed] =
+        dayStartReadings(records, damage, good.empty() ? -1 : qint64(good.front().place), dayStart, system, hourAmounts);
     std::map<int, double> totals;
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, system);
@@ -975,8 +980,9 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 }
                 readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
             }
-            // A 'B' hourly table's first day counts from the daily record of the day before.
-            const bool fromTheDayBefore = !amountRecords && !sa94 && section == 0;
+            // An hourly table of readings counts its first day from the daily record of the
+            // day before.
+            const bool fromTheDayBefore = !amountRecords && section == 0;
             const std::vector<MutantRecord> dayStart =
                 fromTheDayBefore ? dailyRecordBeforeTheHours(healthy) : std::vector<MutantRecord>();
             const std::map<int, double> healthyRule = amountRecords
