@@ -149,16 +149,18 @@ private:
         return {after == chain.begin() ? -1 : *(after - 1), after == chain.end() ? -1 : *after};
     }
 
-    // The daily value lies between the good hourly values on both sides of the gap and
-    // above the day end's before it in the same gap: a count started again in the gap,
-    // or a value that is none of the meter's, gives the row none.
+    // The daily value lies between the good hourly values on both sides of the gap (at
+    // the chain's start: at or below its first) and above the day end's before it in
+    // the same gap: a count started again in the gap, or a value that is none of the
+    // meter's, gives the row none.
     bool fitsBetween(const RecordBuffer &record, const Running &f, std::pair<qint64, qint64> around)
     {
         const float v = DecodeRecordFloat(record, f.offset);
         double before = 0.0, after = 0.0;
-        const bool hasBefore = around.first >= 0 && hourlyValue(hourly_, hourlyDamage_, around.first, f, before);
+        const bool chainStart = around.first < 0;
+        const bool hasBefore = !chainStart && hourlyValue(hourly_, hourlyDamage_, around.first, f, before);
         const bool hasAfter = around.second >= 0 && hourlyValue(hourly_, hourlyDamage_, around.second, f, after);
-        if (!hasBefore || !hasAfter || double(v) < before || double(v) > after)
+        if ((!hasBefore && !chainStart) || !hasAfter || (hasBefore && double(v) < before) || double(v) > after)
             return false;
         // Several day ends in one gap: each at least the one before it.
         const auto last = lastOfGap_.find(f.offset);
@@ -245,23 +247,33 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
     return layout;
 }
 
-std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
-                                                    const protocol::SectionDamage &hourlyDamage,
-                                                    const DayEndLayout &layout)
+HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &hourly,
+                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout)
 {
-    const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDamage);
-    if (ends.empty())
+    const std::vector<qint64> &chain = hourlyDamage.chronological();
+    if (chain.empty() || hourlyDamage.time(chain.front()) < 0)
         return {};
+    // The chain's first day starts at the day before's 24:00 (timed 23:00); the gaps'
+    // day ends all lie after it.
+    const qint64 first = hourlyDamage.time(chain.front());
+    std::vector<GapEnd> ends{{first - first % kDayMsecs - kHourMsecs, -1, chain.front()}};
+    const std::vector<GapEnd> gaps = dayEndsInGaps(hourlyDamage);
+    ends.insert(ends.end(), gaps.begin(), gaps.end());
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
     if (!daily.all())
         return {};
     const protocol::SectionDamage dailyDamage = decide(daily, layout.dailyRules);
     DayEnds made(hourly, hourlyDamage, layout);
-    std::vector<DayEndRecord> out;
+    HourlyMadeRecords out;
     for (const GapEnd &end : ends) {
         const qint64 d = dailyRecordAt(dailyDamage, end.time);
-        if (d >= 0)
-            out.push_back(made.make(end.time, daily, dailyDamage, d));
+        if (d < 0)
+            continue;
+        DayEndRecord e = made.make(end.time, daily, dailyDamage, d);
+        if (end.older < 0)
+            out.start = e;
+        else
+            out.gaps.push_back(e);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/recordfields.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,11 +56,20 @@ struct DayEndLayout {
 // The layout of heat system `system` of a 'B' dump.
 DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime);
 
-// The day ends of the hourly walk that need such a row, oldest first; none where the
-// hourly chain passes every day's end or the daily section has no good record of it.
-std::vector<DayEndRecord> DayEndRecordsOfHourlyGaps(DecodingSession &session, SectionRecords &hourly,
-                                                    const protocol::SectionDamage &hourlyDamage,
-                                                    const DayEndLayout &layout);
+// The hourly walk's made records, from the daily section:
+// - `gaps`: the day ends the hourly chain passes without a record of their own, oldest
+//   first; none where the daily section has no good record of the day;
+// - `start`: the readings at the chain's first day's 0:00, the daily record of the day
+//   before, so the day's first row counts the growth and hours since then, as the
+//   day's daily row does (docs/damaged-records.md, "Where an archive's first hourly day
+//   starts"); its values are judged as a day end's, the first hourly values bounding
+//   them; none where the daily section holds no good record of that day.
+struct HourlyMadeRecords {
+    std::optional<DayEndRecord> start;
+    std::vector<DayEndRecord> gaps;
+};
+HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &hourly,
+                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout);
 
 // A KM-5's hourly day whose 24:00 record is missing: the record its 24:00 row is made
 // of, from the daily record of that day, holds the day's amounts less those of its hours

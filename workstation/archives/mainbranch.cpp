@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace archives {
@@ -54,6 +55,7 @@ private:
     void placeTimelessRecords(std::vector<qint64> &times) const;
     void walkRecord(qint64 r, TableRows &rows);
     void writeDayEnds(qint64 before, qint64 next, TableRows &rows);
+    void startFromTheDayBefore();
     void writeRow(const RecordBuffer &record, qint64 r, const QDate &date, TableRows &rows);
     void januaryCorrection(qint64 r, const QDate &date);
     void storeJanuaryMeans(const QDate &date, const TableRows &rows);
@@ -74,14 +76,16 @@ private:
     bool damageFree_ = false;
     std::vector<uint8_t> laterInItsHour_;         // per record: the next good record falls in its hour
     std::vector<DayEndRecord> dayEnds_;           // hourly: days' ends without a record, from the daily ones
+    std::optional<DayEndRecord> dayStart_;        // hourly: the readings at the first day's 0:00, from the daily ones
     size_t nextDayEnd_ = 0;
 };
 
 void MainBranchTable::write(std::pair<int, int> flowChannels)
 {
     decideDamage();
-    WriteRecordTable(session_, writer_, row_, buf_, numbers_, count_, flowChannels, {},
-                     [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
+    WriteRecordTable(
+        session_, writer_, row_, buf_, numbers_, count_, flowChannels, [this] { startFromTheDayBefore(); },
+        [this](qint64 r, TableRows &rows) { walkRecord(r, rows); });
 }
 
 void MainBranchTable::skip(qint64 r)
@@ -145,9 +149,12 @@ void MainBranchTable::decideDamage()
     for (size_t k = 0; row_.table.kind == 0 && k + 1 < inTime.size(); ++k)
         laterInItsHour_[size_t(inTime[k])]
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
-    if (row_.table.kind == 0)
-        dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section_, damage_,
-                                             MainBranchDayEndLayout(row_.table.system, rules.latestTime));
+    if (row_.table.kind == 0) {
+        HourlyMadeRecords made = HourlyDayEndRecords(session_, section_, damage_,
+                                                     MainBranchDayEndLayout(row_.table.system, rules.latestTime));
+        dayEnds_ = std::move(made.gaps);
+        dayStart_ = made.start;
+    }
 }
 
 CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
@@ -247,7 +254,7 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     if (placed != TableRows::Placement::Row)
         return;
 
-    if (r == count_ - 1) {
+    if (r == count_ - 1 && !dayStart_) {
         const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
@@ -306,6 +313,42 @@ void MainBranchTable::writeDayEnds(qint64 before, qint64 next, TableRows &rows)
         row_.damage.carries = nullptr;
         writeRow(e.record, -1, QDate::fromJulianDay(e.time / kDayMsecs + kJulianDayOfEpoch), rows);
     }
+}
+
+// The hourly table's first day counts from the daily record of the day before: its
+// readings, operating time, time counters and M1'-M2' registers are the last ones the
+// first row counts from, and its 0:00 the last instant with operating time, so the
+// first row spans the hours since then (the filler rows before it give none). Without
+// the operating time the first row starts the count as before.
+void MainBranchTable::startFromTheDayBefore()
+{
+    const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
+    if (!dayStart_ || IsInvalidFloat(dayStart_->record, tpAt)) {
+        dayStart_.reset();
+        return;
+    }
+    const RecordBuffer &start = dayStart_->record;
+    ColumnReadings &readings = row_.readings;
+    for (int col : CountingColumns) {
+        const int at = fieldOffset(col, row_.table.system);
+        if (IsInvalidFloat(start, at))
+            continue;
+        readings.current[size_t(col)] = readings.previous[size_t(col)] =
+            RoundTo(double(DecodeRecordFloat(start, at)), settings_.columnDecimals[col]);
+        readings.known[size_t(col)] = true;
+    }
+    for (int col : {tablecolumn::M1MinusM2, tablecolumn::M2MinusM1}) {
+        const int at = fieldOffset(col, row_.table.system);
+        if (IsInvalidFloat(start, at))
+            continue;
+        readings.current[size_t(col)] = readings.previous[size_t(col)] = double(DecodeRecordFloat(start, at));
+        readings.known[size_t(col)] = true;
+    }
+    for (int i = 0; i < CounterCount; ++i)
+        if (!IsInvalidFloat(start, counterOffset(i, row_.table.system)))
+            row_.balance.counterPrevious[size_t(i)] = DecodeRecordFloat(start, counterOffset(i, row_.table.system));
+    row_.balance.lastTpTime = QDateTime::fromMSecsSinceEpoch(dayStart_->time, Qt::UTC);
+    row_.balance.tpGap = true;
 }
 
 void MainBranchTable::storeJanuaryMeans(const QDate &date, const TableRows &rows)

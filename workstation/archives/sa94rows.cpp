@@ -328,6 +328,27 @@ CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings)
     return in;
 }
 
+void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const Sa94RecordAt &firstHour,
+                       const Sa94RowSettings &settings)
+{
+    const auto good = [](const Sa94RecordAt &r, int column, int offset) {
+        return !IsInvalidFloat(r.record, offset) && !r.damage.readingDamaged(column, r.index)
+            && !r.damage.restartsAt(column, r.index);
+    };
+    for (int i = 0; i < Sa94ReadingColumns; ++i) {
+        const ReadingField &field = Readings[i];
+        const int offset = settings.withConfig ? field.at : field.atWithoutConfig;
+        if (!good(daily, i, offset) || !good(firstHour, i, offset))
+            continue;
+        const int digits = field.col == Q ? 5 : 4;
+        const float divisor = field.heat ? settings.heatFactor : 1.0f;
+        const double start = RoundTo(readingValue(daily.record, offset, divisor), digits);
+        // A daily reading above the hour's is none of this count's (a restart between).
+        if (start >= 0.0 && start <= RoundTo(readingValue(firstHour.record, offset, divisor), digits))
+            row.readings.previous[size_t(field.col)] = start;
+    }
+}
+
 float Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,
                     const Sa94RowSettings &settings)
 {

@@ -57,6 +57,20 @@ void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout);
 // operating time, an hourly record's own hour) as the rows show them.
 CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings);
 
+// A record of a section and its place in the section's damage decision.
+struct Sa94RecordAt {
+    const RecordBuffer &record;
+    const SectionDamage &damage;
+    qint64 index;
+};
+
+// The hourly table's first day counts from the meter's readings at its 0:00, the daily
+// record of the day before: each reading the daily and the first hourly record both
+// hold good, the daily one not above the hour's, is the one the first row grows from
+// (else it grows from 0, as the table's first record does).
+void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const Sa94RecordAt &firstHour,
+                       const Sa94RowSettings &settings);
+
 // The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`);
 // the hours the row counts, its operating and fault times.
 float Sa94RecordRow(TypedCell *cells, const RecordBuffer &buf, RowState &row, const RowForms &forms,

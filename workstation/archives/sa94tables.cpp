@@ -107,6 +107,7 @@ private:
     void writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before);
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record, double standsFor = 1.0);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor);
+    void startFromTheDayBefore(RowState &row, SectionRecords &section);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -154,7 +155,7 @@ void Sa94Table::decideDamage(SectionRecords &section)
     damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
     // The operating time is a reading in the daily records too, not in the hourly ones
     // (each hour's own): a month's newest may start again where its days saw it.
-    const size_t finerReadings = settings_.kind >= 2 ? size_t(Sa94OperatingTimeColumn) + 1 : Sa94ReadingColumns;
+    const size_t finerReadings = settings_.kind >= 2 ? size_t(Sa94OperatingTimeColumn) + 1 : size_t(Sa94ReadingColumns);
     const bool finerSaw = TakeFinerRestarts(session_, damage_, settings_.kind, finerReadings, rules);
     if (hoursSawARestart(section, rules) || finerSaw)
         damage_ = protocol::DecideSectionDamage(records, stored_, RecordSize, rules);
@@ -193,7 +194,7 @@ void Sa94Table::findDayEnds(SectionRecords &section, qint64 latestTime)
     Sa94RowSettings days = settings_;
     days.kind = 1;
     layout.dailyRules = sa94Rules(days, latestTime);
-    dayEnds_ = DayEndRecordsOfHourlyGaps(session_, section, damage_, layout);
+    dayEnds_ = HourlyDayEndRecords(session_, section, damage_, layout).gaps;
 }
 
 // The rows of the day ends before the time `before`; the day's means stay those of its
@@ -267,6 +268,8 @@ void Sa94Table::write()
     // A row per record and day end made, and a total row a day in the hourly table.
     const qint64 made = qint64(dayEnds_.size());
     writer_.rows().expectRows(stored_ + made + (kind == 0 ? (stored_ + made) / 24 + 2 : 1));
+    if (kind == 0 && settings_.damage)
+        startFromTheDayBefore(walk.row, section);
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
     if (settings_.damage) {
         // The records with good dates, oldest first: the stored order of a healthy
@@ -289,6 +292,28 @@ void Sa94Table::write()
     session_.state.DumpSectionCounts[kind] = stored_ - walk.skipped;
     session_.closeTable(writer_);
     session_.progressHide();
+}
+
+// The hourly table's first day counts from the daily record of the day before it (its
+// 24:00 the day's 0:00), as judged in the daily section: the day totals its daily row.
+void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section)
+{
+    constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
+    const std::vector<qint64> &hours = damage_.chronological();
+    if (hours.empty() || damage_.time(hours.front()) < 0)
+        return;
+    const qint64 first = damage_.time(hours.front());
+    const qint64 dayBefore = first - first % dayMs - hourMs;
+    TableHours noFiner, unused;
+    Sa94Table daily(session_, 1, settings_.withConfig, session_.recordsInFile(1), noFiner, unused);
+    SectionRecords days(session_, session_.state.DumpSectionOffsets[1], daily.stored_);
+    daily.decideDamage(days);
+    if (!daily.settings_.damage)
+        return;
+    for (qint64 d : daily.damage_.chronological())
+        if (daily.damage_.time(d) == dayBefore)
+            Sa94StartReadings(row, {days.at(d), daily.damage_, d}, {section.at(hours.front()), damage_, hours.front()},
+                              settings_);
 }
 
 // A day's row after whole days without a row of their own (dates spoilt) counts their

@@ -300,18 +300,26 @@ QDateTime rowEnd(const GridCells &grid, int row)
 
 // The row at whose end the first reading of rows first..last was taken: the first row
 // that shows one without growth, or the row before the first that grew from one (-1 for
-// none, or none before the table's first row).
+// none, or none before the table's first row). A first row that grew after filler rows
+// of the period alone grew from the period's start (an hourly archive's first day
+// counts from the daily reading at its 0:00): -1.
 int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRules &c)
 {
     for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
         if (IsSummaryRow(grid, row))
             continue;
         const CellValue v = CellValueAt(grid, Cell{row, c.column});
-        if (holdsReading(v, c))
-            return v.isNumber() ? dataRowBefore(grid, row) : row;
+        if (!holdsReading(v, c))
+            continue;
+        if (!v.isNumber())
+            return row;
+        const int before = dataRowBefore(grid, row);
+        return before >= first && !holdsReading(CellValueAt(grid, Cell{before, c.column}), c) ? -1 : before;
     }
     return -1;
 }
+
+bool countsNothing(const GridCells &grid, int first, int last, int column);
 
 // An hourly day's start and end name the instants their readings were taken at: where
 // the rows at the day's edge hold none (an hour's record missing or damaged), the
@@ -335,8 +343,11 @@ void nameTheReadingsInstants(const GridCells &grid, ReadingsBlock &block, int fi
             continue;
         if (before < 0 || !readingAtEnd(grid, before, c, &held).known) {
             // No row before the day holds a reading (the archive's first hours are
-            // fillers): the day starts where its first reading was taken.
-            held = firstReadingsRow(grid, firstData, lastData, c);
+            // fillers): the day starts where its first reading was taken. A count the
+            // meter does not keep (0 throughout) tells no instant.
+            held = countsNothing(grid, kFirstDataRow, grid.rowCount() - 1, c.column)
+                ? -1
+                : firstReadingsRow(grid, firstData, lastData, c);
             if (held < 0)
                 continue;
         }

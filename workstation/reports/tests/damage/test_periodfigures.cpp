@@ -524,34 +524,60 @@ TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeri
 }
 
 
-// The hourly archive's first day begins with filler rows (the records start at 8:00):
-// its readings block starts at the first reading an hour's row holds and names the
-// instant it was taken at, not the day's 0:00, whose reading only the daily table
-// tells (521,9008, where the block printed 524,6435 as 0:00's). End less start is the
-// day's "Итого"; the next day starts where it ends.
+// The demo's dump without the records of `section` whose rows end on `day` (a daily
+// record's row, 24:00, ends on its own day: its time reads 23:00).
+QByteArray withoutRecordsOf(const QByteArray &dump, int section, const QDate &day)
+{
+    archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
+    auto &records = d.sections[size_t(section)];
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [&day](const archives::testing::MutantRecord &r) {
+                                     return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC)
+                                                .date()
+                                         == day;
+                                 }),
+                  records.end());
+    return d.build();
+}
+
+// The demo Dravel's hourly archive starts on 20.12.25 at 8:00 (filler rows before it).
+// Its first day starts at the daily table's 0:00 reading, the daily record of 19.12.25
+// (521,9008, where the block printed 524,6435 at 8:00). Without that daily record no
+// row before the day holds a reading: the block starts at the first reading an hour's
+// row holds and names the instant it was taken at, not the day's 0:00. End less start
+// is the day's "Итого"; the next day starts where it ends.
 TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt)
 {
+    const QByteArray withoutTheDayBefore = withoutRecordsOf(demoDravelDump(), 1, QDate(2025, 12, 19));
     const struct {
+        const char *name;
+        QByteArray dump;
         const char *day;
         const char *start;   // date, time, Q, M1, M2, V1, V2
         const char *end;
     } cases[] = {
-        {"20.12.25", "20.12.25 | 8:00 | 524,6435 | 15422,050 | 15190,810 | 16005,993 | 15519,174",
+        {"the demo", demoDravelDump(), "20.12.25",
+         "20.12.25 | 0:00 | 521,9008 | 15357,799 | 15127,522 | 15938,858 | 15454,347",
          "20.12.25 | 24:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195"},
-        {"21.12.25", "21.12.25 | 0:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195", nullptr},
+        {"the demo, the next day", demoDravelDump(), "21.12.25",
+         "21.12.25 | 0:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195", nullptr},
+        {"without the daily record of 19.12.25", withoutTheDayBefore, "20.12.25",
+         "20.12.25 | 8:00 | 524,6435 | 15422,050 | 15190,810 | 16005,993 | 15519,174",
+         "20.12.25 | 24:00 | 529,6555 | 15550,063 | 15316,902 | 16139,385 | 15648,195"},
     };
     const auto prefix = [](const QString &row) {
         return row.split(QStringLiteral(" | ")).mid(0, 7).join(QStringLiteral(" | ")).toStdString();
     };
-    decode(demoDravelDump(), QStringLiteral("demo.dmp"), ReportKind::Hourly);
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.day);
+        SCOPED_TRACE(c.name);
+        decode(c.dump, QStringLiteral("demo.dmp"), ReportKind::Hourly);
         ASSERT_EQ(statement(QString::fromUtf8(c.day), QString::fromUtf8(c.day)), 0);
         const QStringList rows = readingsRows();
         ASSERT_GE(rows.size(), 3);
         EXPECT_EQ(prefix(rows.value(rows.size() - 2)), c.start) << rows.join('\n').toStdString();
-        if (c.end)
+        if (c.end) {
             EXPECT_EQ(prefix(rows.value(0)), c.end);
+        }
         const std::vector<double> start = totalsNumbers(rows.value(rows.size() - 2).section(" | ", 2).replace(" | ", " ").toStdString());
         const std::vector<double> end = totalsNumbers(rows.value(0).section(" | ", 2).replace(" | ", " ").toStdString());
         const std::vector<double> total = totalsNumbers(readingsTotals());
@@ -562,10 +588,81 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt
     }
 }
 
+// The first day of an hourly archive counts what its daily row counts: its first row
+// grows from the daily table's reading at the day's 0:00 (the daily record of the day
+// before) and stands for the hours since then, the filler rows before it holding none.
+// The demo Dravel's 20.12.25 (records from 8:00): "Итого" Q 7,7547 and Тр 24,00 as the
+// daily row, where it printed 5,0120 and 16,00 with 7,88 h "П" (the meter ran all day);
+// an archive whose hours start at 1:00 (20.12.25's removed) alike for 21.12.25. An
+// SA-94's hours hold their own operating time, so its 11.02.22 (records from 8:00)
+// totals the daily row's amounts: Q 7,20362, where its first row counted the whole
+// reading, 2285,93481 Gcal, from 0.
+TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
+{
+    const struct {
+        const char *name;
+        QByteArray dump;
+        const char *day;
+        const char *firstRow;   // the hourly statement's first row with growth: time and Q
+        bool daysHours;         // its operating time is the daily row's too
+    } cases[] = {
+        {"Dravel, from 8:00", demoDravelDump(), "20.12.25", "8:00 2,7427/524,6435", true},
+        {"Dravel, from 1:00", withoutRecordsOf(demoDravelDump(), 0, QDate(2025, 12, 20)), "21.12.25",
+         "1:00 0,3620/530,0175", true},
+        {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
+    };
+    const auto amounts = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString day = QString::fromUtf8(c.day);
+        decode(c.dump, QStringLiteral("first.dmp"), ReportKind::Daily);
+        ASSERT_EQ(statement(day, day), 0);
+        const std::vector<double> daily = totalsNumbers(readingsTotals());
+        const QStringList dailyRows = readingsRows();
+        ASSERT_GE(dailyRows.size(), 3);
+        decode(c.dump, QStringLiteral("first.dmp"), ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        QString firstRow;
+        for (int r = w.period().begin; r <= w.period().end && firstRow.isEmpty(); ++r)
+            if (!g.cell(Cell{r, col::Q}).startsWith(QLatin1Char(' ')))
+                firstRow = g.cell(Cell{r, col::Time}) + QLatin1Char(' ') + g.cell(Cell{r, col::Q});
+        EXPECT_EQ(firstRow.toStdString(), c.firstRow);
+        // Each amount and the operating time, in the block, and as the rows add up.
+        const std::vector<double> block = totalsNumbers(readingsTotals()), sums = totalsNumbers(rowSums());
+        ASSERT_EQ(block.size(), daily.size()) << readingsTotals();
+        for (size_t i = 0; i < daily.size() - (c.daysHours ? 0 : 1); ++i) {
+            EXPECT_EQ(block[i], daily[i]) << i << ": " << readingsTotals();
+            // The rows' sum as the helper prints it, to four decimals.
+            EXPECT_NEAR(sums[i], daily[i], 0.5e-4) << i << ": " << rowSums();
+        }
+        // The readings chain to the digit: the day starts at the daily table's 0:00.
+        const QStringList rows = readingsRows();
+        ASSERT_GE(rows.size(), 3);
+        EXPECT_EQ(rows.value(rows.size() - 2).section(QStringLiteral(" | "), 0, 1).toStdString(), (day + " | 0:00").toStdString())
+            << rows.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(amounts(rows.value(rows.size() - 2)), amounts(dailyRows.value(dailyRows.size() - 2)));
+        EXPECT_EQ(amounts(rows.value(0)), amounts(dailyRows.value(0)));
+        // The day's 24 hours are its operating time: no hour without power.
+        const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
+        ASSERT_NE(names, nullptr);
+        if (c.daysHours) {
+            EXPECT_EQ(balanceHours(), 24.0);
+            for (const StatementLabel &l : doc().LabelSlots) {
+                if (l.Top == names->Top + 16 && l.Left > names->Left + 60 && !l.Caption.startsWith(QStringLiteral("24,00"))) {
+                    EXPECT_TRUE(l.Caption.startsWith(QStringLiteral("0,00"))) << l.Caption.toStdString();
+                }
+            }
+        }
+        EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+    }
+}
+
 // The time balance's printed terms add up to its printed total: the hours are rounded
 // in the balance's order, each term taking what the rounded sum before it leaves (the
-// archive's first hourly day: 16 h of operating time, 7,875 h without power and 0,125 h
-// above the flow's range printed 24,00 = 16,00 + 7,88 + ... + 0,13).
+// archive's first hourly day where no daily record tells its 0:00: 16 h of operating
+// time, 7,875 h without power and 0,125 h above the flow's range printed
+// 24,00 = 16,00 + 7,88 + ... + 0,13).
 TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
 {
     const struct {
@@ -574,9 +671,10 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
         ReportKind kind;
         const char *from, *to;
         const char *balance;   // the terms as printed, nullptr: only that they add up
+        bool withoutTheDayBefore = false;   // the daily record of 19.12.25 removed
     } cases[] = {
-        {"Dravel, the archive's first hourly day", Meter::Dravel, ReportKind::Hourly, "20.12.25", "20.12.25",
-         "24,00 16,00 7,88 0,00 0,00 0,00 0,12"},
+        {"Dravel, the archive's first hourly day without the daily record before it", Meter::Dravel,
+         ReportKind::Hourly, "20.12.25", "20.12.25", "24,00 16,00 7,88 0,00 0,00 0,00 0,12", true},
         {"Dravel, an hourly day", Meter::Dravel, ReportKind::Hourly, "21.12.25", "21.12.25", nullptr},
         {"Dravel, October", Meter::Dravel, ReportKind::Daily, "01.10.25", "31.10.25", nullptr},
         {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", nullptr},
@@ -585,7 +683,8 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        decode(dumpOf(c.meter), QStringLiteral("demo.dmp"), c.kind);
+        decode(c.withoutTheDayBefore ? withoutRecordsOf(dumpOf(c.meter), 1, QDate(2025, 12, 19)) : dumpOf(c.meter),
+               QStringLiteral("demo.dmp"), c.kind);
         ASSERT_EQ(statement(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
         const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
         ASSERT_NE(names, nullptr);

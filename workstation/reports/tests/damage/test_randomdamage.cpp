@@ -269,6 +269,28 @@ protected:
 // What a case of `section` decodes: the header, the events and that section, the
 // ones the section's table is made of, and for a daily table the hours of the last
 // and first day of a year (the means of 1 January come from its hours).
+// The daily record whose 24:00 is the 0:00 of the hourly section's first day, as a
+// section of its own (empty where there is none). The first day is the oldest of the
+// records that lie within ten days of the section's middle: a damaged date far off
+// tells none.
+std::vector<MutantRecord> dailyRecordBeforeTheHours(const MutantDump &dump)
+{
+    constexpr qint64 kHour = 3600000LL, kDay = 24 * kHour;
+    std::vector<qint64> times;
+    for (const MutantRecord &r : dump.sections[0])
+        times.push_back(MutantRecordTime(r));
+    if (times.empty())
+        return {};
+    std::sort(times.begin(), times.end());
+    const qint64 middle = times[times.size() / 2];
+    const qint64 first = *std::lower_bound(times.begin(), times.end(), middle - 10 * kDay);
+    std::vector<MutantRecord> out;
+    for (const MutantRecord &r : dump.sections[1])
+        if (MutantRecordTime(r) == first - first % kDay - kHour)
+            out.push_back(r);
+    return out;
+}
+
 QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
 {
     // A KM-5 monthly table judges a month's amounts by the rates of its days or hours,
@@ -279,6 +301,10 @@ QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
     only.head = dump.head;
     only.sections[size_t(section)] = dump.sections[size_t(section)];
     only.sections[4] = dump.sections[4];
+    // A 'B' hourly table's first day counts from the daily record of the day before it:
+    // that one record, the other days' leave the case's damage to the hours alone.
+    if (!amountRecords && section == 0)
+        only.sections[1] = dailyRecordBeforeTheHours(dump);
     // A KM-5 daily table is anchored at its newest record's end by the hours after it.
     if (amountRecords && section == 1)
         only.sections[0] = dump.sections[0];
@@ -418,6 +444,36 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
     return total;
 }
 
+// The readings at the first hourly day's 0:00 that the daily record `dayStart` (none, or
+// the one of the day before) gives the columns, and that instant, where the hourly
+// record at `first` (the oldest of good date) begins that day; see ruleTotals.
+std::pair<qint64, std::map<int, double>> dayStartReadings(const std::vector<MutantRecord> &records,
+                                                          const std::map<size_t, PlaceDamage> &damage, qint64 first,
+                                                          const std::vector<MutantRecord> &dayStart, int system,
+                                                          bool hourAmounts)
+{
+    if (dayStart.empty() || first < 0)
+        return {};
+    const qint64 firstEnd = rowEnd(records[size_t(first)]);
+    const qint64 dayBegins = (firstEnd - 1) / 86400000 * 86400000;
+    if (rowEnd(dayStart.front()) != dayBegins)
+        return {};
+    std::map<int, double> seed;
+    const auto it = damage.find(size_t(first));
+    for (int col : kColumns) {
+        if (hourAmounts && col == kTp)
+            continue;
+        const int offset = archives::fieldOffset(col, system);
+        const float v = MutantFloat(records[size_t(first)], offset), daily = MutantFloat(dayStart.front(), offset);
+        if ((it == damage.end() || !it->second.readings.count(col)) && std::isfinite(v) && std::isfinite(daily)
+            && daily >= 0 && daily <= v)
+            seed[col] = double(daily);
+    }
+    if (!hourAmounts && !seed.count(kTp))
+        return {};
+    return {dayBegins, seed};
+}
+
 // What the period's table totals by the rule, from the section's records as stored and
 // what was done to each: the growth between two good readings of a column in time
 // order counts in the period of the later one; a growth that goes down counts nothing
@@ -428,9 +484,14 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
 // records): the period counts those of its good records whose value is good.
 // `fromZero`: the section's first good reading counts its growth from zero, as an
 // SA-94 table counts its first record's.
+// `dayStart`: the daily record whose 24:00 is the 0:00 of the first good record's day
+// (an hourly table's of readings): each column whose first good record's reading is good
+// and not below the daily one counts from it, where the operating time does (a 'B'
+// dump's; an SA-94's hours hold their own).
 std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                  const std::set<size_t> &datesGood, qint64 start, qint64 end, qint64 interval,
-                                 int system, bool hourAmounts = false, bool fromZero = false)
+                                 int system, bool hourAmounts = false, bool fromZero = false,
+                                 const std::vector<MutantRecord> &dayStart = {})
 {
     struct Good {
         qint64 time;
@@ -451,13 +512,15 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) {
         return a.time != b.time ? a.time < b.time : a.written < b.written;
     });
+    const auto [seedTime, seed] =
+        dayStartReadings(records, damage, good.empty() ? -1 : qint64(good.front().place), dayStart, system, hourAmounts);
     std::map<int, double> totals;
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, system);
         double total = 0;
-        bool havePrevious = fromZero;
-        double previous = 0;
-        qint64 previousTime = 0;
+        bool havePrevious = fromZero || seed.count(col);
+        double previous = seed.count(col) ? seed.at(col) : 0.0;
+        qint64 previousTime = seed.count(col) ? seedTime : 0;
         // An hourly day holds 24 hours with those its rows count without operating time:
         // before the column's first reading, the table's first row counts none.
         std::map<qint64, double> dayHours, withoutHours;
@@ -917,9 +980,14 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 }
                 readingStep[i] = double(std::nextafter(largest, INFINITY) - largest);
             }
+            // An hourly table of readings counts its first day from the daily record of the
+            // day before.
+            const bool fromTheDayBefore = !amountRecords && section == 0;
+            const std::vector<MutantRecord> dayStart =
+                fromTheDayBefore ? dailyRecordBeforeTheHours(healthy) : std::vector<MutantRecord>();
             const std::map<int, double> healthyRule = amountRecords
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system)
-                : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94);
+                : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
             for (int round = 0; round < rounds; ++round) {
                 MutantCase c;
@@ -1090,10 +1158,13 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                                 << kCaptions[i] << " readings " << blocks[b][i].toStdString() << " table "
                                 << tableTexts[b][i].toStdString();
                 }
+                const std::vector<MutantRecord> damagedDayStart =
+                    fromTheDayBefore ? dailyRecordBeforeTheHours(c.damaged) : std::vector<MutantRecord>();
                 const auto ruleOf = [&](const std::map<size_t, PlaceDamage> &chosen, const std::set<size_t> &datesGood) {
                     return amountRecords
                         ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst, system)
-                        : ruleTotals(damaged, chosen, datesGood, start, end, interval, system, hourAmounts, sa94);
+                        : ruleTotals(damaged, chosen, datesGood, start, end, interval, system, hourAmounts, sa94,
+                                     damagedDayStart);
                 };
                 // Where two sets of totals differ by more than the table's rounding: each
                 // row's amount is rounded to the column's last digit, and the totals are
@@ -1261,7 +1332,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 const std::map<int, double> ignored = ruleOf(noDamage, std::set<size_t>(touched.begin(), touched.end()));
                 const std::map<int, double> undamaged = amountRecords
                     ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system)
-                    : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94);
+                    : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, dayStart);
                 const bool damageCounts = !halfSpoiled && !differences(mutantsOwn, ignored, "", "").empty()
                     && !differences(undamaged, ignored, "", "").empty();
                 // What the case makes of a table's totals: the reading accepted, and why
