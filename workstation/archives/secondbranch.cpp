@@ -320,12 +320,15 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
     const uint8_t *records = section.all();
     SectionDamageRules rules;
     rules.kind = protocol::CountingKind::IntervalAmounts;
-    rules.interval = SectionInterval(kind);
+    // A section of the finer one's records (a ВИС.Т's days of hours) is judged by its
+    // records' interval, so its table drops the amounts the finer table drops.
+    const int recordKind = RecordKindOf(session_, kind);
+    rules.interval = SectionInterval(recordKind);
     // A record dated after the dump was read is damaged (five years on, say), however
     // well it keeps to the section's order.
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     rules.operatingTimeOffset = fieldOffset(CountingColumns[kTpSlot], system);
-    rules.longestIntervalHours = intervalLength(kind);
+    rules.longestIntervalHours = intervalLength(recordKind);
     const size_t s = size_t(std::clamp(system, 0, 3));
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
