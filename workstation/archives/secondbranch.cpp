@@ -418,7 +418,8 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
                                                       in.dailyRecords ? &in.daysOfHours[system] : nullptr);
-        const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system));
+        const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
+                                    kind == 1 && !in.dailyRecords);
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
@@ -444,7 +445,7 @@ void WriteSecondBranchTables(DecodingSession &session)
         dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
-                                    in.monthsFor(kind, system));
+                                    in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
         SecondBranchTable(session, section, amounts, in.anchors[system].anchor(kind)).write(channels);
     });
 }

@@ -833,8 +833,8 @@ TEST(SecondBranch, TheFirstRowWithoutHoursOfItsOwnIsWithoutPower)
 
 // A ВИС.Т's daily table sums the hourly records its hourly table shows: an hour's
 // amount judged damaged there (some tens of the hour's usual amount, its operating time
-// an hour) is no amount of its day's row either, and the day's row totals what the
-// hourly day's "Итого" does.
+// an hour) is no amount of its day's row either, an hour's operating time counts at most
+// its hour in both, and the day's row totals what the hourly day's "Итого" does.
 TEST(SecondBranch, ADailyRowOfHourlyRecordsJudgesTheirAmountsAsTheHourlyTableDoes)
 {
     const struct {
@@ -842,7 +842,10 @@ TEST(SecondBranch, ADailyRowOfHourlyRecordsJudgesTheirAmountsAsTheHourlyTableDoe
         int field, column;
         float spiked;
         const char *dayTotal;   // the hourly day's "Итого" of the column: 23 hours'
-    } cases[] = {{"Q thirty times an hour's", Q, 2, 7.5f, "5,7500"}, {"M1 thirty times an hour's", M1, 3, 60.0f, "46,0000"}};
+    } cases[] = {{"Q thirty times an hour's", Q, 2, 7.5f, "5,7500"},
+                 {"M1 thirty times an hour's", M1, 3, 60.0f, "46,0000"},
+                 // An hour's operating time counts at most the hour, also in its day's row.
+                 {"Tp of five hours", Tp, 22, 5.0f, "24,00"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestDump d = visT();
