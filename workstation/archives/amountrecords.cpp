@@ -66,9 +66,9 @@ float RecordRowHours(int recordKind, qint64 end, qint64 previousRowEnd)
 }
 
 AmountRecords::AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
-                             const MonthsOfDays *monthsOfDays)
+                             const MonthsOfDays *monthsOfDays, bool dayOfHours)
     : records_(records), count_(std::max<qint64>(n, 0)), damage_(damage), kind_(kind), system_(system),
-      monthsOfDays_(monthsOfDays)
+      monthsOfDays_(monthsOfDays), dayOfHours_(dayOfHours)
 {
     judgeAmounts();
 }
@@ -142,6 +142,7 @@ bool AmountRecords::recordAmount(const RecordBuffer &buf, size_t slot, float &am
     if (slot == kTpSlot && clampTp) {
         TableFacts facts;
         facts.kind = kind_;
+        facts.dayOfHours = dayOfHours_;
         amount = facts.operatingTimeAmount(amount);
     }
     return true;

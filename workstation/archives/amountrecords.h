@@ -48,9 +48,10 @@ public:
     // `records`: the section's n records (newest first, as stored); `damage`: its
     // decision for heat system `system`; `monthsOfDays`: the days the hourly section
     // holds whole (daily tables of daily records), the months the daily section holds
-    // whole (monthly tables), or the years of the monthly rows (yearly tables).
+    // whole (monthly tables), or the years of the monthly rows (yearly tables);
+    // `dayOfHours`: a daily table's records are hours (a ВИС.Т's).
     AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
-                  const MonthsOfDays *monthsOfDays);
+                  const MonthsOfDays *monthsOfDays, bool dayOfHours = false);
 
     qint64 count() const { return count_; }
     const SectionDamage &damage() const { return damage_; }
@@ -98,6 +99,7 @@ private:
     int kind_;
     int system_;
     const MonthsOfDays *monthsOfDays_;
+    bool dayOfHours_ = false;
     // Per record, a bit per amount slot whose amount is damaged.
     std::vector<uint8_t> damagedAmounts_;
     uint8_t heldSlots_ = 0;

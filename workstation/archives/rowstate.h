@@ -185,10 +185,11 @@ struct TableFacts {
     // The interval a row of this table covers, in hours.
     float intervalHours() const { return kind == 0 ? 1.0f : 24.0f; }
     // A record's own operating time as an hourly or daily row counts it: never more
-    // than the row's interval (a spoiled value would outweigh the period).
+    // than the record's interval (a spoiled value would outweigh the period; a day's
+    // row of hours takes each hour's at most).
     float operatingTimeAmount(float tp) const
     {
-        return kind <= 1 ? std::min(tp, intervalHours()) : tp;
+        return kind <= 1 ? std::min(tp, dayOfHours ? 1.0f : intervalHours()) : tp;
     }
 };
 

@@ -320,12 +320,15 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
     const uint8_t *records = section.all();
     SectionDamageRules rules;
     rules.kind = protocol::CountingKind::IntervalAmounts;
-    rules.interval = SectionInterval(kind);
+    // A section of the finer one's records (a ВИС.Т's days of hours) is judged by its
+    // records' interval, so its table drops the amounts the finer table drops.
+    const int recordKind = RecordKindOf(session_, kind);
+    rules.interval = SectionInterval(recordKind);
     // A record dated after the dump was read is damaged (five years on, say), however
     // well it keeps to the section's order.
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     rules.operatingTimeOffset = fieldOffset(CountingColumns[kTpSlot], system);
-    rules.longestIntervalHours = intervalLength(kind);
+    rules.longestIntervalHours = intervalLength(recordKind);
     const size_t s = size_t(std::clamp(system, 0, 3));
     // The amounts of Q, M1, M2, M3, V1, V2, V3; the operating time is bounded by its
     // interval where a row counts it.
@@ -415,7 +418,8 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
                                                       in.dailyRecords ? &in.daysOfHours[system] : nullptr);
-        const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system));
+        const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
+                                    kind == 1 && !in.dailyRecords);
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
@@ -441,7 +445,7 @@ void WriteSecondBranchTables(DecodingSession &session)
         dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
-                                    in.monthsFor(kind, system));
+                                    in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
         SecondBranchTable(session, section, amounts, in.anchors[system].anchor(kind)).write(channels);
     });
 }

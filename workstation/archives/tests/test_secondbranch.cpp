@@ -830,3 +830,34 @@ TEST(SecondBranch, TheFirstRowWithoutHoursOfItsOwnIsWithoutPower)
             << row.join(QLatin1Char(';')).toStdString();
     }
 }
+
+// A ВИС.Т's daily table sums the hourly records its hourly table shows: an hour's
+// amount judged damaged there (some tens of the hour's usual amount, its operating time
+// an hour) is no amount of its day's row either, an hour's operating time counts at most
+// its hour in both, and the day's row totals what the hourly day's "Итого" does.
+TEST(SecondBranch, ADailyRowOfHourlyRecordsJudgesTheirAmountsAsTheHourlyTableDoes)
+{
+    const struct {
+        const char *name;
+        int field, column;
+        float spiked;
+        const char *dayTotal;   // the hourly day's "Итого" of the column: 23 hours'
+    } cases[] = {{"Q thirty times an hour's", Q, 2, 7.5f, "5,7500"},
+                 {"M1 thirty times an hour's", M1, 3, 60.0f, "46,0000"},
+                 // An hour's operating time counts at most the hour, also in its day's row.
+                 {"Tp of five hours", Tp, 22, 5.0f, "24,00"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = visT();
+        for (int day = 1; day <= 3; ++day)
+            for (int h = 1; h <= 24; ++h)
+                d.addRecord(0, day == 2 && h == 12 ? hour(day, h, {{c.field, c.spiked}}) : hour(day, h));
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList hourly = rowOf(rows(fx, 0), QStringLiteral("02.02.24;Итого")).split(QLatin1Char(';'));
+        const QStringList daily = rowOf(rows(fx, 1), QStringLiteral("02.02.24;24:00")).split(QLatin1Char(';'));
+        EXPECT_EQ(hourly.value(c.column), QString::fromUtf8(c.dayTotal));
+        for (int col : {2, 3, 4, 22})
+            EXPECT_EQ(daily.value(col).section(QLatin1Char('/'), 0, 0), hourly.value(col)) << "column " << col;
+    }
+}

@@ -74,6 +74,74 @@ QByteArray Sa94YearDump()
     return meter ? sim::expectedDravelDump(*meter, *meter->archive()) : QByteArray();
 }
 
+namespace {
+
+void putBe16(QByteArray &b, int at, uint16_t v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v & 0xFF);
+}
+
+void putBe32(QByteArray &b, int at, uint32_t v)
+{
+    putBe16(b, at, uint16_t(v >> 16));
+    putBe16(b, at + 2, uint16_t(v & 0xFFFF));
+}
+
+// A ВИС.Т's 736-byte configuration block: heat system 1 of type 0 whose word at 12
+// names a return flow (scheme 22), supply and return channels of DN 50 ranging
+// 0,24..60,00 m3/h; heat systems 2 and 3 of no type.
+QByteArray visTConfiguration()
+{
+    QByteArray b(992, '\0');
+    putBe16(b, 260 + 12, 50);
+    putBe16(b, 260 + 14, 50);
+    for (int k = 0; k < 3; ++k) {
+        const int block = 338 + 151 * k;
+        b[block + 119] = char(k == 0 ? 0 : 7);
+        if (k != 0)
+            continue;
+        putBe32(b, block + 12, 0x00010000);
+        for (int c = 0; c < 2; ++c) {
+            const int sub = block + 17 + 33 * c;
+            putBe16(b, sub + 2, 250);
+            putBe32(b, sub + 4, 6000);
+            b[sub + 8] = char(2);
+        }
+    }
+    return b.mid(256);
+}
+
+} // namespace
+
+QByteArray DemoVisTDump()
+{
+    const MutantDump km5 = MutantDump::of(DemoKm5Dump());
+    if (km5.head.size() < 256)
+        return QByteArray();
+    MutantDump d;
+    d.head = km5.head.left(256) + visTConfiguration();
+    d.head.replace(0, 8, QByteArray("DRAVL T\0", 8));
+    d.head[12] = char(22);
+    d.head[13] = d.head[14] = d.head[15] = char(63);
+    d.head[22] = char(992 & 0xFF);
+    d.head[23] = char(992 >> 8);
+    // The return volume a ВИС.Т counts beside the supply's: a fixed share of it.
+    constexpr float kReturnShare = 0.97f;
+    constexpr int kV1 = 48, kV2 = 52, kHeaderV1 = 96, kHeaderV2 = 100, kHeaderV3 = 104;
+    const float v1 = MutantFloat(d.head, kHeaderV3);
+    SetMutantFloat(d.head, kHeaderV1, v1);
+    SetMutantFloat(d.head, kHeaderV2, v1 * kReturnShare);
+    SetMutantFloat(d.head, kHeaderV3, 0.0f);
+    for (int section : {0, 2, 3, 4})
+        d.sections[size_t(section)] = km5.sections[size_t(section)];
+    for (int section : {0, 2, 3})
+        for (MutantRecord &r : d.sections[size_t(section)])
+            if (std::isfinite(MutantFloat(r, kV1)) && MutantFloat(r, kV1) >= 0)
+                SetMutantFloat(r, kV2, MutantFloat(r, kV1) * kReturnShare);
+    return d.build();
+}
+
 MutantDump MutantDump::of(const QByteArray &bytes)
 {
     MutantDump d;
@@ -92,9 +160,15 @@ QByteArray MutantDump::build() const
     QByteArray out = head;
     for (int k = 0; k < 5; ++k) {
         putU32(out, 32 + 8 * k, uint32_t(out.size()));
-        putU32(out, 36 + 8 * k, uint32_t(sections[size_t(k)].size()));
-        for (const MutantRecord &r : sections[size_t(k)])
-            out += r;
+        const std::vector<MutantRecord> &records = sections[size_t(k)];
+        const std::set<size_t> &lost = removed[size_t(k)];
+        size_t kept = 0;
+        for (size_t i = 0; i < records.size(); ++i)
+            if (!lost.count(i)) {
+                out += records[i];
+                ++kept;
+            }
+        putU32(out, 36 + 8 * k, uint32_t(kept));
     }
     return out;
 }
@@ -119,7 +193,8 @@ const char *MutantKindName(MutantKind k)
                                   "five years on", "repeats a neighbour", "swap", "spike", "step back", "NaN",
                                   "INF", "zero", "7FFF mark", "all zero", "all 0xFF", "restart",
                                   "clock forward", "clock back", "run of damaged readings",
-                                  "damage before a restart", "clock change, then a spike"};
+                                  "damage before a restart", "clock change, then a spike", "removed",
+                                  "run removed", "day's end removed"};
     return names[int(k)];
 }
 
@@ -191,6 +266,22 @@ void spoilRun(MutantCase &c, size_t at, std::mt19937 &random)
             break;
         spoil(c, place, offset, how);
     }
+}
+
+// The stored place of the last record of the day of hourly record `at` (its hour byte
+// 24), `at` itself where none lies within a day of it or the section is not hourly.
+size_t dayEndOf(const MutantCase &c, size_t at)
+{
+    const std::vector<MutantRecord> &records = c.damaged.sections[size_t(c.section)];
+    if (c.section != 0)
+        return at;
+    const MutantRecord &r = records[at];
+    for (size_t i = at >= 24 ? at - 24 : 0; i < std::min(records.size(), at + 25); ++i) {
+        const MutantRecord &e = records[i];
+        if (e[0] == r[0] && e[1] == r[1] && e[2] == r[2] && uchar(e[3]) == 24)
+            return i;
+    }
+    return at;
 }
 
 } // namespace
@@ -317,6 +408,12 @@ void DamageMutant(MutantCase &c, size_t at, MutantKind kind, std::mt19937 &rando
             spoil(c, after, q, Spoil::Spike);
         break;
     }
+    case MutantKind::Removed: c.damaged.removed[size_t(c.section)].insert(at); break;
+    case MutantKind::RemovedRun:
+        for (size_t k = 0, length = 2 + random() % 9; k < length && newer(c, at, k, n) < n; ++k)
+            c.damaged.removed[size_t(c.section)].insert(newer(c, at, k, n));
+        break;
+    case MutantKind::RemovedDayEnd: c.damaged.removed[size_t(c.section)].insert(dayEndOf(c, at)); break;
     case MutantKind::Count: break;
     }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ QByteArray DemoKm5Dump();
 // An SA-94 meter (model letter A) read a year after its season began (14.03.21): its
 // records stored oldest first.
 QByteArray Sa94YearDump();
+// The demo's KM-5 season as a ВИС.Т keeps it: DRAVL magic, model letter 'T', a 736-byte
+// ВИС.Т configuration block (heat system 1 of type 0 with supply and return flows,
+// scheme 22; the others of no type), no daily records (its daily table sums its
+// hours), records of their intervals' amounts with a return volume too, and the header's
+// integrators in their own slots (V1 where the KM-5's exchange program puts it in V3's).
+QByteArray DemoVisTDump();
 
 using MutantRecord = QByteArray;   // 512 bytes
 
@@ -28,6 +35,9 @@ using MutantRecord = QByteArray;   // 512 bytes
 struct MutantDump {
     QByteArray head;
     std::array<std::vector<MutantRecord>, 5> sections;
+    // Stored places of each section whose records the dump lost: build() leaves them
+    // out, so the places of the others stay as they were.
+    std::array<std::set<size_t>, 5> removed;
 
     static MutantDump of(const QByteArray &bytes);
     QByteArray build() const;
@@ -49,6 +59,13 @@ enum class MutantKind {
     RunBeforeRestart,
     // The clock set forward or back at the record, and a spiked Q on the record after it.
     ClockThenSpike,
+    // The record lost from the section (a read that skipped it).
+    Removed,
+    // A run of 2 to 10 records lost, oldest to newest from the record.
+    RemovedRun,
+    // The last record of the record's day lost: an hourly day's 24:00 record (the
+    // record itself where its day has none, and in a coarser section).
+    RemovedDayEnd,
     Count
 };
 
@@ -82,7 +99,7 @@ struct MutantCase {
 };
 
 // Damages record `at` of the case's section in `kind`; the places whose dates changed
-// go to touched. Spike, step back, NaN, zero and the 7FFF mark spoil one of the case's
+// go to touched, those of records lost to the dump's `removed`. Spike, step back, NaN, zero and the 7FFF mark spoil one of the case's
 // counts, INF its heat system's Tp; a restart starts a count again at or near zero from `at`
 // to the newest record (records of amounts keep theirs); a clock change moves the times
 // of those records a day forward or less than an interval back. What was spoiled goes
