@@ -272,7 +272,8 @@ public:
     void ReadConfigSpr();
     void GetBegEndInd();
     QString text(ControlId id) const { return controls_.get(id).text; }
-    // Item `index` of a box selected; none when out of range.
+    // Item `index` of a box selected; none when out of range. The from box's item chosen
+    // so is the day the period is asked from.
     void selectBoxItem(BoxId id, int index);
 
     // ---- ArchiveTableTarget: where a table is read into ----
@@ -286,7 +287,9 @@ public:
     void addBoxItem(ws::TableBox id, const QString &item) override { box(boxOf(id)).items << item; }
     void insertBoxItem(ws::TableBox id, int index, const QString &item) override;
     QString boxItem(ws::TableBox id, int index) const override { return box(boxOf(id)).items.value(index); }
-    void setBoxIndex(ws::TableBox id, int index) override { selectBoxItem(boxOf(id), index); }
+    // A table read in keeps the from box's item: the day asked for it stays while the
+    // table is of the kind it was asked of (another heat system's, the workbook's).
+    void setBoxIndex(ws::TableBox id, int index) override;
     void gridLoaded() override { host_->gridChanged(GridId::Report); }
 
 private:
@@ -361,9 +364,11 @@ private:
 
     // the period and the run
     PeriodRows period_;
-    // The date the from box was last set for and the item it chose then.
+    // The date the from box was last set for, the item it chose then and the kind of
+    // the table it was chosen in.
     QDate askedFrom_;
     QString askedFromItem_;
+    int askedFromKind_ = -1;
     int reportedHeatSystem_ = kNoCheckedHeatSystem;
     StatementLayout layout_ = StatementLayout::Standard;
     ReportRunResults results_;

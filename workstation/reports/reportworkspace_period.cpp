@@ -289,6 +289,7 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     if (id == BoxId::PeriodFrom) {
         askedFrom_ = date;
         askedFromItem_ = periodFromText();
+        askedFromKind_ = tableIndex_ / 8;
     }
 }
 
