@@ -127,6 +127,9 @@ public:
     // The day whose 0:00 the period's start readings were taken at (DailyStartReadingsDay,
     // days before the period where the rows between hold none), else periodStartText.
     QString startReadingsText() const;
+    // The day at whose end the period's end readings were taken at (EndReadingsRow), else
+    // the to box's.
+    QString endReadingsText() const;
     const ControlStates &controls() const { return controls_; }
     void setControlText(ControlId id, const QString &text);
     void setControlVisible(ControlId id, bool visible);

@@ -330,6 +330,12 @@ QString ReportWorkspace::startReadingsText() const
     return taken.isValid() && day && taken < *day ? taken.toString(QStringLiteral("dd.MM.yy")) : start;
 }
 
+QString ReportWorkspace::endReadingsText() const
+{
+    const int row = EndReadingsRow(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows);
+    return row >= 0 ? reportGrid().cell(Cell{row, tablecolumn::Date}) : periodToText();
+}
+
 // A period asked for by date starts at the first listed date from it on and ends at the
 // last up to its end: a date the table lacks (a day whose record was spoilt) never pulls
 // in a row from outside the period, whose growth and hours are not the period's.
