@@ -534,10 +534,12 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt
     }
 }
 
-// The time balance's printed terms add up to its printed total: the hours are rounded
-// in the balance's order, each term taking what the rounded sum before it leaves (the
-// archive's first hourly day: 16 h of operating time, 7,875 h without power and 0,125 h
-// above the flow's range printed 24,00 = 16,00 + 7,88 + ... + 0,13).
+// The time balance's printed terms add up to its printed total, and a term whose column
+// the statement shows prints that column's "Итого" (the archive's first hourly day: 16 h
+// of operating time, 7,875 h without power and 0,125 h above the flow's range, whose
+// rows print 0,88 and 0,13 in one hour, printed 24,00 = 16,00 + 7,88 + ... + 0,13, 24,01;
+// then 0,12 for TG>max, whose "Итого" is 0,13). The hundredth left over goes to a term
+// the table does not show, the larger of two.
 TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
 {
     const struct {
@@ -546,9 +548,14 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
         ReportKind kind;
         const char *from, *to;
         const char *balance;   // the terms as printed, nullptr: only that they add up
+        std::vector<int> shown = {};   // the counters' columns the statement shows
     } cases[] = {
         {"Dravel, the archive's first hourly day", Meter::Dravel, ReportKind::Hourly, "20.12.25", "20.12.25",
-         "24,00 16,00 7,88 0,00 0,00 0,00 0,12"},
+         "24,00 16,00 7,87 0,00 0,00 0,00 0,13"},
+        {"Dravel, the archive's first hourly day, Тсб.пит. shown", Meter::Dravel, ReportKind::Hourly, "20.12.25",
+         "20.12.25", "24,00 16,00 7,88 0,00 0,00 0,00 0,12", {col::Tu}},
+        {"Dravel, the archive's first hourly day, every counter shown", Meter::Dravel, ReportKind::Hourly, "20.12.25",
+         "20.12.25", "24,00 16,00 7,87 0,00 0,00 0,00 0,13", {col::Tu, col::Te, col::Tdt, col::Tgd, col::Tgu}},
         {"Dravel, an hourly day", Meter::Dravel, ReportKind::Hourly, "21.12.25", "21.12.25", nullptr},
         {"Dravel, October", Meter::Dravel, ReportKind::Daily, "01.10.25", "31.10.25", nullptr},
         {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", nullptr},
@@ -558,7 +565,10 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         decode(dumpOf(c.meter), QStringLiteral("demo.dmp"), c.kind);
-        ASSERT_EQ(statement(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+        for (int column : c.shown)
+            showColumns({column}, false);
+        ASSERT_EQ(run(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
         const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
         ASSERT_NE(names, nullptr);
         std::vector<std::pair<int, QString>> terms;
@@ -578,6 +588,16 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
         EXPECT_EQ(sum, total) << printed.join(' ').toStdString();
         if (c.balance)
             EXPECT_EQ(printed.join(' ').toStdString(), c.balance);
+        // A shown counter's term is its column's "Итого" (the first totals row: a day's).
+        const ReportGrid &g = w.grid(GridId::Report);
+        int totals = w.period().begin;
+        while (totals < g.rowCount() && !IsSummaryRow(g, totals))
+            ++totals;
+        ASSERT_LT(totals, g.rowCount());
+        if (c.shown.size() == 1) {
+            const int at = 2 + c.shown.front() - col::FirstCounter;
+            EXPECT_EQ(printed.value(at).toStdString(), g.cell(Cell{totals, c.shown.front()}).toStdString());
+        }
     }
 }
 
