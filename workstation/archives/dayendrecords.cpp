@@ -304,6 +304,26 @@ std::vector<std::pair<int, int>> amountFields(int system)
     return fields;
 }
 
+// A day end whose day's operating time its hours hold whole ran none of its hour: an
+// operating time of 0 is no value a record can hold, so it shows none, and the hour its
+// other counters leave is without power, as its day's row balances it ("П"); the day's
+// hourly balance then holds its 24 hours (it counted 23 against the daily row's 24).
+void withoutOperatingTime(RecordBuffer &e, int system)
+{
+    const int tp = fieldOffset(CountingColumns[kTpSlot], system);
+    if (IsInvalidFloat(e, tp) || DecodeRecordFloat(e, tp) != 0.0f)
+        return;
+    putAbsent(e, tp);
+    float others = 0.0f;
+    for (int i = 1; i < int(CounterOffsets.size()); ++i)
+        if (!IsInvalidFloat(e, counterOffset(i, system)))
+            others += DecodeRecordFloat(e, counterOffset(i, system));
+    const int tu = counterOffset(0, system);
+    const float own = IsInvalidFloat(e, tu) ? 0.0f : DecodeRecordFloat(e, tu);
+    const float v = std::max(own, float(RoundTo(std::max(0.0, 1.0 - double(others)), 2)));
+    std::memcpy(e.data() + tu, &v, sizeof v);
+}
+
 // The day end's record of amounts: the daily record `day` whose amounts each hold the
 // day's less its `hours` present (as they print), each absent where the day's or an
 // hour's is no value, or the hours hold more than the day; no means, no registers.
@@ -337,6 +357,8 @@ RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const Recor
         }
         putValue(e, offset, rest);
     }
+    for (const int s : systems)
+        withoutOperatingTime(e, s);
     return e;
 }
 

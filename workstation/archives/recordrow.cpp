@@ -661,9 +661,11 @@ void RowBuilder::balance()
     // holds its own interval's times, which the balance fills whatever its kind.
     if ((r_.table.kind <= 1 || s_.intervalAmounts) && !withoutTime_ && !tpAbsent_)
         fitIntoInterval(delta, flag, emptyPipe, marks);
+    // A row of amounts without an operating time of its own (tp_ is the row before's)
+    // keeps the hours its record's counters give.
     const bool fullTime = (r_.table.kind == 0 && tp_ >= 0.999f * float(intervals_))
         || (r_.table.kind == 1 && tp_ >= 23.999f * float(intervals_));
-    if (fullTime && !withoutTime_) {
+    if (fullTime && !withoutTime_ && !tpAbsent_) {
         if (!(emptyPipe && s_.F_EmptyPipe))
             marks = 0;
         delta.fill(0.0f);

@@ -229,39 +229,63 @@ float PeriodNonWorkingHeat(const GridCells &grid, const std::optional<FirstRowHo
     return sum;
 }
 
-// The balance's terms (operating time, then the fault counters in their order) rounded
-// so that, as printed, they add up to its printed total: each term prints what the
-// rounded sum of the rows' hours up to it adds to the rounded sum before it (16 h, then
-// 7,875 h without power and 0,125 h above the flow's range print 16,00, 7,88 and 0,12,
-// where the totals' 7,88 and 0,13 made 24,01). A term moves by a hundredth at most; a
-// balance that does not hold keeps its texts.
+// The balance's terms (operating time, then the fault counters in their order) are the
+// table's totals as printed, so a term never contradicts its column's "Итого"; where those
+// do not add up to the printed total (each row rounds its own hours: 0,875 h "П" and
+// 0,125 h above the flow's range print 0,88 and 0,13, one hour as 1,01), each hundredth
+// left over moves a term whose column the statement does not show, by a hundredth at most:
+// the one its rounding put furthest from its hours, of two as far the larger (7,875 h
+// prints 7,87, 0,125 h its total's 0,13: "24,00 = 16,00 + 7,87 + ... + 0,13", where it
+// printed 0,12 against the table's 0,13). A balance that cannot add up so keeps its texts.
 static void addUpAsPrinted(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last,
                            std::array<QString, 7> &hours)
 {
     double total = 0;
     if (first < kFirstDataRow || !numfmt::parseFloat(hours[0], total))
         return;
-    std::array<QString, 7> printed = hours;
-    double sum = 0;
-    long long upToBefore = 0;
+    std::array<long long, 7> term{};
+    std::array<double, 7> exact{};
+    long long rest = std::llround(total * 100.0);
     for (int i = 1; i < 7; ++i) {
         const int column = i == 1 ? int(col::Tp) : col::FirstCounter + i - 2;
+        double shown = 0;
+        if (!numfmt::parseFloat(hours[size_t(i)], shown))
+            return;
+        term[size_t(i)] = std::llround(shown * 100.0);
+        rest -= term[size_t(i)];
         for (int row = first; row <= last && row < grid.rowCount(); ++row) {
             const CellValue v = PeriodCellValue(grid, limit, Cell{row, column});
             if (!IsSummaryRow(grid, row) && v.isNumber())
-                sum += v.amount;
+                exact[size_t(i)] += v.amount * 100.0;
         }
-        const long long upTo = std::llround(sum * 100.0);
-        const long long term = upTo - upToBefore;
-        upToBefore = upTo;
-        double shown = 0;
-        if (!numfmt::parseFloat(hours[size_t(i)], shown) || std::llabs(std::llround(shown * 100.0) - term) > 1)
-            return;
-        if (std::llround(shown * 100.0) != term)
-            printed[size_t(i)] = numfmt::formatFloat(QStringLiteral("0.00"), double(term) / 100.0);
     }
-    if (upToBefore == std::llround(total * 100.0))
-        hours = printed;
+    std::array<bool, 7> moved{};
+    // Terms the statement's table does not show first; the shown ones only where those cannot.
+    for (const bool shownToo : {false, true}) {
+        while (rest != 0) {
+            const long long step = rest > 0 ? 1 : -1;
+            int best = -1;
+            for (int i = 1; i < 7; ++i) {
+                const int column = i == 1 ? int(col::Tp) : col::FirstCounter + i - 2;
+                const double off = (exact[size_t(i)] - double(term[size_t(i)])) * double(step);
+                if (moved[size_t(i)] || off <= 1e-6 || (!shownToo && grid.cell(Cell{2, column}) == QLatin1String("1")))
+                    continue;
+                const double bestOff = best < 0 ? 0.0 : (exact[size_t(best)] - double(term[size_t(best)])) * double(step);
+                if (best < 0 || off > bestOff + 1e-6 || (off > bestOff - 1e-6 && exact[size_t(i)] > exact[size_t(best)]))
+                    best = i;
+            }
+            if (best < 0)
+                break;
+            term[size_t(best)] += step;
+            moved[size_t(best)] = true;
+            rest -= step;
+        }
+    }
+    if (rest != 0)
+        return;
+    for (int i = 1; i < 7; ++i)
+        if (moved[size_t(i)])
+            hours[size_t(i)] = numfmt::formatFloat(QStringLiteral("0.00"), double(term[size_t(i)]) / 100.0);
 }
 
 TimeBalance PeriodTimeBalance(const GridCells &grid, const std::optional<FirstRowHours> &limit, int first, int last,

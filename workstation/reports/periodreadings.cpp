@@ -609,8 +609,11 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
     const QDate taken = DailyStartReadingsDay(grid, first, rules.kind, rules.amountRows);
     if (taken.isValid() && numfmt::parseDate(block.startDate, firstDay) && taken < firstDay)
         block.startDate = taken.toString(QStringLiteral("dd.MM.yy"));
-    block.endDate = grid.cell(Cell{lastData, col::Date});
-    block.endTime = grid.cell(Cell{lastData, col::Time});
+    // The end readings are labelled with the instant they were taken at: an earlier
+    // row's end where the period's last rows hold none of their own.
+    const int endHeld = EndReadingsRow(grid, first, last, rules.kind, rules.amountRows);
+    block.endDate = grid.cell(Cell{endHeld >= 0 ? endHeld : lastData, col::Date});
+    block.endTime = grid.cell(Cell{endHeld >= 0 ? endHeld : lastData, col::Time});
     const std::vector<int> newYears =
         rules.kind == ReportKind::Daily ? newYearRows(grid, first, last) : std::vector<int>();
     // An hourly day's operating time is the day's own count, from 0, where the readings
@@ -661,7 +664,39 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
     return block;
 }
 
+// The row every integrator's reading at the end of `row` is held by, -1 where they are
+// held by different rows: a block names one instant, and one reading spoilt alone leaves
+// it to the others. The operating time is the table's own sum, held by no row. Its
+// decimals are those rows `from`..`to` show.
+int rowHoldingTheReadings(const GridCells &grid, int row, int from, int to)
+{
+    int heldBy = -1;
+    for (int column : kCountColumns) {
+        const ColumnRules c{column, false, readingDecimalsOf(grid, from, to, column)};
+        int held = -1;
+        if (column == col::Tp || row < 0 || !readingAtEnd(grid, row, c, &held).known)
+            continue;
+        if (held < 0 || (heldBy >= 0 && held != heldBy))
+            return -1;
+        heldBy = held;
+    }
+    return heldBy;
+}
+
 } // namespace
+
+int EndReadingsRow(const GridCells &grid, int first, int last, ReportKind kind, bool amountRows)
+{
+    int lastData = std::min(last, grid.rowCount() - 1);
+    while (lastData >= first && lastData >= kFirstDataRow && IsSummaryRow(grid, lastData))
+        --lastData;
+    if (lastData < first || lastData < kFirstDataRow)
+        return -1;
+    if (kind == ReportKind::Hourly || amountRows)
+        return lastData;
+    const int held = rowHoldingTheReadings(grid, lastData, first - 1, last);
+    return held >= 0 ? held : lastData;
+}
 
 QDate DailyStartReadingsDay(const GridCells &grid, int first, ReportKind kind, bool amountRows)
 {
@@ -671,18 +706,7 @@ QDate DailyStartReadingsDay(const GridCells &grid, int first, ReportKind kind, b
     while (firstData < grid.rowCount() && IsSummaryRow(grid, firstData))
         ++firstData;
     const int before = dataRowBefore(grid, std::min(firstData, grid.rowCount()));
-    // The block names one instant: that of the row every integrator's reading is held
-    // by (one reading spoilt alone leaves the others at the period's first instant).
-    int heldBy = -1;
-    for (int column : kCountColumns) {
-        const ColumnRules c{column, false, readingDecimalsOf(grid, before, first, column)};
-        int held = -1;
-        if (column == col::Tp || before < 0 || !readingAtEnd(grid, before, c, &held).known)
-            continue;
-        if (held < 0 || (heldBy >= 0 && held != heldBy))
-            return {};
-        heldBy = held;
-    }
+    const int heldBy = rowHoldingTheReadings(grid, before, before, first);
     // A day's row ends with its day, whatever time a clock set back gave it.
     QDate heldDay;
     if (heldBy < 0 || !numfmt::parseDate(grid.cell(Cell{heldBy, col::Date}), heldDay))

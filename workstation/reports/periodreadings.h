@@ -105,6 +105,13 @@ struct ReadingsBlock {
 // Invalid for other kinds, rows of amounts, or no reading before `first`.
 QDate DailyStartReadingsDay(const GridCells &grid, int first, ReportKind kind, bool amountRows);
 
+// The row at whose end the end readings of rows first..last were taken: their last data
+// row, or an earlier one where the rows at the end hold no reading of their own (a
+// filler row, a day whose readings were spoilt), every integrator's alike (one spoilt
+// reading alone leaves the instant to the others). An hourly day's and rows of amounts
+// are their last row's. -1 where there is no data row.
+int EndReadingsRow(const GridCells &grid, int first, int last, ReportKind kind, bool amountRows);
+
 // The day a daily period starts at where its first row also counts days before that
 // row's own (their dates spoilt, so no row of theirs): from where its start readings
 // were taken, never before the day it was asked from. Invalid where the period starts

@@ -305,9 +305,9 @@ ReferencePlaceholders referencePlaceholders(const ReportWorkspace &w, const QStr
                       + dateText(w.periodToText());
     p.values = QStringList{referenceMonthName(start.date().month()),
                            start.isValid() ? QString::number(start.date().year()) : QString(),
-                           // The start readings are named by the instant they were taken at.
+                           // The readings are named by the instants they were taken at.
                            dateText(w.startReadingsText()),
-                           dateText(w.periodToText()),
+                           dateText(w.endReadingsText()),
                            w.meterTypeText(),
                            w.meterNumberText(),
                            QString(), QString(), QString(), QString()};

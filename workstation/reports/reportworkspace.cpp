@@ -197,6 +197,8 @@ void ReportWorkspace::keepDecodedDump(const std::array<QString, ws::kArchiveTabl
 {
     readBack_->keepDecoding(tablePaths, rows);
     keptFacts_ = dumpFacts_();
+    // A day asked of another dump's table is none of this one's.
+    askedFrom_ = QDate();
 }
 
 void ReportWorkspace::setReportIdentity(const QString &configFile, const QString &modelText, const QString &number)
@@ -248,7 +250,18 @@ void ReportWorkspace::selectBoxItem(BoxId id, int index)
 {
     DropDownBox &b = box(id);
     b.index = index >= 0 && index < b.items.size() ? index : -1;
+    if (id == BoxId::PeriodFrom)
+        askedFrom_ = QDate();
     boxChanged(id);
+}
+
+void ReportWorkspace::setBoxIndex(ws::TableBox id, int index)
+{
+    const QDate asked = askedFrom_;
+    selectBoxItem(boxOf(id), index);
+    // Another kind's table, or another item, is a period chosen anew.
+    if (boxOf(id) == BoxId::PeriodFrom && askedFromKind_ == tableIndex_ / 8 && periodFromText() == askedFromItem_)
+        askedFrom_ = asked;
 }
 
 // ---- heat systems and report kinds ----

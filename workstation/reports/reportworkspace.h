@@ -127,6 +127,9 @@ public:
     // The day whose 0:00 the period's start readings were taken at (DailyStartReadingsDay,
     // days before the period where the rows between hold none), else periodStartText.
     QString startReadingsText() const;
+    // The day at whose end the period's end readings were taken at (EndReadingsRow), else
+    // the to box's.
+    QString endReadingsText() const;
     const ControlStates &controls() const { return controls_; }
     void setControlText(ControlId id, const QString &text);
     void setControlVisible(ControlId id, bool visible);
@@ -272,7 +275,8 @@ public:
     void ReadConfigSpr();
     void GetBegEndInd();
     QString text(ControlId id) const { return controls_.get(id).text; }
-    // Item `index` of a box selected; none when out of range.
+    // Item `index` of a box selected; none when out of range. The from box's item chosen
+    // so is the day the period is asked from.
     void selectBoxItem(BoxId id, int index);
 
     // ---- ArchiveTableTarget: where a table is read into ----
@@ -286,7 +290,9 @@ public:
     void addBoxItem(ws::TableBox id, const QString &item) override { box(boxOf(id)).items << item; }
     void insertBoxItem(ws::TableBox id, int index, const QString &item) override;
     QString boxItem(ws::TableBox id, int index) const override { return box(boxOf(id)).items.value(index); }
-    void setBoxIndex(ws::TableBox id, int index) override { selectBoxItem(boxOf(id), index); }
+    // A table read in keeps the from box's item: the day asked for it stays while the
+    // table is of the kind it was asked of (another heat system's, the workbook's).
+    void setBoxIndex(ws::TableBox id, int index) override;
     void gridLoaded() override { host_->gridChanged(GridId::Report); }
 
 private:
@@ -361,9 +367,11 @@ private:
 
     // the period and the run
     PeriodRows period_;
-    // The date the from box was last set for and the item it chose then.
+    // The date the from box was last set for, the item it chose then and the kind of
+    // the table it was chosen in.
     QDate askedFrom_;
     QString askedFromItem_;
+    int askedFromKind_ = -1;
     int reportedHeatSystem_ = kNoCheckedHeatSystem;
     StatementLayout layout_ = StatementLayout::Standard;
     ReportRunResults results_;

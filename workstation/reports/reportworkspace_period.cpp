@@ -289,6 +289,7 @@ void ReportWorkspace::selectPeriodDate(BoxId id, int direction, const QDate &dat
     if (id == BoxId::PeriodFrom) {
         askedFrom_ = date;
         askedFromItem_ = periodFromText();
+        askedFromKind_ = tableIndex_ / 8;
     }
 }
 
@@ -327,6 +328,12 @@ QString ReportWorkspace::startReadingsText() const
     const QDate taken = DailyStartReadingsDay(reportGrid(), period_.begin, kind(), dumpFacts().amountRows);
     const std::optional<QDate> day = dateOf(start);
     return taken.isValid() && day && taken < *day ? taken.toString(QStringLiteral("dd.MM.yy")) : start;
+}
+
+QString ReportWorkspace::endReadingsText() const
+{
+    const int row = EndReadingsRow(reportGrid(), period_.begin, period_.end, kind(), dumpFacts().amountRows);
+    return row >= 0 ? reportGrid().cell(Cell{row, tablecolumn::Date}) : periodToText();
 }
 
 // A period asked for by date starts at the first listed date from it on and ends at the

@@ -362,9 +362,11 @@ void StatementBuilder::endRecords()
     const std::vector<ReadingsBlock> &blocks = w_.results().Figures.readings;
     if (blocks.empty())
         return;
-    // The start readings are named by the day they were taken at, as the readings block does.
-    if (!hourly_)
+    // The readings are named by the days they were taken at, as the readings block does.
+    if (!hourly_) {
         rec.TotalsStart[0] = asDate(blocks.front().startDate);
+        rec.TotalsEnd[0] = asDate(blocks.back().endDate);
+    }
     // The integrators' readings as the readings block prints them.
     for (int k = 1; k < int(TotalsColumns.size()); ++k) {
         const size_t i = size_t(CountIndex(TotalsColumns[size_t(k)]));

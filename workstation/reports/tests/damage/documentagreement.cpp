@@ -398,10 +398,12 @@ void expectHtmlProtocolAgrees(const ReportWorkspace &w, const StatementService &
     const StatementRowMap &sum = data.Records.StatementRows.last();
     const ReportGrid &g = w.grid(GridId::Report);
     const BlockReadings readings = readingsOf(block);
-    // "Нарастающим итогом на:" the day the readings block's start readings were taken at.
+    // "Нарастающим итогом на:" the days the readings block's start and end readings were taken at.
     if (!readings.dates.empty()) {
         EXPECT_EQ(data.Records.TotalsStart.value(0).toStdString(), longDate(readings.dates.back()).toStdString())
             << "the protocol's start";
+        EXPECT_EQ(data.Records.TotalsEnd.value(0).toStdString(), longDate(readings.dates.front()).toStdString())
+            << "the protocol's end";
     }
     for (size_t i = 0; i < kCheckedCounts; ++i) {
         const Counted &c = kCounted[i];
@@ -496,10 +498,12 @@ void expectReferenceWorkbookAgrees(ReportWorkspace &w, const std::map<int, QStri
     const ReferencePlaceholders placeholders = referencePlaceholders(w, {code});
     FillReferenceWorkbook(w, book, placeholders, 9, 5);
     const BlockReadings readings = readingsOf(block);
-    // "Показания на" the instant the readings block's start readings were taken at.
+    // "Показания на" the instants the readings block's start and end readings were taken at.
     if (!readings.dates.empty()) {
         EXPECT_EQ(book.fromExcelCell(Cell{1, 3}).toStdString(), longDate(readings.dates.back()).toStdString())
             << "the workbook's start";
+        EXPECT_EQ(book.fromExcelCell(Cell{1, 5}).toStdString(), longDate(readings.dates.front()).toStdString())
+            << "the workbook's end";
     }
     bool restart = false;
     const struct {

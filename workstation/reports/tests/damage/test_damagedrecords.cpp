@@ -475,5 +475,76 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
     }
 }
 
+// The December statement's readings block labels its end readings with the instant they
+// were taken at: after a 31.12 without readings of its own (its date spoilt: a filler
+// row; every reading spoilt: a row without growth) the readings of 30.12 24:00, "30.12.25
+// 24:00" (it printed "31.12.25 24:00"), as the healthy dump reads then; where one
+// reading alone is spoilt, the others name the instant. The HTML protocol's "Нарастающим
+// итогом" and the workbook's "Показания на" name the same day (they named 31.12.2025).
+TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
+{
+    const auto noReadings = [](DumpEditor &d, int at) {
+        for (int column : {2, 3, 4, 8, 9})
+            d.bytes.replace(at + d.field(column), 4, QByteArray(4, '\xff'));
+    };
+    const auto named = [](const char *name) {
+        return [name](DumpEditor &d, int at) {
+            for (const Damage &damage : kDamages)
+                if (damage.name == std::string(name))
+                    damage.apply(d, at);
+        };
+    };
+    const struct {
+        const char *name;
+        std::function<void(DumpEditor &, int)> apply;
+        const char *end;   // the block's end: date and time
+        int firstSame;     // the first of its readings (Q, M1, M2, V1, V2) the healthy dump
+                           // reads at that instant
+    } cases[] = {
+        {"undamaged", [](DumpEditor &, int) {}, "31.12.25 | 24:00", 0},
+        {"day 32", named("day 32"), "30.12.25 | 24:00", 0},
+        {"all 0xFF", named("all 0xFF"), "30.12.25 | 24:00", 0},
+        {"year one ahead", named("year one ahead"), "30.12.25 | 24:00", 0},
+        {"every reading NaN", noReadings, "30.12.25 | 24:00", 0},
+        {"spiked Q and M1", named("spiked Q and M1"), "31.12.25 | 24:00", 2},
+        {"invalid Tp", named("invalid Tp"), "31.12.25 | 24:00", 0},
+    };
+    const QByteArray healthy = demoDravelDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    // The healthy dump's readings at the end of `last`: Q, M1, M2, V1, V2.
+    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) {
+        decode(healthy, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        EXPECT_EQ(run(QStringLiteral("01.11.25"), last), 0);
+        return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5);
+    };
+    const QStringList at30 = readingsAtTheEndOf(QStringLiteral("30.12.25"));
+    const QStringList at31 = readingsAtTheEndOf(QStringLiteral("31.12.25"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DumpEditor d{healthy};
+        const int at = d.find(1, 31, 12, 25);
+        ASSERT_GE(at, 0);
+        c.apply(d, at);
+        decode(d.bytes, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        // December asked for as the calendar asks it: to the last day listed up to 31.12.
+        w.selectPeriodDate(BoxId::PeriodFrom, 1, QDate(2025, 12, 1));
+        w.selectPeriodDate(BoxId::PeriodTo, -1, QDate(2025, 12, 31));
+        ASSERT_EQ(w.runReport(), 0);
+        const QStringList rows = readingsRows();
+        const QString end = rows.value(0);
+        EXPECT_EQ(end.section(QStringLiteral(" | "), 0, 1).toStdString(), c.end) << rows.join('\n').toStdString();
+        const QStringList healthyReadings = end.startsWith(QStringLiteral("30.12")) ? at30 : at31;
+        const QStringList readings = end.split(QStringLiteral(" | ")).mid(2, 5);
+        for (int i = c.firstSame; i < 5; ++i)
+            EXPECT_EQ(readings.value(i).toStdString(), healthyReadings.value(i).toStdString()) << i;
+        EXPECT_EQ(readingsTotals(), tableTotals());
+        const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        EXPECT_GT(checks.protocol, 0);
+        EXPECT_GT(checks.workbook, 0);
+    }
+}
+
 } // namespace
 } // namespace reports::testing

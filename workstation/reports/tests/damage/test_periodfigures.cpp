@@ -13,7 +13,25 @@
 namespace reports::testing {
 namespace {
 
-class PeriodFigures : public DumpStatements {};
+class PeriodFigures : public DumpStatements {
+protected:
+    // The time balance's terms as printed, left to right ("Тотч." first); none without one.
+    QStringList printedBalance() const
+    {
+        const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
+        if (!names)
+            return {};
+        std::vector<std::pair<int, QString>> terms;
+        for (const StatementLabel &l : doc().LabelSlots)
+            if (l.Top == names->Top + 16)
+                terms.emplace_back(l.Left, l.Caption.section(QLatin1Char(' '), 0, 0));
+        std::sort(terms.begin(), terms.end());
+        QStringList printed;
+        for (const auto &t : terms)
+            printed << t.second;
+        return printed;
+    }
+};
 
 enum class Meter { Dravel, Km5, Sa94 };
 
@@ -496,6 +514,62 @@ TEST_F(PeriodFigures, AnHourlyDayWithoutItsLastRecordsTotalsItsDailyRow)
     }
 }
 
+// A KM-5 day whose meter stood (no amounts) and whose 24:00 record is missing gets a
+// 24:00 row made of its daily record. Where the daily record's operating time is all in
+// its hours (23 h), that hour ran none of its time: the row shows no operating time and
+// the hour "П", so the day's hourly balance holds its 24 hours as the daily row's does
+// (it printed "23,00 = 23,00 + 0,00 ..." against the daily "24,00 = 23,00 + 1,00 ...").
+TEST_F(PeriodFigures, AStandingKm5DayWithoutIts2400RecordBalancesItsHoursAsItsDailyRow)
+{
+    const auto stood = [](float dayHours) {
+        archives::testing::MutantDump d = archives::testing::MutantDump::of(dumpOf(Meter::Km5));
+        const auto timeOf = [](const archives::testing::MutantRecord &r) {
+            return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
+        };
+        // An hour's record reads its row's hour less one; a day's ends at the next 0:00.
+        const QDate day(2025, 12, 25);
+        for (int section : {0, 1})
+            for (archives::testing::MutantRecord &r : d.sections[size_t(section)]) {
+                if ((section == 0 ? timeOf(r) : timeOf(r).addSecs(-60)).date() != day)
+                    continue;
+                for (int c : {col::Q, col::M1, col::M2, col::M3, col::V1, col::V2, col::V3})
+                    archives::testing::SetMutantFloat(r, archives::fieldOffset(c, 0), 0.0f);
+                if (section == 1)
+                    archives::testing::SetMutantFloat(r, archives::fieldOffset(col::Tp, 0), dayHours);
+            }
+        return withoutHoursOf25December(d.build(), {24});
+    };
+    const struct {
+        const char *name;
+        float dayHours;          // the daily record's operating time
+        const char *dayEndTp;    // the 24:00 row's operating time and its mark
+        const char *balance;     // the day's balance as printed
+    } cases[] = {
+        {"its operating time all in its hours", 23.0f, " ----/41057,00 П", "24,00 23,00 1,00 0,00 0,00 0,00 0,00"},
+        {"an hour of it in the 24:00 record", 24.0f, "1,00/41057,00 ", "24,00 24,00 0,00 0,00 0,00 0,00 0,00"},
+    };
+    const auto balance = [this] { return printedBalance().join(' ').toStdString(); };
+    const QString day = QStringLiteral("25.12.25");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray dump = stood(c.dayHours);
+        decode(dump, QStringLiteral("stood.km5"), ReportKind::Daily);
+        ASSERT_EQ(statement(day, day), 0);
+        const std::string daily = balance();
+        decode(dump, QStringLiteral("stood.km5"), ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        QString dayEnd;
+        for (int r = w.period().begin; r <= w.period().end; ++r)
+            if (g.cell(Cell{r, col::Date}) == day && g.cell(Cell{r, col::Time}) == QStringLiteral("24:00"))
+                dayEnd = g.cell(Cell{r, col::Tp}) + QLatin1Char(' ') + g.cell(Cell{r, col::Faults});
+        EXPECT_EQ(dayEnd.toStdString(), c.dayEndTp);
+        EXPECT_EQ(balance(), c.balance);
+        EXPECT_EQ(balance(), daily);
+        EXPECT_EQ(balanceHours(), 24.0);
+    }
+}
+
 // The maximum hourly flow of a daily statement printed with its "Среднее" row is the
 // largest of the period's days' flows: the demo's 12.01.26, the day after the period
 // 01.01.26 - 11.01.26, flows 246,014 t against at most 192,154 in the period, and
@@ -658,11 +732,12 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
     }
 }
 
-// The time balance's printed terms add up to its printed total: the hours are rounded
-// in the balance's order, each term taking what the rounded sum before it leaves (the
-// archive's first hourly day where no daily record tells its 0:00: 16 h of operating
-// time, 7,875 h without power and 0,125 h above the flow's range printed
-// 24,00 = 16,00 + 7,88 + ... + 0,13).
+// The time balance's printed terms add up to its printed total, and a term whose column
+// the statement shows prints that column's "Итого" (the archive's first hourly day where
+// no daily record tells its 0:00: 16 h of operating time, 7,875 h without power and
+// 0,125 h above the flow's range, whose rows print 0,88 and 0,13 in one hour, printed
+// 24,00 = 16,00 + 7,88 + ... + 0,13, 24,01; then 0,12 for TG>max, whose "Итого" is 0,13).
+// The hundredth left over goes to a term the table does not show, the larger of two.
 TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
 {
     const struct {
@@ -672,9 +747,16 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
         const char *from, *to;
         const char *balance;   // the terms as printed, nullptr: only that they add up
         bool withoutTheDayBefore = false;   // the daily record of 19.12.25 removed
+        std::vector<int> shown = {};        // the counters' columns the statement shows
     } cases[] = {
         {"Dravel, the archive's first hourly day without the daily record before it", Meter::Dravel,
-         ReportKind::Hourly, "20.12.25", "20.12.25", "24,00 16,00 7,88 0,00 0,00 0,00 0,12", true},
+         ReportKind::Hourly, "20.12.25", "20.12.25", "24,00 16,00 7,87 0,00 0,00 0,00 0,13", true},
+        {"Dravel, the archive's first hourly day without the daily record before it, Тсб.пит. shown",
+         Meter::Dravel, ReportKind::Hourly, "20.12.25", "20.12.25", "24,00 16,00 7,88 0,00 0,00 0,00 0,12", true,
+         {col::Tu}},
+        {"Dravel, the archive's first hourly day without the daily record before it, every counter shown",
+         Meter::Dravel, ReportKind::Hourly, "20.12.25", "20.12.25", "24,00 16,00 7,87 0,00 0,00 0,00 0,13", true,
+         {col::Tu, col::Te, col::Tdt, col::Tgd, col::Tgu}},
         {"Dravel, an hourly day", Meter::Dravel, ReportKind::Hourly, "21.12.25", "21.12.25", nullptr},
         {"Dravel, October", Meter::Dravel, ReportKind::Daily, "01.10.25", "31.10.25", nullptr},
         {"Dravel, December", Meter::Dravel, ReportKind::Daily, "01.12.25", "31.12.25", nullptr},
@@ -685,26 +767,31 @@ TEST_F(PeriodFigures, TheTimeBalancesPrintedTermsAddUpToItsTotal)
         SCOPED_TRACE(c.name);
         decode(c.withoutTheDayBefore ? withoutRecordsOf(dumpOf(c.meter), 1, QDate(2025, 12, 19)) : dumpOf(c.meter),
                QStringLiteral("demo.dmp"), c.kind);
-        ASSERT_EQ(statement(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
-        const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
-        ASSERT_NE(names, nullptr);
-        std::vector<std::pair<int, QString>> terms;
-        for (const StatementLabel &l : doc().LabelSlots)
-            if (l.Top == names->Top + 16)
-                terms.emplace_back(l.Left, l.Caption.section(QLatin1Char(' '), 0, 0));
-        std::sort(terms.begin(), terms.end());
-        QStringList printed;
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+        for (int column : c.shown)
+            showColumns({column}, false);
+        ASSERT_EQ(run(QString::fromUtf8(c.from), QString::fromUtf8(c.to)), 0);
+        const QStringList printed = printedBalance();
         long long sum = 0, total = 0;
-        for (size_t i = 0; i < terms.size(); ++i) {
-            printed << terms[i].second;
+        for (int i = 0; i < printed.size(); ++i) {
             double v = 0;
-            ASSERT_TRUE(numfmt::parseFloat(terms[i].second, v)) << terms[i].second.toStdString();
+            ASSERT_TRUE(numfmt::parseFloat(printed[i], v)) << printed[i].toStdString();
             (i == 0 ? total : sum) += std::llround(v * 100.0);
         }
-        ASSERT_EQ(terms.size(), 7u);
+        ASSERT_EQ(printed.size(), 7);
         EXPECT_EQ(sum, total) << printed.join(' ').toStdString();
         if (c.balance)
             EXPECT_EQ(printed.join(' ').toStdString(), c.balance);
+        // A shown counter's term is its column's "Итого" (the first totals row: a day's).
+        const ReportGrid &g = w.grid(GridId::Report);
+        int totals = w.period().begin;
+        while (totals < g.rowCount() && !IsSummaryRow(g, totals))
+            ++totals;
+        ASSERT_LT(totals, g.rowCount());
+        if (c.shown.size() == 1) {
+            const int at = 2 + c.shown.front() - col::FirstCounter;
+            EXPECT_EQ(printed.value(at).toStdString(), g.cell(Cell{totals, c.shown.front()}).toStdString());
+        }
     }
 }
 

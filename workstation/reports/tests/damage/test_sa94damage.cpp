@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 namespace reports::testing {
 namespace {
@@ -465,6 +466,74 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
             EXPECT_GT(checks.protocol, 0);
             EXPECT_GT(checks.workbook, 0);
         }
+    }
+}
+
+// The day asked for the period's start follows every way the from box is chosen. With
+// 27.02.22 spoilt the calendar's 27.02 shows the item 28.02.22 and starts the period on
+// the day asked; the same item chosen later from the list, or the from box refilled by
+// another kind's table, starts it on the item's day, as the list alone does (the day
+// asked stayed: "с 27.02.22" over a box showing 28.02.22); the same table read again
+// (the workbook reads it so) keeps the day asked.
+TEST_F(Sa94DamagedStatements, TheDayAskedFollowsEveryWayThePeriodIsChosen)
+{
+    const QString item = QStringLiteral("28.02.22"), to = QStringLiteral("13.03.22");
+    const auto choose = [this](BoxId id, const QString &text) {
+        w.selectBoxItem(id, int(w.box(id).items.indexOf(text)));
+    };
+    const struct {
+        const char *name;
+        std::function<void()> then;   // after the calendar's 27.02.22 to 13.03.22
+        bool asked;                   // the period starts on the day asked
+    } cases[] = {
+        {"nothing more", [] {}, true},
+        {"the same item from the list", [&] { choose(BoxId::PeriodFrom, item); }, false},
+        {"another item, then the same",
+         [&] {
+             choose(BoxId::PeriodFrom, QStringLiteral("03.03.22"));
+             choose(BoxId::PeriodFrom, item);
+         },
+         false},
+        {"the monthly table and back",
+         [&] {
+             for (ReportKind k : {ReportKind::Monthly, ReportKind::Daily}) {
+                 w.setKind(k);
+                 w.loadReportKind();
+             }
+             // The kind's table comes with its configured columns.
+             showColumns({col::Date, col::Q, col::M1, col::M2, col::M1MinusM2, col::V1, col::V2, col::Tp, col::Faults});
+             choose(BoxId::PeriodTo, to);
+         },
+         false},
+        {"the same table read again", [&] { w.readTable(w.tableIndex()); }, true},
+    };
+    const QByteArray healthy = sa94YearDump();
+    ASSERT_FALSE(healthy.isEmpty());
+    DumpEditor d{healthy};
+    spoilDays(d, QDate(2022, 2, 27), QDate(2022, 2, 27), "day 32");
+    // What the statement tells: its title, table totals, readings block and balance.
+    const auto made = [this] {
+        const Figures f = statementFigures(ReportKind::Daily);
+        return std::make_tuple(title().toStdString(), tableTotals(), readingsRows().join('\n').toStdString(), f.hours);
+    };
+    // What each way alone makes: the calendar's day asked, the list's item.
+    ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 2, 27), QDate(2022, 3, 13)), 0);
+    const auto asked = made();
+    decode(d.bytes, kSa94Name, ReportKind::Daily);
+    ASSERT_EQ(statement(item, to), 0);
+    const auto listed = made();
+    EXPECT_NE(std::get<0>(asked).find("с 27.02.22 по 13.03.22"), std::string::npos) << std::get<0>(asked);
+    EXPECT_NE(std::get<0>(listed).find("с 28.02.22 по 13.03.22"), std::string::npos) << std::get<0>(listed);
+    EXPECT_EQ(std::get<3>(asked), 15 * 24.0);
+    EXPECT_EQ(std::get<3>(listed), 14 * 24.0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 2, 27), QDate(2022, 3, 13)), 0);
+        c.then();
+        ASSERT_EQ(w.box(BoxId::PeriodFrom).text(), item);
+        ASSERT_EQ(w.box(BoxId::PeriodTo).text(), to);
+        ASSERT_EQ(w.runReport(), 0);
+        EXPECT_EQ(made(), c.asked ? asked : listed);
     }
 }
 
