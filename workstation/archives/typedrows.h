@@ -256,6 +256,7 @@ private:
     // from hour to hour).
     struct Shown {
         uint64_t bits = 0;
+        uint64_t key = 0;   // a short "0.0...0" text's shortKey, 0 for any other text
         uint8_t form = 0;
         uint8_t size = 0;   // 0: nothing kept
         ShownNumber number;
@@ -279,6 +280,12 @@ private:
         return d != kUnasked ? d : shortDecimalsOf(form);
     }
     int shortDecimalsOf(uint8_t form);
+    // What a short "0.0...0" number's text is made of, never 0: its digits, sign,
+    // decimals and form.
+    static uint64_t shortKey(uint32_t q, bool negative, int decimals, uint8_t form)
+    {
+        return uint64_t(q) | uint64_t(negative) << 32 | uint64_t(decimals) << 33 | uint64_t(form) << 40 | 1ULL << 48;
+    }
     static constexpr size_t kKeptText = 16;
     // The room a number cell takes at most: two short numbers, "/" and ";".
     static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;
