@@ -202,9 +202,10 @@ inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, in
 template <bool Values>
 inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
-    const int decimals = shortDecimals(form);
+    const ShortForm &f = shortForm(form);
+    const int decimals = f.decimals;
     uint32_t q;
-    if (decimals >= 0 && RoundShortDecimals(x, decimals, q)) {
+    if (decimals >= 0 && shortnumbers::roundShort(std::fabs(x) * f.scale, UINT32_MAX, q)) {
         // Amounts worked out as differences of readings differ in their last bits from
         // row to row and still show the same text: a number is kept by what it shows.
         const bool negative = x < 0 && q != 0;
@@ -226,11 +227,14 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
     return writeOtherNumber<Values>(out, w, s, x, form);
 }
 
-int TypedRowWriter::shortDecimalsOf(uint8_t form)
+const TypedRowWriter::ShortForm &TypedRowWriter::shortFormOf(uint8_t form)
 {
-    const int decimals = table_.formAt(form).shortDecimals();
-    shortDecimals_[form] = int8_t(decimals);
-    return decimals;
+    ShortForm &f = shortForms_[form];
+    f.decimals = int8_t(table_.formAt(form).shortDecimals());
+    f.scale = 1.0;   // exactly 10^decimals: every power up to 10^22 is a double
+    for (int d = 0; d < f.decimals; ++d)
+        f.scale *= 10.0;
+    return f;
 }
 
 template <bool Values>
