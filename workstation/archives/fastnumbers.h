@@ -182,12 +182,49 @@ inline bool roundShort(double z, uint32_t below, uint32_t &q)
 {
     if (!(z < kShortLimit))
         return false;
-    const uint32_t whole = uint32_t(z);
-    const double fraction = z - double(whole);
+    const double fraction = z - double(uint32_t(z));
     if (std::fabs(fraction - 0.5) <= z * 1e-14)
         return false;
-    q = whole + (fraction >= 0.5 ? 1 : 0);
+    // Away from a half by more than z + 0.5 can be off by, its integer part is z rounded:
+    // q comes without waiting for the fraction, which only tells whether to trust it.
+    q = uint32_t(z + 0.5);
     return q < below;
+}
+
+// The text of q < 10^8 with `scale` decimals (scale < 8), its bytes as words: worked
+// out once, stored wherever it goes (a row, and what a column keeps of it).
+struct ShortText {
+    uint64_t digits;   // the whole+scale digits, the first in the lowest byte
+    int sign;          // 1 for a "-" before them
+    int whole;         // the digits before the separator
+    size_t length;     // the text's bytes
+
+    // At w, with room for kShortRoom bytes: the bytes past `length` are no text.
+    void store(char *w) const
+    {
+        *w = '-';
+        w += sign;
+        std::memcpy(w, &digits, 8);
+        // Without decimals the separator and the (zero) word fall past the text.
+        w[whole] = ',';
+        const uint64_t decimals = digits >> (8 * whole - 1) >> 1;
+        std::memcpy(w + whole + 1, &decimals, 8);
+    }
+};
+
+inline ShortText shortText(bool negative, uint32_t q, int scale)
+{
+    // The count of digits comes from q itself, beside the digits: the row's next bytes
+    // wait for the length, not for the digits.
+    const uint32_t v = q | 1;
+    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
+    const int count = n + (v >= kPow10Below[n] ? 1 : 0);
+    ShortText t;
+    t.whole = std::max(count - scale, 1);
+    t.sign = int(negative && q != 0);
+    t.digits = eightDigits(q) >> (64 - 8 * (t.whole + scale));
+    t.length = size_t(t.sign + t.whole + (scale > 0 ? 1 + scale : 0));
+    return t;
 }
 
 // q < 10^8 with `scale` decimals (scale < 8), then zeros up to `digits` decimals
@@ -198,26 +235,22 @@ inline bool roundShort(double z, uint32_t below, uint32_t &q)
 template <bool Pad>
 inline size_t writeShort(char *w, bool negative, uint32_t q, int scale, int digits)
 {
-    // The count of digits comes from q itself, beside the digits: the row's next bytes
-    // wait for the length, not for the digits.
-    const uint32_t v = q | 1;
-    const int n = ((32 - __builtin_clz(v)) * 1233) >> 12;
-    const int count = n + (v >= kPow10Below[n] ? 1 : 0);
-    const int whole = std::max(count - scale, 1);
-    const bool sign = negative && q != 0;
-    *w = '-';
-    w += int(sign);
-    const uint64_t word = eightDigits(q) >> (64 - 8 * (whole + scale));
-    std::memcpy(w, &word, 8);
-    if (digits > 0) {
-        w[whole] = ',';
-        const uint64_t decimals = word >> (8 * whole - 1) >> 1;
-        const uint64_t tail = Pad ? decimals | (kEightZeros << (8 * scale)) : decimals;
-        std::memcpy(w + whole + 1, &tail, 8);
-        if (Pad)
-            std::memcpy(w + whole + 9, &kEightZeros, 8);
+    const ShortText t = shortText(negative, q, scale);
+    if (!Pad) {
+        t.store(w);
+        return t.length;
     }
-    return size_t(int(sign) + whole + (digits > 0 ? 1 + digits : 0));
+    *w = '-';
+    w += t.sign;
+    std::memcpy(w, &t.digits, 8);
+    if (digits > 0) {
+        w[t.whole] = ',';
+        const uint64_t decimals = t.digits >> (8 * t.whole - 1) >> 1;
+        const uint64_t tail = decimals | (kEightZeros << (8 * scale));
+        std::memcpy(w + t.whole + 1, &tail, 8);
+        std::memcpy(w + t.whole + 9, &kEightZeros, 8);
+    }
+    return size_t(t.sign + t.whole + (digits > 0 ? 1 + digits : 0));
 }
 
 } // namespace shortnumbers

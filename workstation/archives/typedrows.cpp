@@ -202,39 +202,39 @@ inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, in
 template <bool Values>
 inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
-    const int decimals = shortDecimals(form);
+    const ShortForm &f = shortForm(form);
+    const int decimals = f.decimals;
     uint32_t q;
-    if (decimals >= 0 && x != 0.0 && RoundShortDecimals(x, decimals, q)) {
+    if (decimals >= 0 && shortnumbers::roundShort(std::fabs(x) * f.scale, UINT32_MAX, q)) {
         // Amounts worked out as differences of readings differ in their last bits from
         // row to row and still show the same text: a number is kept by what it shows.
         const bool negative = x < 0 && q != 0;
-        if (s.size != 0 && s.form == form && s.number.kind == ShownNumber::Scaled && s.number.q == q
-            && s.number.negative == negative && s.number.scale == decimals) {
-            std::memcpy(&s.bits, &x, sizeof s.bits);
-            return reuse<Values>(w, s);
-        }
-        // Its text goes to the row and, from the same registers, to what the column keeps.
-        const size_t size = shortnumbers::writeShort<false>(w, negative, q, decimals, decimals);
-        shortnumbers::writeShort<false>(s.text, negative, q, decimals, decimals);
-        s.size = size <= kKeptText ? uint8_t(size) : 0;
+        const uint64_t key = shortKey(q, negative, decimals, form);
         std::memcpy(&s.bits, &x, sizeof s.bits);
+        if (s.key == key)
+            return reuse<Values>(w, s);
+        // Its text goes to the row and, from the same registers, to what the column keeps.
+        const shortnumbers::ShortText text = shortnumbers::shortText(negative, q, decimals);
+        text.store(w);
+        text.store(s.text);
+        s.key = key;
+        s.size = uint8_t(text.length);
         s.form = form;
-        s.number.q = q;
-        s.number.kind = ShownNumber::Scaled;
-        s.number.decimals = int8_t(decimals);
-        s.number.scale = uint8_t(decimals);
-        s.number.negative = negative;
+        s.number = ShownNumber::scaled(q, decimals, decimals, negative);
         settleShown<Values>(s);
-        return w + size;
+        return w + text.length;
     }
     return writeOtherNumber<Values>(out, w, s, x, form);
 }
 
-int TypedRowWriter::shortDecimalsOf(uint8_t form)
+const TypedRowWriter::ShortForm &TypedRowWriter::shortFormOf(uint8_t form)
 {
-    const int decimals = table_.formAt(form).shortDecimals();
-    shortDecimals_[form] = int8_t(decimals);
-    return decimals;
+    ShortForm &f = shortForms_[form];
+    f.decimals = int8_t(table_.formAt(form).shortDecimals());
+    f.scale = 1.0;   // exactly 10^decimals: every power up to 10^22 is a double
+    for (int d = 0; d < f.decimals; ++d)
+        f.scale *= 10.0;
+    return f;
 }
 
 template <bool Values>
@@ -260,6 +260,7 @@ template <bool Values>
 void TypedRowWriter::keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start)
 {
     s.size = size <= kKeptText ? uint8_t(size) : 0;
+    s.key = 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
     s.number = shown;

@@ -256,6 +256,7 @@ private:
     // from hour to hour).
     struct Shown {
         uint64_t bits = 0;
+        uint64_t key = 0;   // a short "0.0...0" text's shortKey, 0 for any other text
         uint8_t form = 0;
         uint8_t size = 0;   // 0: nothing kept
         ShownNumber number;
@@ -263,22 +264,27 @@ private:
         char text[shortnumbers::kShortRoom] = {};   // kKeptText bytes, and room for a short number's spill
     };
     // The decimals of each form short enough for RoundShortDecimals (NumberForm::shortDecimals),
-    // asked of the table once: kUnasked until then. A table's forms are only added to while
-    // a writer writes it (TypedTable::clear comes before its writer is made).
+    // and 10 to their power, asked of the table once: kUnasked until then. A table's forms are
+    // only added to while a writer writes it (TypedTable::clear comes before its writer is
+    // made). Both in one place: a new number's rounding waits for one load, not two.
     static constexpr int8_t kUnasked = -2;
-    std::array<int8_t, 256> shortDecimals_ = makeUnasked();
-    static std::array<int8_t, 256> makeUnasked()
+    struct ShortForm {
+        double scale = 0;
+        int8_t decimals = kUnasked;
+    };
+    std::array<ShortForm, 256> shortForms_{};
+    const ShortForm &shortForm(uint8_t form)
     {
-        std::array<int8_t, 256> a{};
-        a.fill(kUnasked);
-        return a;
+        const ShortForm &f = shortForms_[form];
+        return f.decimals != kUnasked ? f : shortFormOf(form);
     }
-    int shortDecimals(uint8_t form)
+    const ShortForm &shortFormOf(uint8_t form);
+    // What a short "0.0...0" number's text is made of, never 0: its digits, sign,
+    // decimals and form.
+    static uint64_t shortKey(uint32_t q, bool negative, int decimals, uint8_t form)
     {
-        const int d = shortDecimals_[form];
-        return d != kUnasked ? d : shortDecimalsOf(form);
+        return uint64_t(q) | uint64_t(negative) << 32 | uint64_t(decimals) << 33 | uint64_t(form) << 40 | 1ULL << 48;
     }
-    int shortDecimalsOf(uint8_t form);
     static constexpr size_t kKeptText = 16;
     // The room a number cell takes at most: two short numbers, "/" and ";".
     static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;

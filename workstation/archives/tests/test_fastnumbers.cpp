@@ -174,6 +174,31 @@ TEST(FastNumbers, RandomValuesGiveTheModulesText)
     }
 }
 
+// Values a few units in the last place either side of a half at each decimal count,
+// from one digit to the eighth (where halves meet a power of two, x + 0.5 leaves its
+// binade), and the same as single-precision readings: rounded as the module rounds.
+TEST(FastNumbers, ValuesBesideHalvesGiveTheModulesText)
+{
+    const double wholes[] = {0, 1, 2, 7, 9, 63, 99, 127, 999, 1023, 4095, 9999, 65535, 99999, 131071, 999999,
+                             1048575, 8388607, 9999999, 16777215, 33554431, 67108863, 99999998};
+    for (int d = 0; d <= 7; ++d) {
+        const double scale = std::pow(10.0, d);
+        for (double whole : wholes) {
+            if ((whole + 1) / scale >= 1e8)
+                continue;
+            double x = (whole + 0.5) / scale;
+            for (int step = 0; step < 4; ++step)
+                x = std::nextafter(x, 0.0);
+            for (int step = 0; step < 9; ++step, x = std::nextafter(x, kInf)) {
+                for (double v : {x, -x, double(float(x))}) {
+                    ASSERT_EQ(decimalsText(v, d), moduleDecimals(v, d)) << std::hexfloat << v << " " << d;
+                    ASSERT_EQ(fixedText(v, 8, d), moduleFixed(v, 8, d)) << std::hexfloat << v << " " << d;
+                }
+            }
+        }
+    }
+}
+
 // Every number written leaves what its text shows: the value and the decimals reading
 // the text gives, for readings rounded to their column's decimals (single precision,
 // every size a cell holds), values at the edges and random ones, in every form the
