@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 namespace archives {
@@ -383,16 +384,26 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
 }
 
 // What is left of an hourly record's hour for its row (called before the walk takes
-// the row's day): the time since the last row's record ended (a clock set back by
-// minutes makes its hour overlap the one before), within the 24 hours of the row's day
-// (which a clock set back stretches). A day end made of the daily record stands for
-// all the hours since the row before (`standsFor`).
+// the row's day): the time since the last row's record ended, within the row's day and
+// its 24 hours (which a clock set back stretches). A clock set back by minutes makes the
+// hour overlap the one before; a gap of missing records makes the row stand for their
+// whole hours too, as its running readings count their growth (its operating time
+// stays its own hour's, so the rest is a fault). A day end made of the daily record
+// stands for all the hours since the row before (`standsFor`).
 float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor)
 {
     constexpr qint64 hourMs = 3600000;
     const qint64 time = RecordEndMsecs(record.data());
-    const bool partOfAnHour = time > walk.lastTime && time - walk.lastTime < hourMs && walk.lastTime >= 0;
-    double hours = standsFor > 1.0 ? standsFor : partOfAnHour ? double(time - walk.lastTime) / hourMs : 1.0;
+    // A record's time is its hour less one: the day's hours start at the day before's 24:00.
+    const qint64 dayStart = CalendarMsecs(2000 + record[2], record[1], record[0], 0, 0, 0) - hourMs;
+    double hours = 1.0;
+    if (standsFor > 1.0)
+        hours = standsFor;
+    else if (walk.lastTime >= 0 && time > walk.lastTime && time > dayStart) {
+        // Part of an hour, or whole hours: a gap's odd part is a clock set back.
+        const double since = double(time - std::max(walk.lastTime, dayStart)) / hourMs;
+        hours = since < 1.0 ? since : std::floor(since + 1e-9);
+    }
     walk.lastTime = time;
     if (!walk.anyRow || record[0] != walk.rowDay[0] || record[1] != walk.rowDay[1] || record[2] != walk.rowDay[2])
         walk.dayHours = 0;

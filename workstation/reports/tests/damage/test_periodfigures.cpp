@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 
 namespace reports::testing {
@@ -567,6 +568,92 @@ TEST_F(PeriodFigures, AStandingKm5DayWithoutIts2400RecordBalancesItsHoursAsItsDa
         EXPECT_EQ(balance(), c.balance);
         EXPECT_EQ(balance(), daily);
         EXPECT_EQ(balanceHours(), 24.0);
+
+// An SA-94 hourly record missing inside a day (01.03.22 10:00): the readings are
+// running, so the next record's row counts both hours' growth and stands for the hours
+// since the row before, its operating time its own hour's. The hour without a record
+// is a fault ("Ф", Тф.отк.), so the day counts its 24 h (it printed "Тотч. = 23,00"),
+// its amounts stay its daily row's and its readings chain with the days around it.
+TEST_F(PeriodFigures, AnSa94HourlyRecordMissingInsideADayLeavesItsHoursAFault)
+{
+    const QDate day(2022, 3, 1);
+    const struct {
+        const char *name;
+        std::vector<int> missing;
+        const char *after;   // the time of the row after the gap
+    } cases[] = {
+        {"10:00", {10}, "11:00"},
+        {"1:00", {1}, "2:00"},
+        {"10:00 and 11:00", {10, 11}, "12:00"},
+    };
+    const auto dayText = [](const QDate &d) { return d.toString(QStringLiteral("dd.MM.yy")); };
+    const QString days[] = {dayText(day.addDays(-1)), dayText(day), dayText(day.addDays(1))};
+    const auto endReadings = [this] { return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5); };
+    const auto amounts = [](const std::string &totals) {
+        return QString::fromStdString(totals).split(QLatin1Char(' ')).mid(0, 5).join(QLatin1Char(' ')).toStdString();
+    };
+    const auto tpOf = [](const QString &cell) {
+        double v = -1;
+        numfmt::parseFloat(cell.section(QLatin1Char('/'), 0, 0).trimmed(), v);
+        return v;
+    };
+    // The intact dump: its days' daily rows, the day's hours' operating times and balance.
+    decode(sa94YearDump(), QStringLiteral("whole.dmp"), ReportKind::Daily);
+    std::map<QString, std::string> daily;
+    std::map<QString, QStringList> dailyEnd;
+    for (const QString &d : days) {
+        ASSERT_EQ(statement(d, d), 0);
+        daily[d] = readingsTotals();
+        dailyEnd[d] = endReadings();
+    }
+    decode(sa94YearDump(), QStringLiteral("whole.dmp"), ReportKind::Hourly);
+    ASSERT_EQ(statement(days[1], days[1]), 0);
+    std::map<QString, QString> hourTp;
+    const ReportGrid &g = w.grid(GridId::Report);
+    for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r)
+        hourTp[g.cell(Cell{r, col::Time})] = g.cell(Cell{r, col::Tp});
+    const std::vector<double> whole = balanceTerms(doc());
+    ASSERT_EQ(whole.size(), 7u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        decode(withoutHoursOf(sa94YearDump(), day, c.missing), QStringLiteral("hours.dmp"), ReportKind::Hourly);
+        QStringList dayEnd;
+        for (const QString &d : days) {
+            SCOPED_TRACE(d.toStdString());
+            ASSERT_EQ(statement(d, d), 0);
+            const std::vector<double> hours = balanceTerms(doc());
+            ASSERT_EQ(hours.size(), 7u);
+            EXPECT_EQ(hours[0], 24.0);
+            EXPECT_NEAR(std::accumulate(hours.begin() + 1, hours.end(), 0.0), hours[0], 0.005);
+            EXPECT_EQ(amounts(readingsTotals()), amounts(daily[d])) << readingsTotals() << " against " << daily[d];
+            EXPECT_EQ(totalsNumbers(rowSums())[0], totalsNumbers(daily[d])[0]) << rowSums();
+            EXPECT_EQ(endReadings(), dailyEnd[d]) << readingsRows().join('\n').toStdString();
+            const QStringList rows = readingsRows();
+            if (!dayEnd.isEmpty()) {
+                EXPECT_EQ(rows.value(rows.size() - 2).split(QStringLiteral(" | ")).mid(2, 5), dayEnd)
+                    << rows.join('\n').toStdString();
+            }
+            dayEnd = endReadings();
+            EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+            if (d != days[1])
+                continue;
+            // The hours without a record lose their operating time, which the balance
+            // shows among the faults, and the row after them is marked so.
+            double lost = 0;
+            for (int h : c.missing)
+                lost += tpOf(hourTp[QStringLiteral("%1:00").arg(h)]);
+            EXPECT_NEAR(hours[1], whole[1] - lost, 0.005) << "Тнараб.";
+            bool after = false;
+            const ReportGrid &t = w.grid(GridId::Report);
+            for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
+                if (t.cell(Cell{r, col::Time}) != QString::fromUtf8(c.after))
+                    continue;
+                after = true;
+                EXPECT_TRUE(t.cell(Cell{r, col::Faults}).contains(QStringLiteral("Ф"))) << t.cell(Cell{r, col::Faults}).toStdString();
+                EXPECT_EQ(tpOf(t.cell(Cell{r, col::Tp})), tpOf(hourTp[QString::fromUtf8(c.after)]));
+            }
+            EXPECT_TRUE(after);
+        }
     }
 }
 
