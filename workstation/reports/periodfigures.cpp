@@ -2,6 +2,7 @@
 
 #include "platform/numformat.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/firstrowsplit.h"
 #include "workstation/reports/reporttotals.h"
 
 #include <algorithm>
@@ -181,6 +182,8 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
     if (!hourly) {
         f.startDay = PeriodStartDay(grid, first, counts);
         f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows, f.startDay);
+        counts.startDay = f.startDay;
+        SplitFirstRowAtPeriodStart(grid, first, last, counts.toldAtStart, f.firstRowHours);
     }
     rules.firstRowHours = f.firstRowHours;
     counts.firstRowHours = f.firstRowHours;
