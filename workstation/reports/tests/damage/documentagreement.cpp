@@ -631,7 +631,7 @@ DocumentChecks ExpectDocumentsAgree(ReportWorkspace &w, StatementService &servic
 {
     SCOPED_TRACE("documents of the period " + w.periodFromText().toStdString() + " - " + w.periodToText().toStdString());
     DocumentChecks checks;
-    checks.tpStartsAtItsHours = w.results().Figures.firstRowHours.has_value();
+    checks.tpStartsAtItsHours = w.results().Figures.firstRowHours && w.results().Figures.firstRowHours->hoursLimited;
     expectTableSumsAgree(w, kind, checks);
     if (kind == ReportKind::Monthly || kind == ReportKind::Yearly)
         return checks;
