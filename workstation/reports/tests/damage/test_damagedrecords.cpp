@@ -485,6 +485,11 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
         EXPECT_EQ(readingsTotals(), tableTotals());
         EXPECT_EQ(balanceHours(), 744.0);
         EXPECT_EQ(service.form.records.StatementRows.value(0).value(col::Q).toStdString(), c.firstQ);
+        // A first row counting 01.12 alone gives that day's flow, the month's highest (a
+        // row counting two days gives their mean).
+        if (std::string(c.firstQ) == "7,5585") {
+            EXPECT_EQ(maximumFlow(), "Максимальный часовой расход (т/ч): 9,6379   (м3/ч): 10,0725");
+        }
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
         EXPECT_GT(checks.workbook, 0);
     }

@@ -478,6 +478,9 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
     };
     const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.03.22"), QStringLiteral("13.03.22"));
     ASSERT_EQ(base.hours, 312.0);
+    const StatementLabel *maximum = labelStarting(QStringLiteral("Максимальный часовой расход"));
+    ASSERT_NE(maximum, nullptr);
+    const QString baseMaximum = maximum->Caption;
     for (const auto &c : cases) {
         for (const char *spoil : {"day 32", "all 0xFF"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + spoil);
@@ -505,6 +508,12 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
             const StatementRowMap &firstRow = service.form.records.StatementRows.value(0);
             EXPECT_EQ(firstRow.value(col::Q).toStdString(), c.firstQ);
             EXPECT_EQ(firstRow.value(col::M1MinusM2).toStdString(), c.firstM1MinusM2);
+            // A first row counting 01.03 alone gives that day's flow (it gave two days').
+            if (std::string(c.firstQ) == "7,52173") {
+                const StatementLabel *flow = labelStarting(QStringLiteral("Максимальный часовой расход"));
+                ASSERT_NE(flow, nullptr);
+                EXPECT_EQ(flow->Caption.toStdString(), baseMaximum.toStdString());
+            }
             const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
             EXPECT_GT(checks.protocol, 0);
             EXPECT_GT(checks.workbook, 0);
