@@ -288,7 +288,7 @@ void fillEventCodes(ArchiveTableTarget &target, const QSet<QString> &eventFilter
 
 } // namespace
 
-void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const
+void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress, bool quiet) const
 {
     const bool events = index == kEventsIndex;
     const QString keptFrom = target.boxCount(TableBox::PeriodFrom) > 0 ? target.boxText(TableBox::PeriodFrom) : QString();
@@ -303,7 +303,8 @@ void ArchiveTableReadBack::GetStructDat(ArchiveTableTarget &target, int index, W
     std::optional<archives::TableCells> values;
     if (!showLines(index, lines, values)) {
         progress.start(0, 0);
-        prompter().message(kApplicationTitle, QStringLiteral("Error function GetStructDat()"));
+        if (!quiet)
+            prompter().message(kApplicationTitle, QStringLiteral("Error function GetStructDat()"));
         return;
     }
     const int lineCount = int(lines.size());

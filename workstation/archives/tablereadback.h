@@ -102,7 +102,8 @@ public:
     // Table `index` into the report grid, period boxes and event codes; `progress`
     // follows the rows and breathes at each. A record table's cells come with their
     // values: the typed rows of the decoding kept, else the file read by ReadTableCells.
-    void GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress) const;
+    // A table that cannot be read is told the operator unless `quiet`.
+    void GetStructDat(ArchiveTableTarget &target, int index, WorkProgress &progress, bool quiet = false) const;
 
 private:
     QString pathOf(int index) const;

@@ -2,6 +2,7 @@
 
 #include "platform/numformat.h"
 #include "workstation/archives/tablecolumns.h"
+#include "workstation/reports/firstrowsplit.h"
 #include "workstation/reports/reporttotals.h"
 
 #include <algorithm>
@@ -22,13 +23,16 @@ bool isTotalsRow(const GridCells &grid, int row)
 }
 
 // The flow of column c in `row` per interval: false when the row holds none.
-bool flowPerInterval(const GridCells &grid, int row, int c, bool hourly, double &value)
+bool flowPerInterval(const GridCells &grid, const std::optional<FirstRowHours> &limit, int row, int c, bool hourly,
+                     double &value)
 {
-    const CellValue v = CellValueAt(grid, Cell{row, c});
+    const CellValue v = PeriodCellValue(grid, limit, Cell{row, c});
     if (v.kind == CellValue::Kind::Empty || !v.countable(value))
         return false;
+    // A row split at the period's first instant counts its own interval only.
+    const bool split = limit && limit->row == row && !std::isnan(limit->amounts[size_t(c)]);
     int intervals = 1;
-    for (int before = row - 1; before >= kFirstDataRow; --before) {
+    for (int before = row - 1; before >= kFirstDataRow && !split; --before) {
         if (hourly && isTotalsRow(grid, before))
             continue;
         if (CellValueAt(grid, Cell{before, c}).kind != CellValue::Kind::NoGrowth)
@@ -141,16 +145,17 @@ float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &li
     return hours.amount > 0.001 && threshold > t1.amount ? float(hours.amount) : 0.0F;
 }
 
-MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly)
+MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly,
+                        const std::optional<FirstRowHours> &limit)
 {
     MaxFlows m;
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row) {
         if (isTotalsRow(grid, row))
             continue;
         double v = 0;
-        if (flowPerInterval(grid, row, col::M1, hourly, v) && v > m.m1)
+        if (flowPerInterval(grid, limit, row, col::M1, hourly, v) && v > m.m1)
             m.m1 = float(v);
-        if (flowPerInterval(grid, row, col::V1, hourly, v) && v > m.v1)
+        if (flowPerInterval(grid, limit, row, col::V1, hourly, v) && v > m.v1)
             m.v1 = float(v);
     }
     return m;
@@ -181,6 +186,8 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
     if (!hourly) {
         f.startDay = PeriodStartDay(grid, first, counts);
         f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows, f.startDay);
+        counts.startDay = f.startDay;
+        SplitFirstRowAtPeriodStart(grid, first, last, counts.toldAtStart, f.firstRowHours);
     }
     rules.firstRowHours = f.firstRowHours;
     counts.firstRowHours = f.firstRowHours;
@@ -191,7 +198,7 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
         BlockFigures b;
         // An hourly period's "Итого" are its days'.
         b.sums = hourly ? SumPeriodRows(grid, block.first, block.last, rules) : f.sums;
-        b.maxFlows = PeriodMaxFlows(grid, block.first, block.last, hourly);
+        b.maxFlows = PeriodMaxFlows(grid, block.first, block.last, hourly, f.firstRowHours);
         const auto &t = b.sums.totals;
         b.makeUpHeat = (t[col::T2] - t[col::T3]) * t[col::M3] * 0.001;
         for (int row = block.first; row <= block.last; ++row)

@@ -27,11 +27,13 @@ float HoursBelowT1(const GridCells &grid, const std::optional<FirstRowHours> &li
 // "Максимальный часовой расход" shows them (before its daily scale). Totals rows are no
 // hours. A row after rows without growth of the column counts their growth too (a
 // damaged record's rows; with `hourly` also the last hours of the day before, past its
-// total row): its flow is spread over their intervals.
+// total row): its flow is spread over their intervals. The first row split at the
+// period's first instant (`limit`) gives the flow of its part inside the period.
 struct MaxFlows {
     float m1 = 0, v1 = 0;
 };
-MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly);
+MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly,
+                        const std::optional<FirstRowHours> &limit = std::nullopt);
 
 // The sums of a period's rows first..last as the totals row "Итого" and the means row
 // "Среднее" print them: per column the total (a sum of absolutes, a rounded running

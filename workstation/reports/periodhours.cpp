@@ -4,6 +4,7 @@
 #include "workstation/archives/tablecolumns.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -13,14 +14,22 @@ namespace col = archives::tablecolumn;
 
 constexpr int kFirstDataRow = 3;
 
+bool isHours(int column)
+{
+    return column == col::Tp || (column >= col::FirstCounter && column <= col::LastCounter);
+}
+
 bool limits(const std::optional<FirstRowHours> &limit, Cell at)
 {
-    return limit && at.row == limit->row
-        && (at.column == col::Tp || (at.column >= col::FirstCounter && at.column <= col::LastCounter));
+    if (!limit || at.row != limit->row || at.column < 0 || at.column >= col::Count)
+        return false;
+    return isHours(at.column) ? limit->hoursLimited : !std::isnan(limit->amounts[size_t(at.column)]);
 }
 
 double limitedValue(const FirstRowHours &limit, int column)
 {
+    if (!isHours(column))
+        return limit.amounts[size_t(column)];
     return column == col::Tp ? limit.hours : limit.counters[size_t(column - col::FirstCounter)];
 }
 

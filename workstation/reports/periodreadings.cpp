@@ -1,6 +1,7 @@
 #include "workstation/reports/periodreadings.h"
 
 #include "platform/numformat.h"
+#include "workstation/reports/firstrowsplit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -579,7 +580,7 @@ void startAtTheFirstRowsHours(const GridCells &grid, ReadingsBlock &block, const
 {
     const size_t tp = size_t(CountIndex(col::Tp));
     const auto &limit = rules.firstRowHours;
-    if (!limit || limit->row < block.first || limit->row > block.last)
+    if (!limit || !limit->hoursLimited || limit->row < block.first || limit->row > block.last)
         return;
     const CellValue v = CellValueAt(grid, Cell{limit->row, col::Tp});
     const ShownReading end = rules.amountRows && tp < running.size() ? running[tp].atEnd(limit->row)
@@ -604,10 +605,14 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
     block.startDate = grid.cell(Cell{first, col::Date});
     block.startTime = QStringLiteral("0:00");
     // A daily period's start readings are labelled with the instant they were taken at,
-    // days before its first row where the rows between hold none.
+    // days before its first row where the rows between hold none (and no other section
+    // told those at its first instant).
     QDate firstDay;
     const QDate taken = DailyStartReadingsDay(grid, first, rules.kind, rules.amountRows);
-    if (taken.isValid() && numfmt::parseDate(block.startDate, firstDay) && taken < firstDay)
+    const bool split = rules.firstRowHours && rules.firstRowHours->splitsReadings();
+    if (split && rules.startDay.isValid())
+        block.startDate = rules.startDay.toString(QStringLiteral("dd.MM.yy"));
+    else if (!split && taken.isValid() && numfmt::parseDate(block.startDate, firstDay) && taken < firstDay)
         block.startDate = taken.toString(QStringLiteral("dd.MM.yy"));
     // The end readings are labelled with the instant they were taken at: an earlier
     // row's end where the period's last rows hold none of their own.
@@ -647,6 +652,9 @@ ReadingsBlock computeBlock(const GridCells &grid, int first, int last, int total
                 change.oldEnd[i] = change.newStart[i] = running[i].atStart(change.row);
         } else {
             ColumnWalk(grid, columns[i], rules, newYears).fill(block);
+            // The first row split at the period's first instant counts from there.
+            if (const ShownReading told = SplitStartReading(grid, rules.firstRowHours, kCountColumns[i]); told.known)
+                block.start[i] = told;
         }
     }
     if (lastData >= firstData && rules.kind == ReportKind::Hourly && !rules.amountRows)

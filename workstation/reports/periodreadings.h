@@ -72,6 +72,13 @@ struct CountRules {
     // The day the period was asked from, a day the table lacks too (invalid: its first
     // row's): a daily period never starts before it, whatever its first row counts.
     QDate askedFrom;
+    // The day a daily period starts at where its first row counts from before its own
+    // day (PeriodStartDay; invalid: the first row's), set with the first row's hours.
+    QDate startDay;
+    // The readings at 0:00 of the day a daily period starts at as a finer or coarser
+    // section tells them, where its first row counts from readings taken before then
+    // (firstrowsplit.h); unknown elsewhere.
+    std::array<ShownReading, archives::tablecolumn::ReadCount> toldAtStart;
 };
 
 // A place in a block where counts start again.

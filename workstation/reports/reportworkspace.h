@@ -19,6 +19,7 @@
 #include "database/schemecodes.h"
 #include "workstation/archives/archiveformseam.h"
 #include "workstation/archives/tablereadback.h"
+#include "workstation/reports/firstrowsplit.h"
 #include "workstation/reports/htmlprotocol.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reportcontrols.h"
@@ -327,6 +328,9 @@ private:
     // The default shown flags of report columns 0..23 for the table shown.
     std::array<quint8, 24> defaultColumnFlags() const;
     // period
+    // The readings at a daily period's first instant as the hourly or monthly table tells
+    // them, where its first row counts from readings taken before then.
+    ReadingsAtInstant readingsToldAtPeriodStart(const CountRules &counts) const;
     void sumNonWorkingHeat();
     void balanceTime();
 

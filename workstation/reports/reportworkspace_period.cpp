@@ -6,6 +6,7 @@
 #include "platform/numformat.h"
 #include "platform/prompter.h"
 #include "workstation/archives/tablereadback.h"
+#include "workstation/reports/firstrowsplit.h"
 #include "workstation/reports/htmlprotocolheader.h"
 #include "workstation/reports/periodfigures.h"
 #include "workstation/reports/reporttotals.h"
@@ -79,6 +80,25 @@ QDate periodKey(ReportKind kind, const QDate &date)
         return QDate(date.year(), 1, 1);
     return date;
 }
+
+// Another table of the heat system read aside, its cells and their values; its boxes
+// are none of the window's.
+class AsideTable : public ws::ArchiveTableTarget {
+public:
+    ReportGrid grid{tablecolumn::Count, 0};
+    int gridColumnCount() const override { return tablecolumn::Count; }
+    void setGridRowCount(int rows) override { grid.setRowCount(rows); }
+    void setGridCell(Cell at, const QString &text) override { grid.setCell(at, text); }
+    void setGridValue(Cell at, const archives::CellValue &value) override { grid.setValue(at, value); }
+    int boxCount(ws::TableBox) const override { return 0; }
+    QString boxText(ws::TableBox) const override { return QString(); }
+    void clearBox(ws::TableBox) override {}
+    void addBoxItem(ws::TableBox, const QString &) override {}
+    void insertBoxItem(ws::TableBox, int, const QString &) override {}
+    QString boxItem(ws::TableBox, int) const override { return QString(); }
+    void setBoxIndex(ws::TableBox, int) override {}
+    void gridLoaded() override {}
+};
 
 } // namespace
 
@@ -155,7 +175,8 @@ void ReportWorkspace::writeTotals()
         rules.decimals[size_t(c)] = shown;
         rules.formats[size_t(c)] = shown > 0 ? QStringLiteral("0.") + QString(shown, QLatin1Char('0')) : QStringLiteral("0");
     }
-    const CountRules counts = countRules();
+    CountRules counts = countRules();
+    counts.toldAtStart = readingsToldAtPeriodStart(counts);
     PeriodFigures &figures = results_.Figures;
     figures = ComputePeriodFigures(reportGrid(), period_.begin, period_.end, counts, rules,
                                    state_.settings.form.Dt1min[0]);
@@ -322,9 +343,43 @@ QString ReportWorkspace::periodStartText() const
     return day.isValid() ? day.toString(QStringLiteral("dd.MM.yy")) : periodFromText();
 }
 
+ReadingsAtInstant ReportWorkspace::readingsToldAtPeriodStart(const CountRules &counts) const
+{
+    ReadingsAtInstant told;
+    const ReportGrid &g = reportGrid();
+    int first = period_.begin;
+    while (first >= kFirstDataRow && first < g.rowCount() && IsSummaryRow(g, first))
+        ++first;
+    const QDate taken = DailyStartReadingsDay(g, period_.begin, counts.kind, counts.amountRows);
+    QDate start = PeriodStartDay(g, period_.begin, counts);
+    if (!start.isValid()
+        && (first < kFirstDataRow || !numfmt::parseDate(g.cell(Cell{first, tablecolumn::Date}), start)))
+        return told;
+    // Only a first row counting from readings taken before the period's first instant
+    // asks; the hourly table's 24:00 record before it first, else the month's ending there.
+    if (!taken.isValid() || taken >= start || tableIndex_ < 8 * int(ReportKind::Daily))
+        return told;
+    const int system = tableIndex_ - 8 * int(ReportKind::Daily);
+    for (const ReportKind side : {ReportKind::Hourly, ReportKind::Monthly}) {
+        if (side == ReportKind::Monthly && start.day() != 1)
+            continue;
+        AsideTable aside;
+        WorkProgress quiet;
+        readBack_->GetStructDat(aside, system + 8 * int(side), quiet, true);
+        const ReadingsAtInstant readings = ReadingsOfRowEndingAt(aside.grid, start.addDays(-1));
+        for (size_t c = 0; c < told.size(); ++c)
+            if (!told[c].known)
+                told[c] = readings[c];
+    }
+    return told;
+}
+
 QString ReportWorkspace::startReadingsText() const
 {
     const QString start = periodStartText();
+    const std::optional<FirstRowHours> &split = results_.Figures.firstRowHours;
+    if (split && split->splitsReadings())
+        return start;
     const QDate taken = DailyStartReadingsDay(reportGrid(), period_.begin, kind(), dumpFacts().amountRows);
     const std::optional<QDate> day = dateOf(start);
     return taken.isValid() && day && taken < *day ? taken.toString(QStringLiteral("dd.MM.yy")) : start;

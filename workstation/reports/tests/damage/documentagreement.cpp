@@ -556,6 +556,9 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
     };
     std::map<QDate, Month> months;
     QDate previous;
+    // A first row split at the period's first instant counts the month's growth only.
+    const std::optional<FirstRowHours> &split = w.results().Figures.firstRowHours;
+    const auto splitAt = [&split](int column) { return split && !std::isnan(split->amounts[size_t(column)]); };
     for (int r = std::max(first - 1, 3); r <= last && r < daily.rowCount(); ++r) {
         const QDate d = rowDate(daily.cell(Cell{r, col::Date}));
         if (!d.isValid())
@@ -564,11 +567,11 @@ void expectMonthlyRowsAgree(ReportWorkspace &w, int &checked)
         for (const Counted &c : kCounted) {
             if (c.column == col::Tp)
                 continue;
-            const CellValue v = CellValueAt(daily, Cell{r, c.column});
+            const CellValue v = PeriodCellValue(daily, split, Cell{r, c.column});
             if (r < first) {
                 // The row before the month must hold its own growth: else the month's
                 // first row counts the days before it too.
-                if (!v.isNumber())
+                if (!v.isNumber() && !splitAt(c.column))
                     months[month.addMonths(1)].whole[c.column] = false;
                 continue;
             }
@@ -632,7 +635,7 @@ DocumentChecks ExpectDocumentsAgree(ReportWorkspace &w, StatementService &servic
 {
     SCOPED_TRACE("documents of the period " + w.periodFromText().toStdString() + " - " + w.periodToText().toStdString());
     DocumentChecks checks;
-    checks.tpStartsAtItsHours = w.results().Figures.firstRowHours.has_value();
+    checks.tpStartsAtItsHours = w.results().Figures.firstRowHours && w.results().Figures.firstRowHours->hoursLimited;
     expectTableSumsAgree(w, kind, checks);
     if (kind == ReportKind::Monthly || kind == ReportKind::Yearly)
         return checks;

@@ -412,12 +412,15 @@ TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock
     }
 }
 
-// The December statement's readings block labels its start readings with the instant
-// they were taken at: after a 30.11 without readings (its date spoilt: a filler row; or
-// every reading spoilt: a row without growth) the readings of 29.11 24:00, "30.11.25
-// 0:00" (it printed "01.12.25 0:00"), as the healthy dump reads then; where one reading
-// alone is spoilt, the others name the instant. The period stays December's, its hours
-// 744, and every document names the same instant.
+// The December statement's readings block starts at the meter's readings at 01.12.25
+// 0:00: after a 30.11 without readings (its date spoilt: a filler row; or every reading
+// spoilt: a row without growth) November's monthly record tells them, and 01.12's row
+// counts from there (it billed 30.11's heat in December, Q 14,9715 for 01.12's 7,5585).
+// Where November's record is spoilt too, it labels its start readings with the instant
+// they were taken at: 29.11 24:00, "30.11.25 0:00" (it printed "01.12.25 0:00"), as the
+// healthy dump reads then; where one reading alone is spoilt, the others name the
+// instant. The period stays December's, its hours 744, and every document names the
+// same instant.
 TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
     const auto noReadings = [](DumpEditor &d, int at) {
@@ -431,19 +434,30 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
                     damage.apply(d, at);
         };
     };
+    // The damage, on November's monthly record too.
+    const auto withNovember = [](std::function<void(DumpEditor &, int)> damage) {
+        return [damage](DumpEditor &d, int at) {
+            damage(d, at);
+            damage(d, d.find(2, 30, 11, 25));
+        };
+    };
     const struct {
         const char *name;
         std::function<void(DumpEditor &, int)> apply;
         const char *start;   // the block's start: date and time
         int firstSame;       // the first of its readings (Q, M1, M2, V1, V2) the healthy
                              // dump reads at that instant
+        const char *firstQ;  // the first row's Q, as printed
     } cases[] = {
-        {"undamaged", [](DumpEditor &, int) {}, "01.12.25 | 0:00", 0},
-        {"day 32", named("day 32"), "30.11.25 | 0:00", 0},
-        {"all 0xFF", named("all 0xFF"), "30.11.25 | 0:00", 0},
-        {"every reading NaN", noReadings, "30.11.25 | 0:00", 0},
-        {"spiked Q and M1", named("spiked Q and M1"), "01.12.25 | 0:00", 2},
-        {"invalid Tp", named("invalid Tp"), "01.12.25 | 0:00", 0},
+        {"undamaged", [](DumpEditor &, int) {}, "01.12.25 | 0:00", 0, "7,5585"},
+        {"day 32", named("day 32"), "01.12.25 | 0:00", 0, "7,5585"},
+        {"all 0xFF", named("all 0xFF"), "01.12.25 | 0:00", 0, "7,5585"},
+        {"every reading NaN", noReadings, "01.12.25 | 0:00", 0, "7,5585"},
+        {"day 32 and November", withNovember(named("day 32")), "30.11.25 | 0:00", 0, "14,9715"},
+        {"all 0xFF and November", withNovember(named("all 0xFF")), "30.11.25 | 0:00", 0, "14,9715"},
+        {"every reading NaN and November", withNovember(noReadings), "30.11.25 | 0:00", 0, "14,9715"},
+        {"spiked Q and M1", named("spiked Q and M1"), "01.12.25 | 0:00", 2, "14,9715"},
+        {"invalid Tp", named("invalid Tp"), "01.12.25 | 0:00", 0, "7,5585"},
     };
     const QByteArray healthy = demoDravelDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -470,6 +484,12 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
             EXPECT_EQ(readings.value(i).toStdString(), healthyReadings.value(i).toStdString()) << i;
         EXPECT_EQ(readingsTotals(), tableTotals());
         EXPECT_EQ(balanceHours(), 744.0);
+        EXPECT_EQ(service.form.records.StatementRows.value(0).value(col::Q).toStdString(), c.firstQ);
+        // A first row counting 01.12 alone gives that day's flow, the month's highest (a
+        // row counting two days gives their mean).
+        if (std::string(c.firstQ) == "7,5585") {
+            EXPECT_EQ(maximumFlow(), "Максимальный часовой расход (т/ч): 9,6379   (м3/ч): 10,0725");
+        }
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
         EXPECT_GT(checks.workbook, 0);
     }

@@ -568,6 +568,8 @@ TEST_F(PeriodFigures, AStandingKm5DayWithoutIts2400RecordBalancesItsHoursAsItsDa
         EXPECT_EQ(balance(), c.balance);
         EXPECT_EQ(balance(), daily);
         EXPECT_EQ(balanceHours(), 24.0);
+    }
+}
 
 // An SA-94 hourly record missing inside a day (01.03.22 10:00): the readings are
 // running, so the next record's row counts both hours' growth and stands for the hours

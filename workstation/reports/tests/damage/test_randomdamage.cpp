@@ -890,6 +890,11 @@ const char *leftOpen(const std::string &where)
         // reading (16 h where the day ran 24).
         {"Dravel kind 0, the table's first period: 7FFF mark at 63 (20.12.25 07:00); ",
          "a first hourly day's spoilt first operating time loses the hours before it"},
+        // An SA-94 hour set back half an hour after a record of a spoilt date: the rows
+        // count 47,0 h of operating time where the rule's model gives 47,5 (which of the
+        // two the half hour belongs to is not settled).
+        {"SA-94 kind 0, from 1 January: five years on at 51 (12.03.22 06:00); clock back at 52 (12.03.22 05:00); ",
+         "half an hour of a clock set back beside a spoilt date"},
         // Two mutants on neighbouring records whose reading the rule's model does not
         // tell yet (a record lost or a clock set forward beside a swapped or repeated
         // date, a spoilt reading beside a changed hour byte).

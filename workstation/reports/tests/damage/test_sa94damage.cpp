@@ -69,6 +69,15 @@ protected:
                     damage.apply(d, at, at);
         }
     }
+    // The record of `section` ending at 24:00 of `day` spoilt by the damage named `spoil`.
+    static void spoilRecord(DumpEditor &d, int section, const QDate &day, const char *spoil)
+    {
+        const int at = d.find(section, day.day(), day.month(), day.year() % 100);
+        ASSERT_GE(at, 0);
+        for (const Damage &damage : damages())
+            if (damage.name == std::string(spoil))
+                damage.apply(d, at, at);
+    }
     // The daily statement of `dump` from `from` to `to` as the operator picks them with
     // the calendar buttons: the report run's result.
     int statementPicked(const QByteArray &dump, const QDate &from, const QDate &to)
@@ -301,31 +310,43 @@ TEST_F(Sa94DamagedStatements, TheOperatingTimesSumRunsOnIntoTheNewYear)
 
 // A daily record with a damaged date just before December 2021: the month's first row
 // counts the growth of two days, the damaged day's and its own, but of the hours only
-// its own day's. Table and readings block: Q the undamaged month's and the damaged day's;
-// Tp the month's 744 hours; the time balance no longer than the undamaged month's.
+// its own day's; where November's monthly record tells the readings at 01.12 0:00, of
+// the growth too only its own day's (it billed 30.11's heat in December). Table and
+// readings block: Q the undamaged month's, or with November's record (and 30.11's last
+// hour, where the hours reach back so far) damaged too, and the damaged day's; Tp the
+// month's 744 hours; the time balance no longer than the undamaged month's.
 TEST_F(Sa94DamagedStatements, ADamagedDayBeforeThePeriodCountsOnlyThePeriodsHours)
 {
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
     const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
     const DumpEditor clean{healthy};
-    const int at = clean.find(1, 30, 11, 21);
+    const int at = clean.find(1, 30, 11, 21), november = clean.find(2, 30, 11, 21), hour = clean.find(0, 30, 11, 21);
     ASSERT_GE(at, 0);
+    ASSERT_GE(november, 0);
     // Stored newest first: the record before it in time follows it.
     const double dayQ = double(clean.floatAt(at + kFields[0])) - double(clean.floatAt(at + 512 + kFields[0]));
-    for (const Damage &damage : damages()) {
-        if (damage.damaged != kAll)
-            continue;
-        SCOPED_TRACE(damage.name);
-        DumpEditor d{healthy};
-        damage.apply(d, at, at + 512);
-        const Figures f = figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
-        EXPECT_EQ(f.rows, base.rows);
-        EXPECT_NEAR(f.table[0], base.table[0] + dayQ, 0.001);
-        EXPECT_NEAR(f.readings[0], f.table[0], 0.001);
-        EXPECT_EQ(f.table[5], 744.0);
-        EXPECT_EQ(f.readings[5], 744.0);
-        EXPECT_LE(f.hours, base.hours);
+    for (const bool novemberToo : {false, true}) {
+        for (const Damage &damage : damages()) {
+            if (damage.damaged != kAll)
+                continue;
+            SCOPED_TRACE(std::string(damage.name) + (novemberToo ? ", November too" : ""));
+            DumpEditor d{healthy};
+            damage.apply(d, at, at + 512);
+            if (novemberToo) {
+                damage.apply(d, november, november + 512);
+                if (hour >= 0)
+                    damage.apply(d, hour, hour + 512);
+            }
+            const Figures f =
+                figures(d.bytes, ReportKind::Daily, QStringLiteral("01.12.21"), QStringLiteral("31.12.21"));
+            EXPECT_EQ(f.rows, base.rows);
+            EXPECT_NEAR(f.table[0], base.table[0] + (novemberToo ? dayQ : 0.0), 0.001);
+            EXPECT_NEAR(f.readings[0], f.table[0], 0.001);
+            EXPECT_EQ(f.table[5], 744.0);
+            EXPECT_EQ(f.readings[5], 744.0);
+            EXPECT_LE(f.hours, base.hours);
+        }
     }
 }
 
@@ -413,29 +434,43 @@ TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDates
 }
 
 // A daily period's first row that counts from readings taken before its first row's
-// day (the days between spoilt) starts the period on the day asked, never before it:
-// its readings block labels the start readings with the instant they were taken at,
-// and it bills the asked days' hours only, in every document. Asked for 01.03.22 to
-// 13.03.22: with 28.02 spoilt it labelled 27.02's reading "01.03.22 0:00"; with 01.03
-// spoilt it said "с 02.03.22" over a first row holding 01.03's heat and labelled 28.02's
-// reading "02.03.22 0:00".
+// day (the days between spoilt) starts the period on the day asked, never before it, and
+// bills the asked days only, in every document: where the hourly 24:00 record before
+// 01.03 or February's monthly record tells the readings at 01.03.22 0:00, the first row
+// counts from them (with 28.02 spoilt it billed 28.02's heat in March, Q 14,89014 for
+// 01.03's 7,52173); where neither does, its readings block labels the start readings with
+// the instant they were taken at. Asked for 01.03.22 to 13.03.22: with 28.02 spoilt it
+// labelled 27.02's reading "01.03.22 0:00"; with 01.03 spoilt it said "с 02.03.22" over a
+// first row holding 01.03's heat and labelled 28.02's reading "02.03.22 0:00".
 TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
     const struct {
         const char *name;
         QDate firstSpoilt, lastSpoilt;   // none: invalid
+        bool hourSpoilt, monthSpoilt;    // 28.02's 24:00 hour, February's monthly record
         const char *start;               // the readings block's start: date, time and Q
         double startQ;                   // that Q
         // The operating hours: the undamaged 299 where the first row's count holds only
         // days asked; else at most the days': its first row's growth over spoilt days
         // is operating time first (01.03 to 02.03 counting 48 h for its 42).
         double tp;
+        const char *firstQ, *firstM1MinusM2;   // the first row's, as printed
     } cases[] = {
-        {"undamaged", QDate(), QDate(), "01.03.22 | 0:00 | 2417,109", 2417.109, 299},
-        {"28 February", QDate(2022, 2, 28), QDate(2022, 2, 28), "28.02.22 | 0:00 | 2409,740", 2409.740, 299},
-        {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1), "01.03.22 | 0:00 | 2417,109", 2417.109, 299},
-        {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28), "22.02.22 | 0:00 | 2364,799", 2364.799, 299},
-        {"the week before and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1), "22.02.22 | 0:00 | 2364,799", 2364.799, 305},
+        {"undamaged", QDate(), QDate(), false, false, "01.03.22 | 0:00 | 2417,109", 2417.109, 299, "7,52173", "2,5195"},
+        {"28 February", QDate(2022, 2, 28), QDate(2022, 2, 28), false, false, "01.03.22 | 0:00 | 2417,109", 2417.109,
+         299, "7,52173", "2,5195"},
+        {"28 February and its last hour", QDate(2022, 2, 28), QDate(2022, 2, 28), true, false,
+         "01.03.22 | 0:00 | 2417,109", 2417.109, 299, "7,52173", "2,5195"},
+        {"28 February, its last hour and February", QDate(2022, 2, 28), QDate(2022, 2, 28), true, true,
+         "28.02.22 | 0:00 | 2409,740", 2409.740, 299, "14,89014", "5,0429"},
+        {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1), false, false, "01.03.22 | 0:00 | 2417,109", 2417.109, 299,
+         "13,09204", "4,4101"},
+        {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28), false, false, "01.03.22 | 0:00 | 2417,109",
+         2417.109, 299, "7,52173", "2,5195"},
+        {"the week before 1 March, its last hour and February", QDate(2022, 2, 22), QDate(2022, 2, 28), true, true,
+         "22.02.22 | 0:00 | 2364,799", 2364.799, 299, "59,83130", "20,1718"},
+        {"the week before and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1), false, false, "01.03.22 | 0:00 | 2417,109",
+         2417.109, 305, "13,09204", "4,4101"},
     };
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -444,11 +479,18 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
     };
     const Figures base = figures(healthy, ReportKind::Daily, QStringLiteral("01.03.22"), QStringLiteral("13.03.22"));
     ASSERT_EQ(base.hours, 312.0);
+    const StatementLabel *maximum = labelStarting(QStringLiteral("Максимальный часовой расход"));
+    ASSERT_NE(maximum, nullptr);
+    const QString baseMaximum = maximum->Caption;
     for (const auto &c : cases) {
         for (const char *spoil : {"day 32", "all 0xFF"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + spoil);
             DumpEditor d{healthy};
             spoilDays(d, c.firstSpoilt, c.lastSpoilt, spoil);
+            if (c.hourSpoilt)
+                spoilRecord(d, 0, QDate(2022, 2, 28), spoil);
+            if (c.monthSpoilt)
+                spoilRecord(d, 2, QDate(2022, 2, 28), spoil);
             ASSERT_EQ(statementPicked(d.bytes, QDate(2022, 3, 1), QDate(2022, 3, 13)), 0);
             EXPECT_TRUE(title().contains(QStringLiteral("за период с 01.03.22 по 13.03.22"))) << title().toStdString();
             const Figures f = statementFigures(ReportKind::Daily);
@@ -462,6 +504,17 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
             EXPECT_EQ(f.table[5], c.tp);
             // The balance: the asked days' hours.
             EXPECT_EQ(f.hours, 312.0);
+            // The first row as every document prints it: its day's heat as the hours
+            // total it, and its M1'-M2' of the masses it prints.
+            const StatementRowMap &firstRow = service.form.records.StatementRows.value(0);
+            EXPECT_EQ(firstRow.value(col::Q).toStdString(), c.firstQ);
+            EXPECT_EQ(firstRow.value(col::M1MinusM2).toStdString(), c.firstM1MinusM2);
+            // A first row counting 01.03 alone gives that day's flow (it gave two days').
+            if (std::string(c.firstQ) == "7,52173") {
+                const StatementLabel *flow = labelStarting(QStringLiteral("Максимальный часовой расход"));
+                ASSERT_NE(flow, nullptr);
+                EXPECT_EQ(flow->Caption.toStdString(), baseMaximum.toStdString());
+            }
             const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
             EXPECT_GT(checks.protocol, 0);
             EXPECT_GT(checks.workbook, 0);

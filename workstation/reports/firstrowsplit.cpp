@@ -1,0 +1,132 @@
+#include "workstation/reports/firstrowsplit.h"
+
+#include "platform/numformat.h"
+#include "workstation/reports/reporttotals.h"
+
+#include <cmath>
+
+namespace reports {
+
+namespace {
+
+namespace col = archives::tablecolumn;
+
+constexpr int kFirstDataRow = 3;
+
+// The decimals a cell's amount shows (before its reading).
+int amountDecimals(const GridCells &grid, Cell at)
+{
+    const QString amount = grid.cell(at).section(QLatin1Char('/'), 0, 0).trimmed();
+    return std::max(0, archives::ShownDecimals(amount));
+}
+
+// A column the table works out from the row's integrators: `plus` less `minus` (none:
+// -1), never below 0 where `clamped`. Of two for one column, the first the row shows.
+struct Follower {
+    int column, plus, minus;
+    bool clamped;
+};
+constexpr Follower kFollowers[] = {
+    {col::M1MinusM2, col::M1, col::M2, true}, {col::M2MinusM1, col::M2, col::M1, true},
+    {col::V1MinusV2, col::V1, col::V2, true}, {col::V2MinusV1, col::V2, col::V1, true},
+    {col::Leak1, col::M1, col::M2, true},     {col::Mixing1, col::M2, col::M1, true},
+    {col::Leak2, col::M1, col::M2, true},     {col::Mixing2, col::M2, col::M1, true},
+    {col::SchemeHeat, col::Q, -1, false},     {col::M2Within1, col::M1, -1, false},
+    {col::M2Within1, col::M2, -1, false},     {col::M2Within2, col::M1, -1, false},
+    {col::M2Within2, col::M2, -1, false},
+};
+
+// The columns that show a function of the row's integrators follow their split amounts:
+// a column showing something else (a meter's own register) keeps the row's.
+void splitFollowers(const GridCells &grid, int row, FirstRowHours &limit)
+{
+    const auto own = [&grid, row](int c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        return v.isNumber() ? v.amount : 0.0;
+    };
+    const auto split = [&](int c) { return std::isnan(limit.amounts[size_t(c)]) ? own(c) : limit.amounts[size_t(c)]; };
+    const auto of = [](const Follower &f, const auto &amount) {
+        const double v = amount(f.plus) - (f.minus >= 0 ? amount(f.minus) : 0.0);
+        return f.clamped ? std::max(0.0, v) : v;
+    };
+    for (const Follower &f : kFollowers) {
+        const CellValue v = CellValueAt(grid, Cell{row, f.column});
+        if (!v.isNumber() || !std::isnan(limit.amounts[size_t(f.column)]))
+            continue;
+        const int decimals = amountDecimals(grid, Cell{row, f.column});
+        if (std::fabs(v.amount - of(f, own)) <= 1.01 * std::pow(10.0, -decimals))
+            limit.amounts[size_t(f.column)] = roundHalfEven(of(f, split), decimals);
+    }
+}
+
+// The row's growth in integrator `c` since the reading `told`; false where the row
+// counts it and `told` does not lie within what the row grew over.
+bool growthSince(const CellValue &v, const ShownReading &told, int amountDecimals, double &growth)
+{
+    if (!told.known || v.startsNewCount())
+        return false;
+    const int decimals = std::max(0, int(v.readingDecimals));
+    const double at = roundHalfEven(told.value, decimals);
+    const double room = 0.5 * std::pow(10.0, -decimals);
+    if (at < v.readingBefore() - room || at > v.reading + room)
+        return false;
+    growth = roundHalfEven(v.reading - at, amountDecimals);
+    return true;
+}
+
+} // namespace
+
+ReadingsAtInstant ReadingsOfRowEndingAt(const GridCells &table, const QDate &day)
+{
+    ReadingsAtInstant readings;
+    const QString date = day.toString(QStringLiteral("dd.MM.yy"));
+    for (int row = kFirstDataRow; row < table.rowCount(); ++row) {
+        if (table.cell(Cell{row, col::Date}) != date || table.cell(Cell{row, col::Time}) != QStringLiteral("24:00"))
+            continue;
+        for (int c = col::Q; c < col::ReadCount; ++c) {
+            const CellValue v = CellValueAt(table, Cell{row, c});
+            if (col::isIntegrator(c) && v.isNumber() && v.hasReading)
+                readings[size_t(c)] = ShownReading{true, v.reading, std::max(0, int(v.readingDecimals)), true};
+        }
+        break;
+    }
+    return readings;
+}
+
+bool SplitFirstRowAtPeriodStart(const GridCells &grid, int first, int last, const ReadingsAtInstant &told,
+                                std::optional<FirstRowHours> &limit)
+{
+    int row = std::max(first, kFirstDataRow);
+    while (row <= last && row < grid.rowCount() && IsSummaryRow(grid, row))
+        ++row;
+    if (row > last || row >= grid.rowCount() || (limit && limit->row != row))
+        return false;
+    FirstRowHours split = limit ? *limit : FirstRowHours{row, 0.0, {}, false};
+    bool any = false;
+    for (int c = col::Q; c < col::ReadCount; ++c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        if (!col::isIntegrator(c) || !v.isNumber() || !v.hasReading)
+            continue;
+        double growth = 0;
+        if (!growthSince(v, told[size_t(c)], amountDecimals(grid, Cell{row, c}), growth))
+            return false;
+        split.amounts[size_t(c)] = growth;
+        any = true;
+    }
+    if (!any)
+        return false;
+    splitFollowers(grid, row, split);
+    limit = split;
+    return true;
+}
+
+ShownReading SplitStartReading(const GridCells &grid, const std::optional<FirstRowHours> &limit, int column)
+{
+    if (!limit || column < 0 || column >= col::Count || std::isnan(limit->amounts[size_t(column)]))
+        return ShownReading{};
+    const CellValue v = CellValueAt(grid, Cell{limit->row, column});
+    const int decimals = std::max(0, int(v.readingDecimals));
+    return ShownReading{true, roundHalfEven(v.reading - limit->amounts[size_t(column)], decimals), decimals, true};
+}
+
+} // namespace reports
