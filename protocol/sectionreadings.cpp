@@ -179,6 +179,15 @@ void keepReadingsThatFit(size_t from, std::vector<uint8_t> &kept, Value value, F
     }
 }
 
+// Whether a reading of a column of known bound exceeds what the meter counts at that
+// bound in every hour its clock can have run up to the record (`time`): no reading,
+// whatever the section's few records tell (of two readings, neither chains the other).
+bool beyondEveryHour(const CountingColumn &column, double value, qint64 time)
+{
+    const double hours = HoursSinceEarliestDate(time);
+    return column.maxPerHour > 0.0 && hours > 0.0 && !withinBound(value, hours, column.maxPerHour, value);
+}
+
 // One counting column's valid readings of the records with good dates, oldest first,
 // and the measures their steps are judged by.
 class ReadingSteps {
@@ -187,7 +196,7 @@ public:
         : v_(v), dates_(dates), perDay_(column.maxPerDay)
     {
         for (size_t p = 0; p < v.valid.size(); ++p)
-            if (v.valid[p])
+            if (v.valid[p] && !beyondEveryHour(column, v.value[p], dates.times[size_t(dates.chronological[p])]))
                 at_.push_back(p);
         double highest = 0.0;
         for (size_t q : at_)

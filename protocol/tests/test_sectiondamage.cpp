@@ -11,6 +11,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace protocol;
@@ -346,6 +348,36 @@ TEST(SectionDamage, AConfiguredBoundHoldsWhereTheSectionsOwnWouldNot)
     const std::vector<TestRecord> r = hours({1, 2, 3, 4, 5}, {5, 6, 7, 8, 11});
     EXPECT_EQ(damagedReadings(decide(r, {{kAt, 1.0}})), (std::vector<qint64>{4}));
     EXPECT_EQ(damagedReadings(decide(r, {{kAt}})), (std::vector<qint64>{}));
+}
+
+// Two monthly operating times 1453 and 2,2e6 h: a step neither reading chains, but no
+// clock since 2000 ran 2,2e6 h, so that reading is the damaged one, whichever record
+// holds it and however the section is stored. Without a configured bound no reading
+// has a ceiling.
+TEST(SectionDamage, AReadingBeyondEveryHourTheClockRanIsDamagedInASectionOfTwo)
+{
+    const struct {
+        float older, newer;
+        bool newestFirst;
+        std::vector<qint64> damaged;   // stored places
+    } cases[] = {
+        {1453.0f, 2.2e6f, false, {1}},
+        {1453.0f, 2.2e6f, true, {0}},
+        {2.2e6f, 2197.0f, false, {0}},
+        {1453.0f, 2197.0f, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.older) + " " + std::to_string(c.newer) + (c.newestFirst ? " newest first" : ""));
+        std::vector<TestRecord> r{TestRecord(30, 11, 25, 24), TestRecord(31, 12, 25, 24)};
+        r[0].setFloat(kAt, c.older);
+        r[1].setFloat(kAt, c.newer);
+        if (c.newestFirst)
+            std::swap(r[0], r[1]);
+        EXPECT_EQ(damagedReadings(decide(r, {{kAt, 1.1}}, CountingKind::Readings, -1, !c.newestFirst)), c.damaged);
+    }
+    const std::vector<TestRecord> r{TestRecord(30, 11, 25, 24).setFloat(kAt, 1453.0f),
+                                    TestRecord(31, 12, 25, 24).setFloat(kAt, 2.2e6f)};
+    EXPECT_EQ(damagedReadings(decide(r)), (std::vector<qint64>{}));
 }
 
 TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)

@@ -120,6 +120,11 @@ void MainBranchTable::decideDamage()
     rules.interval = SectionInterval(row_.table.kind);
     for (int col : CountingColumns)
         rules.columns.push_back({fieldOffset(col, row_.table.system)});
+    // A month's or a year's operating time reading grows by at most an hour an hour: a
+    // section of a few records tells no typical growth a spike could be judged by (the
+    // days' and hours' many records do).
+    if (row_.table.kind >= 2)
+        rules.columns[kTpSlot].maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     // A record dated after the dump was read is damaged (unless the header's clock
     // disagrees with most records: then it tells nothing).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -256,6 +257,60 @@ TEST_F(DamagedRecords, ARowWithoutOperatingTimeEntersNoMean)
     EXPECT_EQ(g.cell(Cell{g.rowCount() - 1, tablecolumn::P1}), QStringLiteral("6,0"));
 }
 
+
+// A spiked operating time on the newest monthly or yearly record (2,2e6 h, as a damaged
+// flash gives) is damage like any reading, however few records the section holds: no
+// row prints more hours than its interval holds (a month 744, a year 8784), and the
+// table's total and the readings block's stay within the period's hours.
+TEST_F(DamagedRecords, ASpikedOperatingTimeOfAMonthOrAYearIsNoRowsHours)
+{
+    struct Section {
+        ReportKind kind;
+        int section;
+        size_t kept;   // the newest records the section keeps, 0: all
+        double mostHours;
+    };
+    const Section sections[] = {
+        {ReportKind::Daily, 1, 2, 24.0},
+        {ReportKind::Monthly, 2, 0, 744.0},
+        {ReportKind::Monthly, 2, 2, 744.0},   // too few records to tell a typical growth
+        {ReportKind::Yearly, 3, 0, 8784.0},
+    };
+    for (const Section &s : sections) {
+        SCOPED_TRACE(std::to_string(s.section) + " kept " + std::to_string(s.kept));
+        archives::testing::MutantDump d = archives::testing::MutantDump::of(demoDravelDump());
+        std::vector<archives::testing::MutantRecord> &records = d.sections[size_t(s.section)];
+        ASSERT_GE(records.size(), 2u);
+        // Newest first, as the demo stores them.
+        if (s.kept != 0)
+            records.resize(s.kept);
+        archives::testing::SetMutantFloat(records.front(), DumpEditor::field(col::Tp), 2.2e6f);
+        decode(d.build(), s.kind);
+        const QStringList dates = w.box(BoxId::PeriodFrom).items;
+        ASSERT_FALSE(dates.isEmpty());
+        ASSERT_EQ(statement(dates.first(), dates.last()), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        int rows = 0;
+        for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r, ++rows) {
+            double hours = 0;
+            if (numfmt::parseFloat(g.cell(Cell{r, col::Tp}).section(QLatin1Char('/'), 0, 0).trimmed(), hours)) {
+                EXPECT_LE(hours, s.mostHours) << g.cell(Cell{r, col::Date}).toStdString() << " of " << dates.join(' ').toStdString();
+            }
+        }
+        EXPECT_GE(rows, 1);
+        // The table's total, and the readings block's (its end less its start) where the
+        // statement prints one.
+        std::vector<std::string> totalsLines = {tableTotals()};
+        if (!readingsTotals().empty())
+            totalsLines.push_back(readingsTotals());
+        for (const std::string &totals : totalsLines) {
+            const std::vector<double> numbers = totalsNumbers(totals);
+            ASSERT_EQ(numbers.size(), 6u) << totals;
+            EXPECT_GE(numbers.back(), 0.0) << totals;
+            EXPECT_LE(numbers.back(), s.mostHours * rows) << totals;
+        }
+    }
+}
 
 // A damaged record of 1 January in a period into the new year: the table counts the
 // season's growth of the period (that of the undamaged dump), and the readings block
