@@ -159,7 +159,8 @@ private:
         double before = 0.0, after = 0.0;
         const bool chainStart = around.first < 0;
         const bool hasBefore = !chainStart && hourlyValue(hourly_, hourlyDamage_, around.first, f, before);
-        const bool hasAfter = around.second >= 0 && hourlyValue(hourly_, hourlyDamage_, around.second, f, after);
+        const bool hasAfter = chainStart ? firstGoodOfDay(f, around.second, after)
+                                         : around.second >= 0 && hourlyValue(hourly_, hourlyDamage_, around.second, f, after);
         if ((!hasBefore && !chainStart) || !hasAfter || (hasBefore && double(v) < before) || double(v) > after)
             return false;
         // Several day ends in one gap: each at least the one before it.
@@ -167,6 +168,23 @@ private:
         const bool fits = last == lastOfGap_.end() || last->second.first != around.first || v >= last->second.second;
         lastOfGap_[f.offset] = {around.first, v};
         return fits;
+    }
+
+    // The first good hourly value of `f` on the day of the chain's first record `first`,
+    // from it on: a spoilt first value leaves the day's next good one to bound the
+    // day's start, as the row that counts from there is that one's.
+    bool firstGoodOfDay(const Running &f, qint64 first, double &value)
+    {
+        const qint64 firstTime = hourlyDamage_.time(first);
+        // The day's last record, its 24:00, is timed 23:00.
+        const qint64 dayEnd = firstTime - firstTime % kDayMsecs + 23 * kHourMsecs;
+        for (const qint64 r : hourlyDamage_.chronological()) {
+            if (hourlyDamage_.time(r) > dayEnd)
+                return false;
+            if (hourlyValue(hourly_, hourlyDamage_, r, f, value))
+                return true;
+        }
+        return false;
     }
 
     // The times of the row's own hour: the day's less its hours' (none below 0).

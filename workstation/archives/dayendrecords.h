@@ -62,8 +62,8 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime);
 // - `start`: the readings at the chain's first day's 0:00, the daily record of the day
 //   before, so the day's first row counts the growth and hours since then, as the
 //   day's daily row does (docs/damaged-records.md, "Where an archive's first hourly day
-//   starts"); its values are judged as a day end's, the first hourly values bounding
-//   them; none where the daily section holds no good record of that day.
+//   starts"); its values are judged as a day end's, each bounded by its first good
+//   hourly value of that day; none where the daily section holds no good record of that day.
 struct HourlyMadeRecords {
     std::optional<DayEndRecord> start;
     std::vector<DayEndRecord> gaps;

@@ -328,23 +328,27 @@ CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings)
     return in;
 }
 
-void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const Sa94RecordAt &firstHour,
+void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const std::vector<Sa94RecordAt> &firstDay,
                        const Sa94RowSettings &settings)
 {
-    const auto good = [](const Sa94RecordAt &r, int column, int offset) {
-        return !IsInvalidFloat(r.record, offset) && !r.damage.readingDamaged(column, r.index)
-            && !r.damage.restartsAt(column, r.index);
+    const auto spoilt = [](const Sa94RecordAt &r, int column, int offset) {
+        return IsInvalidFloat(r.record, offset) || r.damage.readingDamaged(column, r.index);
     };
     for (int i = 0; i < Sa94ReadingColumns; ++i) {
         const ReadingField &field = Readings[i];
         const int offset = settings.withConfig ? field.at : field.atWithoutConfig;
-        if (!good(daily, i, offset) || !good(firstHour, i, offset))
+        if (spoilt(daily, i, offset) || daily.damage.restartsAt(i, daily.index))
+            continue;
+        // The day's first good hourly reading: the row that counts from the day's start.
+        const auto hour = std::find_if(firstDay.begin(), firstDay.end(),
+                                       [&](const Sa94RecordAt &r) { return !spoilt(r, i, offset); });
+        if (hour == firstDay.end() || hour->damage.restartsAt(i, hour->index))
             continue;
         const int digits = field.col == Q ? 5 : 4;
         const float divisor = field.heat ? settings.heatFactor : 1.0f;
         const double start = RoundTo(readingValue(daily.record, offset, divisor), digits);
         // A daily reading above the hour's is none of this count's (a restart between).
-        if (start >= 0.0 && start <= RoundTo(readingValue(firstHour.record, offset, divisor), digits))
+        if (start >= 0.0 && start <= RoundTo(readingValue(hour->record, offset, divisor), digits))
             row.readings.previous[size_t(field.col)] = start;
     }
 }

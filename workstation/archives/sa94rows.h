@@ -65,10 +65,11 @@ struct Sa94RecordAt {
 };
 
 // The hourly table's first day counts from the meter's readings at its 0:00, the daily
-// record of the day before: each reading the daily and the first hourly record both
-// hold good, the daily one not above the hour's, is the one the first row grows from
-// (else it grows from 0, as the table's first record does).
-void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const Sa94RecordAt &firstHour,
+// record of the day before: each reading the daily record and the day's first hourly
+// record holding it good (of `firstDay`, the day's hourly records oldest first) both
+// hold good, the daily one not above the hour's, is the one that row grows from (else
+// it grows from 0, as the table's first record does).
+void Sa94StartReadings(RowState &row, const Sa94RecordAt &daily, const std::vector<Sa94RecordAt> &firstDay,
                        const Sa94RowSettings &settings);
 
 // The typed cells of the record in `buf` into the row `cells` (the table's forms `forms`);

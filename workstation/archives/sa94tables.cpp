@@ -311,10 +311,16 @@ void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section)
     daily.decideDamage(days);
     if (!daily.settings_.damage)
         return;
+    // The first day's hourly records, copied: a section's record may be read anew.
+    std::vector<std::pair<qint64, RecordBuffer>> ofFirstDay;
+    for (size_t k = 0; k < hours.size() && damage_.time(hours[k]) <= dayBefore + dayMs; ++k)
+        ofFirstDay.emplace_back(hours[k], section.at(hours[k]));
+    std::vector<Sa94RecordAt> firstDay;
+    for (const auto &[h, record] : ofFirstDay)
+        firstDay.push_back({record, damage_, h});
     for (qint64 d : daily.damage_.chronological())
         if (daily.damage_.time(d) == dayBefore)
-            Sa94StartReadings(row, {days.at(d), daily.damage_, d}, {section.at(hours.front()), damage_, hours.front()},
-                              settings_);
+            Sa94StartReadings(row, {days.at(d), daily.damage_, d}, firstDay, settings_);
 }
 
 // A day's row after whole days without a row of their own (dates spoilt) counts their

@@ -303,7 +303,7 @@ QDateTime rowEnd(const GridCells &grid, int row)
 // that shows one without growth, or the row before the first that grew from one (-1 for
 // none, or none before the table's first row). A first row that grew after filler rows
 // of the period alone grew from the period's start (an hourly archive's first day
-// counts from the daily reading at its 0:00): -1.
+// counts from the daily reading at its 0:00): -1, as one whose operating time grew so.
 int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRules &c)
 {
     for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
@@ -312,10 +312,13 @@ int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRul
         const CellValue v = CellValueAt(grid, Cell{row, c.column});
         if (!holdsReading(v, c))
             continue;
-        if (!v.isNumber())
-            return row;
         const int before = dataRowBefore(grid, row);
-        return before >= first && !holdsReading(CellValueAt(grid, Cell{before, c.column}), c) ? -1 : before;
+        const bool afterFillers = before >= first && !holdsReading(CellValueAt(grid, Cell{before, c.column}), c);
+        // A reading shown without growth after the fillers is the day's start's where the
+        // row's operating time grew from there (its own reading spoilt).
+        if (!v.isNumber())
+            return afterFillers && CellValueAt(grid, Cell{row, col::Tp}).isNumber() ? -1 : row;
+        return afterFillers ? -1 : before;
     }
     return -1;
 }

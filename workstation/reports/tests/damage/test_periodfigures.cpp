@@ -703,6 +703,19 @@ QByteArray withoutRecordsOf(const QByteArray &dump, int section, const QDate &da
     return d.build();
 }
 
+// The demo's dump whose hourly record of 20.12.25 8:00 (the archive's first) holds the
+// no-value mark 00 00 7F FF as its reading of `column` (of heat system 1).
+QByteArray withFirstHourMarked(const QByteArray &dump, int column)
+{
+    archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
+    for (archives::testing::MutantRecord &r : d.sections[0]) {
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC)
+            == QDateTime(QDate(2025, 12, 20), QTime(7, 0), Qt::UTC))
+            r.replace(archives::fieldOffset(column, 0), 4, QByteArray("\x00\x00\x7F\xFF", 4));
+    }
+    return d.build();
+}
+
 // The demo Dravel's hourly archive starts on 20.12.25 at 8:00 (filler rows before it).
 // Its first day starts at the daily table's 0:00 reading, the daily record of 19.12.25
 // (521,9008, where the block printed 524,6435 at 8:00). Without that daily record no
@@ -772,6 +785,11 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         {"Dravel, from 8:00", demoDravelDump(), "20.12.25", "8:00 2,7427/524,6435", true},
         {"Dravel, from 1:00", withoutRecordsOf(demoDravelDump(), 0, QDate(2025, 12, 20)), "21.12.25",
          "1:00 0,3620/530,0175", true},
+        // The first record's reading spoilt: the day's first good one counts from 0:00.
+        {"Dravel, from 8:00, its first operating time the no-value mark", withFirstHourMarked(demoDravelDump(), col::Tp),
+         "20.12.25", "8:00 2,7427/524,6435", true},
+        {"Dravel, from 8:00, its first Q the no-value mark", withFirstHourMarked(demoDravelDump(), col::Q), "20.12.25",
+         "9:00 3,0665/524,9673", true},
         {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
     };
     const auto amounts = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };

@@ -475,28 +475,39 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
 
 // The readings at the first hourly day's 0:00 that the daily record `dayStart` (none, or
 // the one of the day before) gives the columns, and that instant, where the hourly
-// record at `first` (the oldest of good date) begins that day; see ruleTotals.
+// records at `places` (those of good date, oldest first) begin that day: each column
+// counts from it up to its first good reading of that day; see ruleTotals.
 std::pair<qint64, std::map<int, double>> dayStartReadings(const std::vector<MutantRecord> &records,
-                                                          const std::map<size_t, PlaceDamage> &damage, qint64 first,
+                                                          const std::map<size_t, PlaceDamage> &damage,
+                                                          const std::vector<size_t> &places,
                                                           const std::vector<MutantRecord> &dayStart, int system,
                                                           bool hourAmounts)
 {
-    if (dayStart.empty() || first < 0)
+    if (dayStart.empty() || places.empty())
         return {};
-    const qint64 firstEnd = rowEnd(records[size_t(first)]);
+    const qint64 firstEnd = rowEnd(records[places.front()]);
     const qint64 dayBegins = (firstEnd - 1) / 86400000 * 86400000;
     if (rowEnd(dayStart.front()) != dayBegins)
         return {};
     std::map<int, double> seed;
-    const auto it = damage.find(size_t(first));
     for (int col : kColumns) {
         if (hourAmounts && col == kTp)
             continue;
         const int offset = archives::fieldOffset(col, system);
-        const float v = MutantFloat(records[size_t(first)], offset), daily = MutantFloat(dayStart.front(), offset);
-        if ((it == damage.end() || !it->second.readings.count(col)) && std::isfinite(v) && std::isfinite(daily)
-            && daily >= 0 && daily <= v)
-            seed[col] = double(daily);
+        const float daily = MutantFloat(dayStart.front(), offset);
+        for (const size_t p : places) {
+            if (rowEnd(records[p]) > dayBegins + 86400000)
+                break;
+            const auto it = damage.find(p);
+            const float v = MutantFloat(records[p], offset);
+            if ((it != damage.end() && it->second.readings.count(col)) || !std::isfinite(v))
+                continue;
+            // The 00 00 7F FF mark reads 0.
+            const bool mark = records[p].mid(offset, 4) == QByteArray("\x00\x00\x7F\xFF", 4);
+            if (std::isfinite(daily) && daily >= 0 && daily <= (mark ? 0.0f : v))
+                seed[col] = double(daily);
+            break;
+        }
     }
     if (!hourAmounts && !seed.count(kTp))
         return {};
@@ -554,8 +565,10 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     std::sort(good.begin(), good.end(), [](const Good &a, const Good &b) {
         return a.time != b.time ? a.time < b.time : a.written < b.written;
     });
-    const auto [seedTime, seed] =
-        dayStartReadings(records, damage, good.empty() ? -1 : qint64(good.front().place), dayStart, system, hourAmounts);
+    std::vector<size_t> places;
+    for (const Good &g : good)
+        places.push_back(g.place);
+    const auto [seedTime, seed] = dayStartReadings(records, damage, places, dayStart, system, hourAmounts);
     std::map<int, double> totals;
     for (int col : kColumns) {
         const int offset = archives::fieldOffset(col, system);
@@ -885,11 +898,6 @@ const char *leftOpen(const std::string &where)
         // "Тотч." 337 for a period of 336 h.
         {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
          "the balance passes the period's hours by one"},
-        // The archive's first hourly record without its operating time: the day's first
-        // good one counts its own hour, not the hours since the day before's daily
-        // reading (16 h where the day ran 24).
-        {"Dravel kind 0, the table's first period: 7FFF mark at 63 (20.12.25 07:00); ",
-         "a first hourly day's spoilt first operating time loses the hours before it"},
         // An SA-94 hour set back half an hour after a record of a spoilt date: the rows
         // count 47,0 h of operating time where the rule's model gives 47,5 (which of the
         // two the half hour belongs to is not settled).
