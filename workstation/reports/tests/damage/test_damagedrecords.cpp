@@ -39,6 +39,15 @@ protected:
         damage(d, at);
         decemberStatement(d.bytes);
     }
+    // The readings of `dump`'s daily table at the end of `last` (a period from 01.11.25):
+    // Q, M1, M2, V1, V2.
+    QStringList endReadings(const QByteArray &dump, const QString &last)
+    {
+        decode(dump, ReportKind::Daily);
+        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
+        EXPECT_EQ(run(QStringLiteral("01.11.25"), last), 0);
+        return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5);
+    }
     // A number of the statement's "Итого" row.
     double tableTotal(int column) const
     {
@@ -516,13 +525,7 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
     };
     const QByteArray healthy = demoDravelDump();
     ASSERT_FALSE(healthy.isEmpty());
-    // The healthy dump's readings at the end of `last`: Q, M1, M2, V1, V2.
-    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) {
-        decode(healthy, ReportKind::Daily);
-        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
-        EXPECT_EQ(run(QStringLiteral("01.11.25"), last), 0);
-        return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5);
-    };
+    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) { return endReadings(healthy, last); };
     const QStringList at30 = readingsAtTheEndOf(QStringLiteral("29.11.25"));
     const QStringList at01 = readingsAtTheEndOf(QStringLiteral("30.11.25"));
     for (const auto &c : cases) {
@@ -586,13 +589,7 @@ TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
     };
     const QByteArray healthy = demoDravelDump();
     ASSERT_FALSE(healthy.isEmpty());
-    // The healthy dump's readings at the end of `last`: Q, M1, M2, V1, V2.
-    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) {
-        decode(healthy, ReportKind::Daily);
-        showColumns({0, 2, 3, 4, 6, 8, 9, 22, 23});
-        EXPECT_EQ(run(QStringLiteral("01.11.25"), last), 0);
-        return readingsRows().value(0).split(QStringLiteral(" | ")).mid(2, 5);
-    };
+    const auto readingsAtTheEndOf = [this, &healthy](const QString &last) { return endReadings(healthy, last); };
     const QStringList at30 = readingsAtTheEndOf(QStringLiteral("30.12.25"));
     const QStringList at31 = readingsAtTheEndOf(QStringLiteral("31.12.25"));
     for (const auto &c : cases) {
