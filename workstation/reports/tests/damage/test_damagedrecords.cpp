@@ -103,6 +103,23 @@ const Damage kDamages[] = {
     {"huge Tp", [](DumpEditor &d, int at) { d.setFloat(at + d.field(22), 1.0e9f); }},
 };
 
+// Every reading of the record at `at` spoilt: Q, M1, M2, V1, V2.
+void withoutReadings(DumpEditor &d, int at)
+{
+    for (int column : {2, 3, 4, 8, 9})
+        d.bytes.replace(at + d.field(column), 4, QByteArray(4, '\xff'));
+}
+
+// The damage of kDamages named `name`.
+std::function<void(DumpEditor &, int)> namedDamage(const char *name)
+{
+    return [name](DumpEditor &d, int at) {
+        for (const Damage &damage : kDamages)
+            if (damage.name == std::string(name))
+                damage.apply(d, at);
+    };
+}
+
 TEST_F(DamagedRecords, OneDamagedDailyRecordCostsItsRowsButNoTotal)
 {
     const QByteArray healthy = demoDravelDump();
@@ -487,17 +504,8 @@ TEST_F(DamagedRecords, AnHourlyDayWithARestartTotalsBothCountsInItsReadingsBlock
 // same instant.
 TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
-    const auto noReadings = [](DumpEditor &d, int at) {
-        for (int column : {2, 3, 4, 8, 9})
-            d.bytes.replace(at + d.field(column), 4, QByteArray(4, '\xff'));
-    };
-    const auto named = [](const char *name) {
-        return [name](DumpEditor &d, int at) {
-            for (const Damage &damage : kDamages)
-                if (damage.name == std::string(name))
-                    damage.apply(d, at);
-        };
-    };
+    const auto noReadings = withoutReadings;
+    const auto named = namedDamage;
     // The damage, on November's monthly record too.
     const auto withNovember = [](std::function<void(DumpEditor &, int)> damage) {
         return [damage](DumpEditor &d, int at) {
@@ -561,17 +569,8 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 // итогом" and the workbook's "Показания на" name the same day (they named 31.12.2025).
 TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
-    const auto noReadings = [](DumpEditor &d, int at) {
-        for (int column : {2, 3, 4, 8, 9})
-            d.bytes.replace(at + d.field(column), 4, QByteArray(4, '\xff'));
-    };
-    const auto named = [](const char *name) {
-        return [name](DumpEditor &d, int at) {
-            for (const Damage &damage : kDamages)
-                if (damage.name == std::string(name))
-                    damage.apply(d, at);
-        };
-    };
+    const auto noReadings = withoutReadings;
+    const auto named = namedDamage;
     const struct {
         const char *name;
         std::function<void(DumpEditor &, int)> apply;
