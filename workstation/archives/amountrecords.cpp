@@ -195,15 +195,15 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
                 previousRowEnd = rowEnd(r);
             continue;
         }
-        // A record of an hour that has its row already (hourly tables) carries too.
-        const bool repeatedHour = kind_ == 0 && !skipped && rowEnd(r) == previousRowEnd;
+        // A record of an hour that has its row already (hourly records) carries too.
+        const bool repeatedHour = recordKind() == 0 && !skipped && rowEnd(r) == previousRowEnd;
         if (skipped || repeatedHour) {
             if (!repeatsAGoodRecord(r))
                 carried += own;
             continue;
         }
         const qint64 end = rowEnd(r);
-        const float limit = CarriedHoursLimit(kind_, record(r), end, previousRowEnd);
+        const float limit = CarriedHoursLimit(recordKind(), record(r), end, previousRowEnd);
         previousRowEnd = end;
         hours[size_t(r)] = firstRow ? own : AmountRowOperatingTime(own, std::exchange(carried, 0.0f), limit);
     }
@@ -240,7 +240,7 @@ AmountRows AmountRecords::rows() const
     qint64 previousRowEnd = -1;
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const qint64 end = rowEnd(r);
-        const bool makesNoRow = dateDamaged(r) || (kind_ == 0 && end == previousRowEnd);
+        const bool makesNoRow = dateDamaged(r) || (recordKind() == 0 && end == previousRowEnd);
         std::array<float, kTpSlot> own{};
         std::array<bool, kTpSlot> held{};
         for (size_t slot = 0; slot < kTpSlot; ++slot)

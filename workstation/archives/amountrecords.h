@@ -89,6 +89,9 @@ public:
 
 private:
     void judgeAmounts();
+    // The kind of interval each record holds: an hour's in a daily table of hourly
+    // records (a ВИС.Т's), whose rows place them as the hourly table does.
+    int recordKind() const { return dayOfHours_ ? 0 : kind_; }
     const uint8_t *record(qint64 r) const { return records_ + r * RecordSize; }
     // The section's records are read in as record buffers (SectionRecords::all).
     const RecordBuffer &buffer(qint64 r) const { return reinterpret_cast<const RecordBuffer *>(records_)[r]; }

@@ -203,6 +203,14 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
         --count_;
         return;
     }
+    // A daily table of hourly records places them as the hourly table does: another
+    // record of an hour that has its row (the clock set back by minutes) gives its
+    // amounts to the next row, so its day counts that hour once.
+    if (row_.table.dayOfHours && previousRowEnd_ >= 0 && amounts_.rowEnd(r) == previousRowEnd_) {
+        carrySkippedAmounts(r, buf_);
+        --count_;
+        return;
+    }
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(amounts_.damage().time(r), Qt::UTC);
     amounts_.maskDamagedAmounts(r, buf_);
     const RecordBuffer &buf = buf_;
@@ -240,7 +248,8 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (!amounts_.holds(slot) || !IsInvalidFloat(buf, offsetOf(slot)))
             row_.day.amountSlots |= uint8_t(1U << slot);
-    settings_.carriedHoursLimit = CarriedHoursLimit(row_.table.kind, buf.data(), end, previousRowEnd_);
+    // Hours carried to an hourly record count within its hour's day (a daily table's too).
+    settings_.carriedHoursLimit = CarriedHoursLimit(recordKind_, buf.data(), end, previousRowEnd_);
     settings_.rowHours = RecordRowHours(recordKind_, end, previousRowEnd_);
     settings_.monthOfDaysSlots = 0;
     for (size_t slot = 0; slot < kTpSlot; ++slot)

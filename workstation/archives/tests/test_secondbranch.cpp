@@ -861,3 +861,82 @@ TEST(SecondBranch, ADailyRowOfHourlyRecordsJudgesTheirAmountsAsTheHourlyTableDoe
             EXPECT_EQ(daily.value(col).section(QLatin1Char('/'), 0, 0), hourly.value(col)) << "column " << col;
     }
 }
+
+// A ВИС.Т's daily table places its hourly records as its hourly table does: the clock
+// set back half an hour at a day's end (at its 24:00 record, or at the next day's 1:00
+// one) leaves each day one row of its 24 hours, no hour counted twice and none "П",
+// and the record of an hour that has its row gives its amounts to the next row, so each
+// day's row totals what its hourly day's "Итого" does.
+TEST(SecondBranch, AClockSetBackLeavesEachDayOfHoursOneRowOfItsHours)
+{
+    const struct {
+        const char *name;
+        int fromDay, fromHour;   // the first record whose clock is set back
+    } cases[] = {{"at the 2nd's 24:00 record", 2, 24}, {"at the 3rd's 1:00 record", 3, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = visT();
+        for (int day = 1; day <= 4; ++day)
+            for (int h = 1; h <= 24; ++h) {
+                TestRecord r = hour(day, h);
+                if (day * 100 + h >= c.fromDay * 100 + c.fromHour) {
+                    // Half an hour earlier: hour byte 1 of a day is 24:30 of the day before.
+                    r.bytes[0] = uint8_t(h == 1 ? day - 1 : day);
+                    r.bytes[3] = uint8_t(h == 1 ? 24 : h - 1);
+                    r.bytes[4] = 30;
+                }
+                d.addRecord(0, r);
+            }
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList daily = rows(fx, 1), hourly = rows(fx, 0);
+        for (const QString day : {QStringLiteral("02.02.24"), QStringLiteral("03.02.24")}) {
+            SCOPED_TRACE(day.toStdString());
+            EXPECT_EQ(countStarting(daily, day + QLatin1Char(';')), 1);
+            const QStringList row = rowOf(daily, day + QStringLiteral(";24:00")).split(QLatin1Char(';'));
+            const QStringList total = rowOf(hourly, day + QStringLiteral(";Итого")).split(QLatin1Char(';'));
+            EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
+                      QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}))
+                << row.join(QLatin1Char(';')).toStdString();
+            EXPECT_EQ(row.value(2).section(QLatin1Char('/'), 0, 0), total.value(2));
+        }
+    }
+}
+
+// Hours carried by hourly records whose dates are spoilt count within the hour of the
+// row they go to, in a ВИС.Т's daily table as in its hourly one: a day whose last hours'
+// dates are spoilt shows them without power, and the next day's first hour counts one
+// hour, not the spoilt ones' too (the next day's row would hold 25 h).
+TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
+{
+    const struct {
+        const char *name;
+        std::vector<int> spoilt;   // hours of 2 February whose date is spoilt (day 32)
+        const char *day2Tp, *day2Marks, *day2Tu;
+    } cases[] = {
+        {"24:00", {24}, "23,00", "П", "1,0"},
+        {"23:00 and 24:00", {23, 24}, "22,00", "П", "2,0"},
+        // Within the day the next hour counts the spoilt one's: no hour without power.
+        {"12:00", {12}, "24,00", "", "0,0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = visT();
+        for (int day = 1; day <= 3; ++day)
+            for (int h = 1; h <= 24; ++h) {
+                TestRecord r = hour(day, h);
+                if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
+                    r.bytes[0] = 32;
+                d.addRecord(0, r);
+            }
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList daily = rows(fx, 1);
+        const auto hours = [&daily](const char *key) {
+            const QStringList row = rowOf(daily, QString::fromUtf8(key)).split(QLatin1Char(';'));
+            return QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)});
+        };
+        EXPECT_EQ(hours("02.02.24;24:00"), QStringList({c.day2Tp, c.day2Marks, c.day2Tu}));
+        EXPECT_EQ(hours("03.02.24;24:00"), QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}));
+    }
+}

@@ -651,8 +651,9 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 // more than the hours since the row before it (without one, its own interval's) and, in
 // an hourly table, since its day's start; counting from before the period, never more
 // than since the period's start. The 7FFF mark reads 0. `rowKind`: the kind of table
-// the rows make, a daily one of hourly records (ВИС.Т) bounding a record's hours and
-// those carried to it by a day's; the records' section where it is -1.
+// the rows make (the records' section where it is -1); a daily one of hourly records
+// (ВИС.Т) places them as the hourly table does, bounding the hours carried to one by
+// the hours its day has had.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
                                    bool oldestFirst, int system, int rowKind = -1)
@@ -660,6 +661,7 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
     if (rowKind < 0)
         rowKind = section;
     const qint64 interval = rowKind == 0 ? 3600000LL : 86400000LL;
+    const bool hourRecords = section == 0;
     std::map<int, double> totals, carried;
     qint64 previousRowEnd = -1;
     double previousRowHours = 0;
@@ -691,9 +693,9 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
             if (col == kTp && rowKind <= 1)
                 own[col] = std::min(own[col], double(section == 0 ? 3600000LL : interval) / 3600000.0);
         }
-        // So does a record of an hour that has its row (the clock set back by minutes); a
-        // day's row of hours takes both.
-        if (!dateGood || t < 0 || (rowKind == 0 && t == previousRowEnd)) {
+        // So does a record of an hour that has its row (the clock set back by minutes),
+        // in a day's row of hours too.
+        if (!dateGood || t < 0 || (hourRecords && t == previousRowEnd)) {
             for (int col : kColumns)
                 carried[col] += own[col];
             continue;
@@ -710,10 +712,10 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
             row[col] = absent.count(col) ? 0.0 : own[col] + std::exchange(carried[col], 0.0);
         if (carriedHours) {
             const QDate date = QDateTime::fromMSecsSinceEpoch(t - 1, Qt::UTC).date();
-            const double ownInterval = rowKind == 0 ? 1.0 : rowKind == 1 ? 24.0 : 24.0 * date.daysInMonth();
+            const double ownInterval = hourRecords ? 1.0 : rowKind == 1 ? 24.0 : 24.0 * date.daysInMonth();
             row[kTp] = std::min(row[kTp], previousRowEnd >= 0 ? double(t - previousRowEnd) / 3600000.0 : ownInterval);
         }
-        if (carriedHours && rowKind == 0)
+        if (carriedHours && hourRecords)
             row[kTp] = std::min(row[kTp], double(uchar(records[i][3])));
         // A monthly table has no filler rows: its first row of the period is limited to
         // the period's hours only where the row before it counts none.
@@ -1134,13 +1136,6 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
             };
             if (n <= 2)
                 leaveOut(MutantKind::Swap);
-            // Not drawn either: a clock changed in a ВИС.Т's days of hours. Set back half
-            // an hour at 31.12.25 24:00, the day gets two rows, 24,00 h and 1,00 h with
-            // 23 h "П" (Тотч. 762 for 744 h); set a day forward, the balance of 20.12.25 -
-            // 19.01.26 is 738 h for 744 (faults of the decoder, left open).
-            if (family.daysOfHours && kind == ReportKind::Daily)
-                for (MutantKind k : {MutantKind::ClockForward, MutantKind::ClockBack, MutantKind::ClockThenSpike})
-                    leaveOut(k);
             for (int round = 0; round < sectionRounds; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
@@ -1703,11 +1698,6 @@ TEST_F(RandomDamage, ManyDamagedDatesKeepTheHoursWithinThePeriod)
     std::mt19937 random(20261217);
     for (const Family &family : families) {
         for (const ReportKind kind : {ReportKind::Daily, ReportKind::Hourly}) {
-            // Left open: a ВИС.Т's days of hours, a third of them with damaged dates,
-            // balance more hours than the period's ("Тотч." 700 for 696 h of 21.12.25 -
-            // 18.01.26), a fault of the decoder.
-            if (family.daysOfHours && kind == ReportKind::Daily)
-                continue;
             for (int round = 0; round < 30; ++round) {
                 const MutantKind how = round < int(std::size(kinds)) ? kinds[round] : MutantKind(random() % kDamagingKinds);
                 SCOPED_TRACE(std::string(family.name) + (kind == ReportKind::Daily ? " daily, " : " hourly, ")
@@ -1799,10 +1789,6 @@ TEST_F(RandomDamage, AMonthsStatementHoldsOnlyItsRowsWhateverItsFirstDaysDamage)
                     if (at >= n)
                         continue;
                     const MutantKind how = MutantKind(random() % kDamagingKinds);
-                    // A clock changed in a ВИС.Т's days of hours is left open (runRandomCases).
-                    if (family.daysOfHours && kind == ReportKind::Daily
-                        && (how == MutantKind::ClockForward || how == MutantKind::ClockBack || how == MutantKind::ClockThenSpike))
-                        continue;
                     what += std::string(MutantKindName(how)) + " " + std::to_string(back) + " before; ";
                     DamageMutant(c, at, how, random);
                 }
