@@ -609,6 +609,39 @@ TEST(Sa94Dump, AClockSetBackByMinutesCountsTheRepeatedPartOfAnHourOnce)
     }
 }
 
+// The clock set back half an hour at 5.03.21 5:00 and the record after the overlapping
+// one spoilt (dated five years on): the row after the gap stands for its whole hours,
+// its own hour's operating time and an hour "Ф", so the day's 24 hours leave hour 24
+// (ending half an hour past midnight) the half hour before midnight: 23,00 h of
+// operating time and 1,00 h "Ф", not 23,50 h.
+TEST(Sa94Dump, AClockSetBackBesideASpoiltRecordLeavesTheDaysLastHourWhatIsLeft)
+{
+    Sa94Fixture fx;
+    TestDump dump = sa94();
+    dump.readAt(7, 3, 21, 12, 0, 0);
+    std::vector<TestRecord> records;
+    for (int hour = 1; hour <= 5; ++hour)
+        records.push_back(rec(5, 3, 21, hour, {{Q, float(hour)}, {Tp, 1.0f}}));
+    for (int hour = 5; hour <= 24; ++hour)
+        records.push_back(rec(5, 3, hour == 6 ? 26 : 21, hour, {{Q, float(hour + 1)}, {Tp, 1.0f}}, 30));
+    records.push_back(rec(6, 3, 21, 1, {{Q, 26.0f}, {Tp, 1.0f}}, 30));
+    store(dump, 0, records);
+    ASSERT_TRUE(fx.decode(dump).ok());
+    const QByteArray table = fx.table(0);
+    const auto row = [&table](const QString &key) {
+        for (int r = 0; r < tableDataLines(table).size(); ++r)
+            if (cellRange(table, r, 0, 1) == key)
+                return cellRange(table, r, 22, 25);
+        return QStringLiteral("<no row ") + key + QLatin1Char('>');
+    };
+    // Tp, НС, Tu, Te.
+    EXPECT_EQ(row(QStringLiteral("05.03.21;5:30")), QStringLiteral("0,50/5,50;;0,0000;0,0000"));
+    EXPECT_EQ(row(QStringLiteral("05.03.21;7:30")), QStringLiteral("1,00/6,50;Ф;0,0000;1,0000"));
+    EXPECT_EQ(row(QStringLiteral("05.03.21;24:30")), QStringLiteral("0,50/23,00;;0,0000;0,0000"));
+    EXPECT_EQ(row(QStringLiteral("05.03.21;Итого")), QStringLiteral("23,00;1,00;0,00;1,00"));
+    EXPECT_EQ(row(QStringLiteral("06.03.21;1:30")).section(QLatin1Char(';'), 0, 0), QStringLiteral("1,00/1,00"));
+}
+
 // Day 5 holds its 24 whole hours, then the clock is set back by `minutes` at midnight:
 // the next record ends `60 - minutes` past midnight, dated day 5, hour byte 24 (it began
 // at 23:xx), and day 6's records end as much past their hours. That record's hour

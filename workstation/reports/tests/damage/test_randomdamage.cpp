@@ -439,7 +439,9 @@ qint64 rowEnd(const MutantRecord &r)
 // The operating time of a period of an SA-94's hourly records `good` (those with good
 // dates): each record's own hours, at most what is left of its hour, the time since the
 // record before it in time ended (a clock set back by minutes repeats part of an hour),
-// within its day's 24 hours (those its day's rows covered before it).
+// within its day's 24 hours (those its day's rows stood for before it: a row after
+// missing or spoilt records stands for their whole hours too, its own hour's operating
+// time and the rest "Ф").
 template <class Good>
 double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                  std::vector<Good> good, qint64 start, qint64 end, int system)
@@ -453,7 +455,11 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
     double dayHours = 0;
     for (const Good &g : good) {
         const qint64 t = MutantRecordTime(records[g.place]);
+        // The day's hours start at the time of the day before's 24:00 record.
+        const qint64 dayStart = (g.time - 1) / 86400000 * 86400000 - 3600000;
         double left = previous >= 0 && t - previous < 3600000 ? double(t - previous) / 3600000.0 : 1.0;
+        if (previous >= 0 && t - previous >= 3600000 && t > dayStart)
+            left = std::floor(double(t - std::max(previous, dayStart)) / 3600000.0 + 1e-9);
         previous = t;
         if ((g.time - 1) / 86400000 != day)
             dayHours = 0;
@@ -468,7 +474,7 @@ double hourTotal(const std::vector<MutantRecord> &records, const std::map<size_t
         if ((it != damage.end() && it->second.readings.count(kTp)) || !std::isfinite(v) || v < 0)
             continue;
         if (g.time > start && g.time <= end)
-            total += left < 1.0 ? std::min(double(v), left) : double(v);
+            total += std::min(double(v), left);
     }
     return total;
 }
@@ -900,11 +906,6 @@ const char *leftOpen(const std::string &where)
         // "Тотч." 337 for a period of 336 h.
         {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
          "the balance passes the period's hours by one"},
-        // An SA-94 hour set back half an hour after a record of a spoilt date: the rows
-        // count 47,0 h of operating time where the rule's model gives 47,5 (which of the
-        // two the half hour belongs to is not settled).
-        {"SA-94 kind 0, from 1 January: five years on at 51 (12.03.22 06:00); clock back at 52 (12.03.22 05:00); ",
-         "half an hour of a clock set back beside a spoilt date"},
         // Two mutants on neighbouring records whose reading the rule's model does not
         // tell yet (a record lost or a clock set forward beside a swapped or repeated
         // date, a spoilt reading beside a changed hour byte).
