@@ -550,6 +550,25 @@ TEST(Sa94Dump, RecordsDatedAfterTheDumpWasReadMakeNoRow)
     }
 }
 
+namespace {
+
+// Day 5.03.21's hours 1 to `hour` whole, then the clock set back to minute `minute`: the
+// hours `hour` to 24 again, ending at that minute, and day 6's first `nextDay` hours.
+// Each holds an hour's operating time and Q counts the records.
+std::vector<TestRecord> clockSetBackAfter(int hour, int minute, int nextDay)
+{
+    std::vector<TestRecord> records;
+    for (int h = 1; h <= hour; ++h)
+        records.push_back(rec(5, 3, 21, h, {{Q, float(h)}, {Tp, 1.0f}}));
+    for (int h = hour; h <= 24; ++h)
+        records.push_back(rec(5, 3, 21, h, {{Q, float(h + 1)}, {Tp, 1.0f}}, minute));
+    for (int h = 1; h <= nextDay; ++h)
+        records.push_back(rec(6, 3, 21, h, {{Q, float(25 + h)}, {Tp, 1.0f}}, minute));
+    return records;
+}
+
+} // namespace
+
 // The meter's clock set back by minutes after 5.03.21 3:00: the hour after it ends
 // `minutes` before 4:00, and every record after it ends as much before its hour. Day 5
 // holds 25 records, each with an hour's own operating time `hours`. The record that
@@ -579,15 +598,9 @@ TEST(Sa94Dump, AClockSetBackByMinutesCountsTheRepeatedPartOfAnHourOnce)
         Sa94Fixture fx;
         TestDump dump = sa94();
         dump.readAt(7, 3, 21, 12, 0, 0);
-        std::vector<TestRecord> records;
-        for (int hour = 1; hour <= 3; ++hour)
-            records.push_back(rec(5, 3, 21, hour, {{Q, float(hour)}, {Tp, 1.0f}}));
         // Hour byte h at minute m ends at h:m: 3:50 (or 3:30) is the hour after 3:00.
-        const int minute = 60 - c.minutes;
-        for (int hour = 3; hour <= 24; ++hour)
-            records.push_back(rec(5, 3, 21, hour, {{Q, float(hour + 1)}, {Tp, hour == 3 ? c.overlapping : 1.0f}}, minute));
-        for (int hour = 1; hour <= 2; ++hour)
-            records.push_back(rec(6, 3, 21, hour, {{Q, float(25 + hour)}, {Tp, 1.0f}}, minute));
+        std::vector<TestRecord> records = clockSetBackAfter(3, 60 - c.minutes, 2);
+        records[3].setFloat(Tp, c.overlapping);
         store(dump, 0, records);
         ASSERT_TRUE(fx.decode(dump).ok());
         const QByteArray table = fx.table(0);
@@ -619,12 +632,8 @@ TEST(Sa94Dump, AClockSetBackBesideASpoiltRecordLeavesTheDaysLastHourWhatIsLeft)
     Sa94Fixture fx;
     TestDump dump = sa94();
     dump.readAt(7, 3, 21, 12, 0, 0);
-    std::vector<TestRecord> records;
-    for (int hour = 1; hour <= 5; ++hour)
-        records.push_back(rec(5, 3, 21, hour, {{Q, float(hour)}, {Tp, 1.0f}}));
-    for (int hour = 5; hour <= 24; ++hour)
-        records.push_back(rec(5, 3, hour == 6 ? 26 : 21, hour, {{Q, float(hour + 1)}, {Tp, 1.0f}}, 30));
-    records.push_back(rec(6, 3, 21, 1, {{Q, 26.0f}, {Tp, 1.0f}}, 30));
+    std::vector<TestRecord> records = clockSetBackAfter(5, 30, 1);
+    records[6].bytes[2] = 26;   // 6:30
     store(dump, 0, records);
     ASSERT_TRUE(fx.decode(dump).ok());
     const QByteArray table = fx.table(0);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace archives;
@@ -862,6 +863,31 @@ TEST(SecondBranch, ADailyRowOfHourlyRecordsJudgesTheirAmountsAsTheHourlyTableDoe
     }
 }
 
+namespace {
+
+// A ВИС.Т dump of days 1 to `days` of February 2024, hours 1 to 24, each record as
+// `edit` leaves it.
+TestDump daysOfHours(int days, const std::function<void(TestRecord &, int day, int hour)> &edit)
+{
+    TestDump d = visT();
+    for (int day = 1; day <= days; ++day)
+        for (int h = 1; h <= 24; ++h) {
+            TestRecord r = hour(day, h);
+            edit(r, day, h);
+            d.addRecord(0, r);
+        }
+    return d;
+}
+
+// The operating time (before "/"), "НС" and Tu of the daily row of `day`.
+QStringList dayHours(const QStringList &daily, const QString &day)
+{
+    const QStringList row = rowOf(daily, day + QStringLiteral(";24:00")).split(QLatin1Char(';'));
+    return {row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)};
+}
+
+} // namespace
+
 // A ВИС.Т's daily table places its hourly records as its hourly table does: the clock
 // set back half an hour at a day's end (at its 24:00 record, or at the next day's 1:00
 // one) leaves each day one row of its 24 hours, no hour counted twice and none "П",
@@ -875,30 +901,24 @@ TEST(SecondBranch, AClockSetBackLeavesEachDayOfHoursOneRowOfItsHours)
     } cases[] = {{"at the 2nd's 24:00 record", 2, 24}, {"at the 3rd's 1:00 record", 3, 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TestDump d = visT();
-        for (int day = 1; day <= 4; ++day)
-            for (int h = 1; h <= 24; ++h) {
-                TestRecord r = hour(day, h);
-                if (day * 100 + h >= c.fromDay * 100 + c.fromHour) {
-                    // Half an hour earlier: hour byte 1 of a day is 24:30 of the day before.
-                    r.bytes[0] = uint8_t(h == 1 ? day - 1 : day);
-                    r.bytes[3] = uint8_t(h == 1 ? 24 : h - 1);
-                    r.bytes[4] = 30;
-                }
-                d.addRecord(0, r);
-            }
+        const TestDump d = daysOfHours(4, [&c](TestRecord &r, int day, int h) {
+            if (day * 100 + h < c.fromDay * 100 + c.fromHour)
+                return;
+            // Half an hour earlier: hour byte 1 of a day is 24:30 of the day before.
+            r.bytes[0] = uint8_t(h == 1 ? day - 1 : day);
+            r.bytes[3] = uint8_t(h == 1 ? 24 : h - 1);
+            r.bytes[4] = 30;
+        });
         DecodeFixture fx;
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1), hourly = rows(fx, 0);
-        for (const QString day : {QStringLiteral("02.02.24"), QStringLiteral("03.02.24")}) {
+        for (const QString &day : {QStringLiteral("02.02.24"), QStringLiteral("03.02.24")}) {
             SCOPED_TRACE(day.toStdString());
             EXPECT_EQ(countStarting(daily, day + QLatin1Char(';')), 1);
-            const QStringList row = rowOf(daily, day + QStringLiteral(";24:00")).split(QLatin1Char(';'));
-            const QStringList total = rowOf(hourly, day + QStringLiteral(";Итого")).split(QLatin1Char(';'));
-            EXPECT_EQ(QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)}),
-                      QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}))
-                << row.join(QLatin1Char(';')).toStdString();
-            EXPECT_EQ(row.value(2).section(QLatin1Char('/'), 0, 0), total.value(2));
+            EXPECT_EQ(dayHours(daily, day), QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}));
+            const QString total = rowOf(hourly, day + QStringLiteral(";Итого")).section(QLatin1Char(';'), 2, 2);
+            EXPECT_EQ(rowOf(daily, day + QStringLiteral(";24:00")).section(QLatin1Char(';'), 2, 2).section(QLatin1Char('/'), 0, 0),
+                      total);
         }
     }
 }
@@ -921,22 +941,15 @@ TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TestDump d = visT();
-        for (int day = 1; day <= 3; ++day)
-            for (int h = 1; h <= 24; ++h) {
-                TestRecord r = hour(day, h);
-                if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
-                    r.bytes[0] = 32;
-                d.addRecord(0, r);
-            }
+        const TestDump d = daysOfHours(3, [&c](TestRecord &r, int day, int h) {
+            if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
+                r.bytes[0] = 32;
+        });
         DecodeFixture fx;
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1);
-        const auto hours = [&daily](const char *key) {
-            const QStringList row = rowOf(daily, QString::fromUtf8(key)).split(QLatin1Char(';'));
-            return QStringList({row.value(22).section(QLatin1Char('/'), 0, 0), row.value(23), row.value(24)});
-        };
-        EXPECT_EQ(hours("02.02.24;24:00"), QStringList({c.day2Tp, c.day2Marks, c.day2Tu}));
-        EXPECT_EQ(hours("03.02.24;24:00"), QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}));
+        EXPECT_EQ(dayHours(daily, QStringLiteral("02.02.24")), QStringList({c.day2Tp, c.day2Marks, c.day2Tu}));
+        EXPECT_EQ(dayHours(daily, QStringLiteral("03.02.24")),
+                  QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}));
     }
 }
