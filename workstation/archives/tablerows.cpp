@@ -223,7 +223,9 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
                         tpReading ? double((*row_.amountReadings)[size_t(CountingSlot(tablecolumn::Tp))])
                                   : row_.day.totals[tablecolumn::Tp],
                         CellDecision::Filler);
-        typed::text(cell[tablecolumn::Faults], TextForm::Marks, PowerMark);
+        // A row whose hours a later row holds (its operating time spans them) had no
+        // power cut of its own: only hours it holds without power are marked.
+        typed::text(cell[tablecolumn::Faults], TextForm::Marks, hours > 0.0 ? PowerMark : 0U);
         typed::number(cell[tablecolumn::Tu], forms_.decimals2, hours, CellDecision::Filler);
         for (int col = tablecolumn::Te; col <= tablecolumn::Tpt; ++col)
             typed::number(cell[col], forms_.decimals2, 0.0, CellDecision::Filler);

@@ -1,7 +1,8 @@
 // The connection through a simulated Hayes modem with the front panel behind it:
 // the initialisation sequences by modem type, the dial, the display texts and the
-// hang-up. The modem's long waits (probe 1 s, initialisation 5 s, dial 60 s) run on
-// a clock a hundred times faster than the real one.
+// hang-up. The modem's waits (probe 1 s, initialisation 5 s, dial 60 s) and the
+// line's reads count on a test clock that moves only once the simulated modem has
+// handled what it was sent, so no outcome depends on how fast the machine runs it.
 #include "consoletestsupport.h"
 
 #include "simulators/dravel.h"
@@ -22,13 +23,14 @@ const QString Zyxel = QStringLiteral("ATS0=4L1M0E0Q0V1X4&D0&H0&I0&K0&B1S20=9*E0&
 struct ModemPanel : ::testing::Test {
     void SetUp() override
     {
-        setClock(&fast);
+        setClock(&clock);
         ClearKeyQueue();
         meter->setFrontPanel(std::make_shared<sim::DravelFrontPanel>());
         modem.addDevice(meter);
         QString error;
         ASSERT_TRUE(modem.start(&error)) << error.toStdString();
         run.link.comPorts().set(ComPort, modem.slavePath());
+        run.link.line().setTimedByClock(true);
     }
     void TearDown() override
     {
@@ -46,7 +48,7 @@ struct ModemPanel : ::testing::Test {
         return s;
     }
 
-    FastClock fast{100};
+    ManualClock clock;
     sim::HayesModemFront modem{9600};
     std::shared_ptr<sim::DravelMeter> meter = std::make_shared<sim::DravelMeter>(Number);
     ReaderRun run;

@@ -66,8 +66,18 @@ struct Panel : ::testing::Test {
     void TearDown() override
     {
         run.stop();
+        setClock(nullptr);
         setPrompter(nullptr);
         ClearKeyQueue();
+    }
+
+    // The line's reads and the reader's pauses count on `clock`, which moves only once
+    // the simulated line has handled what it was sent: a reply never comes "late"
+    // because the machine was slow to run the simulator.
+    void onManualClock()
+    {
+        setClock(&clock);
+        run.link.line().setTimedByClock(true);
     }
 
     // Starts the front for `transport` and gives the settings of a reader that reaches it.
@@ -121,6 +131,7 @@ struct Panel : ::testing::Test {
     }
 
     ScriptedPrompter prompts;
+    ManualClock clock;
     std::shared_ptr<sim::DravelMeter> meter = std::make_shared<sim::DravelMeter>(Number);
     std::shared_ptr<sim::DravelFrontPanel> panel = std::make_shared<sim::DravelFrontPanel>();
     std::unique_ptr<sim::Front> front;
@@ -215,6 +226,10 @@ class PanelTransports : public Panel, public ::testing::WithParamInterface<Trans
 
 TEST_P(PanelTransports, LimitsKeysAndDisplay)
 {
+    // On the real clock a reply later than the read's time-out (a simulator slow to run
+    // on a busy machine) costs a second try: a key heard twice, or no limits shown.
+    if (GetParam() == Transport::Pty || GetParam() == Transport::PtyEcho)
+        onManualClock();
     run.start(startFront(GetParam()));
     ASSERT_TRUE(run.await([&] { return !run.view.params.isEmpty(); }));
     expectLimits(run.view.params.first());

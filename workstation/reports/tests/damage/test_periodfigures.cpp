@@ -190,29 +190,6 @@ TEST_F(PeriodFigures, AStatementOfAMostlyDamagedSectionSaysSo)
     }
 }
 
-// The time balance's terms ("Тотч.", "Тнараб.", "Тсб.пит." ...) as printed under their names.
-std::vector<double> balanceTerms(const StatementDocument &doc)
-{
-    std::vector<double> terms;
-    const StatementLabel *first = nullptr;
-    for (const StatementLabel &l : doc.LabelSlots)
-        if (l.Caption == QStringLiteral("Тотч. = "))
-            first = &l;
-    if (!first)
-        return terms;
-    std::vector<const StatementLabel *> line;
-    for (const StatementLabel &l : doc.LabelSlots)
-        if (l.Band == first->Band && l.Top == first->Top + 16)
-            line.push_back(&l);
-    std::sort(line.begin(), line.end(), [](const StatementLabel *a, const StatementLabel *b) { return a->Left < b->Left; });
-    for (const StatementLabel *l : line) {
-        double v = -1;
-        numfmt::parseFloat(l->Caption.section(QLatin1Char(' '), 0, 0), v);
-        terms.push_back(v);
-    }
-    return terms;
-}
-
 // A damaged operating-time reading (0, the 7FFF mark) of one daily record is a damaged
 // reading: the next good row counts its hours, and the power-cut hours ("Тсб.пит.") and
 // the operating time ("Тнараб.") of December stay the undamaged dump's.
@@ -242,32 +219,6 @@ TEST_F(PeriodFigures, ADamagedOperatingTimeIsNoPowerCut)
             EXPECT_NEAR(terms[1], base[1], 0.005) << "Тнараб.";
         }
     }
-}
-
-// Damages `dump` with `kind` at the first record of `section` whose time `isIt`.
-QByteArray withMutantWhere(const QByteArray &dump, int section, const std::function<bool(const QDateTime &)> &isIt,
-                           archives::testing::MutantKind kind)
-{
-    archives::testing::MutantCase c;
-    c.damaged = archives::testing::MutantDump::of(dump);
-    c.section = section;
-    const std::vector<archives::testing::MutantRecord> &records = c.damaged.sections[size_t(section)];
-    c.oldestFirst = archives::testing::MutantRecordTime(records.front()) < archives::testing::MutantRecordTime(records.back());
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (isIt(QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(records[i]), Qt::UTC))) {
-            std::mt19937 random(1);
-            archives::testing::DamageMutant(c, i, kind, random);
-            return c.damaged.build();
-        }
-    }
-    ADD_FAILURE() << "no such record";
-    return dump;
-}
-
-// Damages `dump` with `kind` at the record of `day` of `section`.
-QByteArray withMutant(const QByteArray &dump, int section, const QDate &day, archives::testing::MutantKind kind)
-{
-    return withMutantWhere(dump, section, [&day](const QDateTime &t) { return t.date() == day; }, kind);
 }
 
 // A daily period into a new year in which the meter also restarted its Q (10.01.26, its
@@ -686,22 +637,6 @@ TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeri
     EXPECT_EQ(line->Caption.toStdString(), expected.toStdString());
 }
 
-
-// The demo's dump without the records of `section` whose rows end on `day` (a daily
-// record's row, 24:00, ends on its own day: its time reads 23:00).
-QByteArray withoutRecordsOf(const QByteArray &dump, int section, const QDate &day)
-{
-    archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
-    auto &records = d.sections[size_t(section)];
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [&day](const archives::testing::MutantRecord &r) {
-                                     return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC)
-                                                .date()
-                                         == day;
-                                 }),
-                  records.end());
-    return d.build();
-}
 
 // The demo's dump whose hourly record of 20.12.25 8:00 (the archive's first) holds the
 // no-value mark 00 00 7F FF as its reading of `column` (of heat system 1).
