@@ -535,13 +535,21 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                                  int system, bool hourAmounts = false, bool fromZero = false, bool lostIsPowerOff = false,
                                  const std::vector<MutantRecord> &dayStart = {})
 {
-    // Whether the records stored between two places are all lost (one at least).
-    const auto onlyLostBetween = [&damage](size_t a, size_t b) {
+    // Whether the records stored between two places are all lost (one at least), and
+    // no record of a damaged date kept in the dump ends its hour between the two rows'
+    // ends `from` and `to` (one swapped out of the chain leaves its hour to the next row
+    // with operating time, the lost hours after it too).
+    const auto onlyLostBetween = [&](size_t a, size_t b, qint64 from, qint64 to) {
         if (a > b)
             std::swap(a, b);
         for (size_t i = a + 1; i < b; ++i) {
             const auto it = damage.find(i);
             if (it == damage.end() || !it->second.removed)
+                return false;
+        }
+        for (const auto &[at, d] : damage) {
+            const qint64 t = rowEnd(records[at]);
+            if (d.date && !d.removed && !datesGood.count(at) && t > from && t < to)
                 return false;
         }
         return b > a + 1;
@@ -618,7 +626,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                     const qint64 hours = std::max<qint64>(1, (g.time - previousTime + 1800000) / 3600000);
                     growth = std::min(growth, double(hours));
                 }
-                if (col == kTp && lostIsPowerOff && interval <= 86400000 && onlyLostBetween(previousPlace, g.place))
+                if (col == kTp && lostIsPowerOff && interval <= 86400000
+                    && onlyLostBetween(previousPlace, g.place, previousTime, g.time))
                     growth = std::min(growth, double(interval) / 3600000.0);
                 total += growth;
                 // An hourly day holds 24 hours of operating time, whatever its rows' clock.
@@ -813,6 +822,12 @@ bool movesInPlace(MutantKind k)
         || k == MutantKind::FiveYearsOn;
 }
 
+// The kinds that move the clock of a record and of those after it.
+bool changesTheClock(MutantKind k)
+{
+    return k == MutantKind::ClockForward || k == MutantKind::ClockBack || k == MutantKind::ClockThenSpike;
+}
+
 // Whether record `place`, its date bytes changed, still ends within its own place: no
 // later than it did, by less than three quarters of the section's interval earlier, and
 // after the record stored before it in time.
@@ -828,16 +843,17 @@ bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<Mutan
 }
 
 // Whether record `place`, its date bytes changed, lies in order between the records
-// stored beside it, an interval or more from each (a changed hour inside a day the clock
-// change left empty): the chain of dates keeps it, as nothing tells it from the meter's.
-bool liesInOrder(const std::vector<MutantRecord> &damaged, size_t place, bool oldestFirst, int section)
+// stored beside it (a changed hour inside a day the clock change left empty, a daily
+// record's hour byte moved within its day): the chain of dates keeps it, as its links to
+// the records just before and after it fit whenever the times rise.
+bool liesInOrder(const std::vector<MutantRecord> &damaged, size_t place, bool oldestFirst)
 {
-    const qint64 interval = protocol::SectionInterval(section), now = MutantRecordTime(damaged[place]);
+    const qint64 now = MutantRecordTime(damaged[place]);
     if (now < 0 || place == 0 || place + 1 >= damaged.size())
         return false;
     const qint64 older = MutantRecordTime(damaged[oldestFirst ? place - 1 : place + 1]);
     const qint64 newer = MutantRecordTime(damaged[oldestFirst ? place + 1 : place - 1]);
-    return older >= 0 && newer >= 0 && older + interval <= now && now + interval <= newer;
+    return older >= 0 && newer >= 0 && older < now && now < newer;
 }
 
 // Whether record `place` is the section's oldest and its changed date lies earlier still
@@ -853,15 +869,18 @@ bool earlierAtTheOldestEnd(const std::vector<MutantRecord> &healthy, const std::
 // Which of two swapped records, stored at `first` and the place after it, the chain of
 // dates keeps: the one a single interval from the record beside the pair in time where
 // only one of those has a good date (the other's link spans two intervals, and no record
-// on its far side is one interval from it), else the one in the later stored place (the
-// two chains are alike).
+// on its far side is one interval from it), else the one of the earlier time, in the
+// newer place: the two chains are as long, and the chain takes the first record whose
+// link from the older records is one interval.
 size_t keptOfSwapped(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                      size_t first, bool oldestFirst)
 {
     const size_t second = first + 1, n = records.size();
+    // A neighbour the dump lost is none: the record beyond it lies two intervals off.
     const auto goodDate = [&](size_t at) {
         const auto it = damage.find(at);
-        return at < n && MutantRecordTime(records[at]) >= 0 && (it == damage.end() || !it->second.date);
+        return at < n && MutantRecordTime(records[at]) >= 0
+            && (it == damage.end() || (!it->second.date && !it->second.removed));
     };
     // The stored neighbours of the pair on the side of newer and of older times.
     const size_t newerSide = oldestFirst ? second + 1 : first - 1, olderSide = oldestFirst ? first - 1 : second + 1;
@@ -873,7 +892,7 @@ size_t keptOfSwapped(const std::vector<MutantRecord> &records, const std::map<si
         return earlierTime;
     if (newerGood && !olderGood)
         return laterTime;
-    return second;
+    return earlierTime;
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -906,11 +925,6 @@ const char *leftOpen(const std::string &where)
         // Two mutants on neighbouring records whose reading the rule's model does not
         // tell yet (a record lost or a clock set forward beside a swapped or repeated
         // date, a spoilt reading beside a changed hour byte).
-        {"Dravel kind 0, usual period: removed at 70 (01.01.26 00:00); swap at 71 (31.12.25 23:00); ", "model"},
-        {"Dravel kind 0, usual period: swap at 70 (01.01.26 00:00); clock forward at 71 (01.01.26 00:00); ", "model"},
-        {"Dravel kind 0, usual period: repeats a neighbour at 95 (30.12.25 23:00); clock forward at 95 (30.12.25 22:00); ",
-         "model"},
-        {"Dravel kind 1, from a month's first: NaN at 50 (30.11.25 23:00); hour byte at 51 (29.11.25 23:00); ", "model"},
         {"SA-94 kind 2, from a month's first: run of damaged readings at 5 (30.09.21 23:00); clock forward at 2 (31.12.21 23:00); ",
          "model"},
     };
@@ -1418,8 +1432,13 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         swappedWith[neighbour] = places[i];
                     } else if (movesInPlace(kinds[i])
                                && (stillFits(records, damaged, places[i], oldestFirst, section)
-                                   || liesInOrder(damaged, places[i], oldestFirst, section)
+                                   || liesInOrder(damaged, places[i], oldestFirst)
                                    || (amountRecords && earlierAtTheOldestEnd(records, damaged, places[i], oldestFirst)))) {
+                        stillFitting.insert(places[i]);
+                    } else if (changesTheClock(kinds[i]) && damage[places[i]].date
+                               && liesInOrder(damaged, places[i], oldestFirst)) {
+                        // A damaged date the clock change moved in order between its
+                        // neighbours (a repeated one a day on): the chain keeps it.
                         stillFitting.insert(places[i]);
                     } else if (MutantRecordTime(damaged[places[i]]) < 0 || movesInPlace(kinds[i])) {
                         stillFitting.erase(places[i]);
