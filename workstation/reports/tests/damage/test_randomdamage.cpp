@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -142,6 +143,7 @@ struct PlaceDamage {
     bool date = false;              // its date bytes changed or moved
     std::set<int> readings;         // the columns whose reading it spoiled
     bool plausible = false;         // the spoiled reading may still fit the count (lower, zero)
+    bool newCount = false;          // one of a lower run to the newest end: may read as a new count
     std::set<int> restarts;         // the columns that start again near zero here
     bool removed = false;           // the dump lost the record
 };
@@ -792,7 +794,8 @@ void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase
 }
 
 // Marks readings spoiled lower (not spiked, still numbers) on the section's newest
-// records, up to the column's newest good reading, as readings that may be the meter's.
+// records, up to the column's newest good reading, as readings that may be the meter's:
+// each alone, or the run of them as the count started again (nothing after it tells).
 void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n, int system)
 {
     std::map<size_t, std::set<int>> lower;   // place: offsets spoiled lower
@@ -809,7 +812,7 @@ void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase
             if (!lower.count(at) || !lower[at].count(offset))
                 break;
             if (it != damage.end() && it->second.readings == std::set<int>{col})
-                it->second.plausible = true;
+                it->second.plausible = it->second.newCount = true;
         }
     }
 }
@@ -922,11 +925,6 @@ const char *leftOpen(const std::string &where)
         // two the half hour belongs to is not settled).
         {"SA-94 kind 0, from 1 January: five years on at 51 (12.03.22 06:00); clock back at 52 (12.03.22 05:00); ",
          "half an hour of a clock set back beside a spoilt date"},
-        // Two mutants on neighbouring records whose reading the rule's model does not
-        // tell yet (a record lost or a clock set forward beside a swapped or repeated
-        // date, a spoilt reading beside a changed hour byte).
-        {"SA-94 kind 2, from a month's first: run of damaged readings at 5 (30.09.21 23:00); clock forward at 2 (31.12.21 23:00); ",
-         "model"},
     };
     const auto it = open.find(where);
     return it == open.end() ? nullptr : it->second;
@@ -1480,6 +1478,14 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 for (size_t i = 0; i < choices; ++i)
                     for (size_t j = i + 1; j < choices; ++j)
                         masks.push_back((1U << i) | (1U << j));
+                // The lower run to the newest end read whole as a new count (the restart
+                // the rule takes it for where it grows like the section).
+                unsigned newCountMask = 0;
+                for (size_t i = 0; i < plausible.size(); ++i)
+                    if (damage.at(plausible[i]).newCount)
+                        newCountMask |= 1U << (touched.size() + i);
+                if (std::bitset<32>(newCountMask).count() > 2)
+                    masks.push_back(newCountMask);
                 std::vector<std::map<int, double>> readings(masks.size());
                 const auto acceptedReading = [&](const std::map<int, double> &totals) {
                     for (size_t m = 0; m < masks.size(); ++m) {
@@ -1516,8 +1522,11 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 const std::map<int, double> undamaged = amountRecords
                     ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind))
                     : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
+                // A lower run to the newest end the rule reads as a new count totals as
+                // that decoder does: it tells nothing of it.
                 const bool damageCounts = !halfSpoiled && !differences(mutantsOwn, ignored, "", "").empty()
-                    && !differences(undamaged, ignored, "", "").empty();
+                    && !differences(undamaged, ignored, "", "").empty()
+                    && (newCountMask == 0 || !differences(totalsOf(newCountMask), ignored, "", "").empty());
                 // What the case makes of a table's totals: the reading accepted, and why
                 // it fails (empty: it passes).
                 const auto judge = [&](const std::map<int, double> &totals) -> std::pair<int, std::string> {
