@@ -57,4 +57,17 @@ float WaterEnthalpy(float t, float P)
     return EvaluatePolynomial(t, 3, c);
 }
 
+float SchemeHeatOfMasses(int8_t code, float h1, float h2, float h3, float m1, float m2)
+{
+    const float m3 = 0.0f;   // no record column gives the M3 increment here
+    switch (code) {
+    case 0: return h1 * m1 - h2 * m2 - h3 * m3;
+    case 1: case 33: case 48: case 55: return (h1 - h3) * m1 - (h2 - h3) * m2;
+    case 2: return (h1 - h2) * m1 + (h2 - h3) * m2;
+    case 17: return (h1 - h2) * m2;
+    case 18: case 32: case 53: case 54: return (h1 - h2) * m1;
+    default: return 0.0f;
+    }
+}
+
 } // namespace archives

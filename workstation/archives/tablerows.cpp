@@ -550,18 +550,8 @@ float HeatByScheme(int8_t code, const RowState &row)
     const float h1 = WaterEnthalpy(float(v[tc::T1]), float(v[tc::P1]));
     const float h2 = WaterEnthalpy(float(v[tc::T2]), float(v[tc::P2]));
     const float h3 = WaterEnthalpy(float(v[tc::T3]), float(v[tc::P3]));
-    const float m1 = float(row.readings.increment[tc::M1]);
-    const float m2 = float(row.readings.increment[tc::M2]);
-    const float m3 = 0.0f;   // no record column gives the M3 increment here
-    float q = 0.0f;
-    switch (code) {
-    case 0: q = h1 * m1 - h2 * m2 - h3 * m3; break;
-    case 1: case 33: case 48: case 55: q = (h1 - h3) * m1 - (h2 - h3) * m2; break;
-    case 2: q = (h1 - h2) * m1 + (h2 - h3) * m2; break;
-    case 17: q = (h1 - h2) * m2; break;
-    case 18: case 32: case 53: case 54: q = (h1 - h2) * m1; break;
-    default: q = 0.0f; break;
-    }
+    const float q = SchemeHeatOfMasses(code, h1, h2, h3, float(row.readings.increment[tc::M1]),
+                                       float(row.readings.increment[tc::M2]));
     return q < 0.0f ? 0.0f : q;
 }
 

@@ -1,6 +1,7 @@
 #include "workstation/reports/firstrowsplit.h"
 
 #include "platform/numformat.h"
+#include "workstation/archives/enthalpy.h"
 #include "workstation/reports/reporttotals.h"
 
 #include <cmath>
@@ -59,6 +60,42 @@ void splitFollowers(const GridCells &grid, int row, FirstRowHours &limit)
     }
 }
 
+// Qрассчит. by the scheme's formula (the meter counted no heat): the share of the row's
+// value the period's masses make by that formula, with the row's own temperatures and
+// pressures. Left whole where the row shows no t1 or t2 to weigh them by.
+void splitSchemeHeat(const GridCells &grid, int row, int schemeCode, FirstRowHours &limit)
+{
+    const CellValue heat = CellValueAt(grid, Cell{row, col::SchemeHeat});
+    if (!heat.isNumber() || !std::isnan(limit.amounts[size_t(col::SchemeHeat)]) || schemeCode < 0)
+        return;
+    const auto number = [&grid, row](int c, double &v) {
+        const CellValue cell = CellValueAt(grid, Cell{row, c});
+        v = cell.isNumber() ? cell.amount : 0.0;
+        return cell.isNumber();
+    };
+    double t[3], p[3], m1 = 0, m2 = 0;
+    if (!number(col::T1, t[0]) || !number(col::T2, t[1]))
+        return;
+    number(col::T3, t[2]);
+    for (int i = 0; i < 3; ++i)
+        number(col::P1 + i, p[i]);
+    number(col::M1, m1);
+    number(col::M2, m2);
+    float h[3];
+    for (int i = 0; i < 3; ++i)
+        h[i] = archives::WaterEnthalpy(float(t[i]), float(p[i]));
+    const auto part = [&limit](int c, double own) {
+        return std::isnan(limit.amounts[size_t(c)]) ? own : limit.amounts[size_t(c)];
+    };
+    const auto code = int8_t(schemeCode);
+    const double whole = archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(m1), float(m2));
+    const double period =
+        archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(part(col::M1, m1)), float(part(col::M2, m2)));
+    if (whole > 0.0 && period >= 0.0)
+        limit.amounts[size_t(col::SchemeHeat)] = roundHalfEven(heat.amount * std::min(1.0, period / whole),
+                                                               amountDecimals(grid, Cell{row, col::SchemeHeat}));
+}
+
 // The row's growth in integrator `c` since the reading `told`; false where the row
 // counts it and `told` does not lie within what the row grew over.
 bool growthSince(const CellValue &v, const ShownReading &told, int amountDecimals, double &growth)
@@ -94,7 +131,7 @@ ReadingsAtInstant ReadingsOfRowEndingAt(const GridCells &table, const QDate &day
 }
 
 bool SplitFirstRowAtPeriodStart(const GridCells &grid, int first, int last, const ReadingsAtInstant &told,
-                                std::optional<FirstRowHours> &limit)
+                                int schemeCode, std::optional<FirstRowHours> &limit)
 {
     int row = std::max(first, kFirstDataRow);
     while (row <= last && row < grid.rowCount() && IsSummaryRow(grid, row))
@@ -116,6 +153,7 @@ bool SplitFirstRowAtPeriodStart(const GridCells &grid, int first, int last, cons
     if (!any)
         return false;
     splitFollowers(grid, row, split);
+    splitSchemeHeat(grid, row, schemeCode, split);
     limit = split;
     return true;
 }

@@ -25,10 +25,12 @@ ReadingsAtInstant ReadingsOfRowEndingAt(const GridCells &table, const QDate &day
 // The first data row of first..last counts from `told`: each integrator it counts
 // (with its reading) must be told a reading between the row's start and end, else the
 // row stays whole. Sets `limit`'s amounts to the row's growth since `told` (the columns
-// that follow an integrator's growth, M1'-M2', Qрассчит. and the like, from those) and,
-// where no hours were limited, a limit of the row's own hours. False where it did not.
+// that follow an integrator's growth, M1'-M2', Qрассчит. and the like, from those; a
+// Qрассчит. of scheme `schemeCode`'s formula by the share of it the period's masses
+// make) and, where no hours were limited, a limit of the row's own hours. False where it
+// did not.
 bool SplitFirstRowAtPeriodStart(const GridCells &grid, int first, int last, const ReadingsAtInstant &told,
-                                std::optional<FirstRowHours> &limit);
+                                int schemeCode, std::optional<FirstRowHours> &limit);
 
 // The reading at the first instant of the period that `limit` split, of column `column`
 // of kCountColumns: unknown where the row was not split there.

@@ -187,7 +187,7 @@ PeriodFigures ComputePeriodFigures(const ReportGrid &grid, int first, int last, 
         f.startDay = PeriodStartDay(grid, first, counts);
         f.firstRowHours = limitFirstRowHours(grid, first, last, counts.kind, counts.amountRows, f.startDay);
         counts.startDay = f.startDay;
-        SplitFirstRowAtPeriodStart(grid, first, last, counts.toldAtStart, f.firstRowHours);
+        SplitFirstRowAtPeriodStart(grid, first, last, counts.toldAtStart, counts.schemeCode, f.firstRowHours);
     }
     rules.firstRowHours = f.firstRowHours;
     counts.firstRowHours = f.firstRowHours;

@@ -299,11 +299,30 @@ QDateTime rowEnd(const GridCells &grid, int row)
     return QDateTime(date, QTime(0, 0), Qt::UTC).addSecs(3600LL * (time.contains(QLatin1Char(':')) ? hour : 24));
 }
 
+// Whether the counts of `row` ran from before it: another of its counts grew (its
+// operating time, an integrator), or, none growing, the next row's operating time
+// counts more hours than lie between the two rows' ends (the row's readings spoilt, the
+// day's start's shown).
+bool countsFromBefore(const GridCells &grid, int row, int last, int column)
+{
+    for (int c = col::Q; c <= col::Tp; ++c)
+        if (c != column && (col::isIntegrator(c) || c == col::Tp) && CellValueAt(grid, Cell{row, c}).isNumber())
+            return true;
+    for (int next = row + 1; next <= last && next < grid.rowCount(); ++next) {
+        const CellValue tp = CellValueAt(grid, Cell{next, col::Tp});
+        if (IsSummaryRow(grid, next) || !tp.isNumber())
+            continue;
+        const QDateTime from = rowEnd(grid, row), to = rowEnd(grid, next);
+        return from.isValid() && to.isValid() && tp.amount > double(from.secsTo(to)) / 3600.0 + 0.005;
+    }
+    return false;
+}
+
 // The row at whose end the first reading of rows first..last was taken: the first row
 // that shows one without growth, or the row before the first that grew from one (-1 for
 // none, or none before the table's first row). A first row that grew after filler rows
 // of the period alone grew from the period's start (an hourly archive's first day
-// counts from the daily reading at its 0:00): -1, as one whose operating time grew so.
+// counts from the daily reading at its 0:00): -1, as one whose counts ran from there.
 int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRules &c)
 {
     for (int row = std::max(first, kFirstDataRow); row <= last && row < grid.rowCount(); ++row) {
@@ -315,9 +334,9 @@ int firstReadingsRow(const GridCells &grid, int first, int last, const ColumnRul
         const int before = dataRowBefore(grid, row);
         const bool afterFillers = before >= first && !holdsReading(CellValueAt(grid, Cell{before, c.column}), c);
         // A reading shown without growth after the fillers is the day's start's where the
-        // row's operating time grew from there (its own reading spoilt).
+        // row's counts ran from there (its own reading spoilt, the others' too).
         if (!v.isNumber())
-            return afterFillers && CellValueAt(grid, Cell{row, col::Tp}).isNumber() ? -1 : row;
+            return afterFillers && countsFromBefore(grid, row, last, c.column) ? -1 : row;
         return afterFillers ? -1 : before;
     }
     return -1;

@@ -79,6 +79,9 @@ struct CountRules {
     // section tells them, where its first row counts from readings taken before then
     // (firstrowsplit.h); unknown elsewhere.
     std::array<ShownReading, archives::tablecolumn::ReadCount> toldAtStart;
+    // The table's scheme, whose formula makes its Qрассчит. where the meter counts no
+    // heat (-1: none known).
+    int schemeCode = -1;
 };
 
 // A place in a block where counts start again.

@@ -177,6 +177,7 @@ void ReportWorkspace::writeTotals()
     }
     CountRules counts = countRules();
     counts.toldAtStart = readingsToldAtPeriodStart(counts);
+    counts.schemeCode = readBack_->GetTableSchemeCode(tableIndex_);
     PeriodFigures &figures = results_.Figures;
     figures = ComputePeriodFigures(reportGrid(), period_.begin, period_.end, counts, rules,
                                    state_.settings.form.Dt1min[0]);

@@ -3,6 +3,7 @@
 // meter measured. Its "Итого" row equals its readings block's (end reading less start
 // reading) and the undamaged dump's, and its hours never exceed the month's 744.
 #include "workstation/reports/tests/damage/documentagreement.h"
+#include "workstation/reports/periodhours.h"
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <algorithm>
@@ -558,6 +559,46 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
         }
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Daily);
         EXPECT_GT(checks.workbook, 0);
+    }
+}
+
+// A meter that counts no heat (Q 0 in every record) shows Qрассчит. by its scheme's
+// formula of the masses. December's first row after a 30.11 without readings counts from
+// November's monthly record: its Qрассчит. is 01.12's alone and the month's the undamaged
+// one's, whichever masses the formula weighs (it kept the two days' heat: 15,1031 and
+// 255,7104 for the month's 248,1784 with the dump's scheme).
+TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesFormula)
+{
+    const struct {
+        const char *name;
+        int scheme;   // the header's scheme code of heat system 1; -1: the dump's
+    } schemes[] = {{"the dump's", -1}, {"M1 less M2 by their enthalpies (0)", 0}, {"M2 alone (17)", 17}};
+    for (const auto &scheme : schemes) {
+        DumpEditor base{demoDravelDump()};
+        for (int section = 0; section < 4; ++section)
+            for (int r = 0; r < base.count(section); ++r)
+                base.setFloat(base.recordAt(section, r) + DumpEditor::field(col::Q), 0.0f);
+        if (scheme.scheme >= 0)
+            base.setByte(12, scheme.scheme);
+        // Qрассчит. of the first row, as the period counts it, and of the month.
+        const auto heat = [this](const QByteArray &dump) {
+            decode(dump, ReportKind::Daily);
+            EXPECT_EQ(run(QStringLiteral("01.12.25"), QStringLiteral("31.12.25")), 0);
+            const ReportGrid &g = w.grid(GridId::Report);
+            const Cell first{w.period().begin, col::SchemeHeat};
+            return std::make_pair(PeriodCellText(g, w.results().Figures.firstRowHours, first).toStdString(),
+                                  g.cell(Cell{g.rowCount() - 1, col::SchemeHeat}).toStdString());
+        };
+        const auto undamaged = heat(base.bytes);
+        SCOPED_TRACE(std::string(scheme.name) + ": " + undamaged.first + " " + undamaged.second);
+        ASSERT_NE(undamaged.first, "0,0000");
+        for (const char *spoil : {"day 32", "all 0xFF"}) {
+            SCOPED_TRACE(spoil);
+            DumpEditor d = base;
+            namedDamage(spoil)(d, d.find(1, 30, 11, 25));
+            EXPECT_EQ(heat(d.bytes), undamaged);
+            EXPECT_TRUE(w.results().Figures.firstRowHours && w.results().Figures.firstRowHours->splitsReadings());
+        }
     }
 }
 

@@ -639,14 +639,15 @@ TEST_F(PeriodFigures, TheMaximumHourlyFlowOfAStatementWithMeansCountsOnlyThePeri
 
 
 // The demo's dump whose hourly record of 20.12.25 8:00 (the archive's first) holds the
-// no-value mark 00 00 7F FF as its reading of `column` (of heat system 1).
-QByteArray withFirstHourMarked(const QByteArray &dump, int column)
+// no-value mark 00 00 7F FF as its reading of each of `columns` (of heat system 1).
+QByteArray withFirstHourMarked(const QByteArray &dump, std::initializer_list<int> columns)
 {
     archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
     for (archives::testing::MutantRecord &r : d.sections[0]) {
         if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC)
             == QDateTime(QDate(2025, 12, 20), QTime(7, 0), Qt::UTC))
-            r.replace(archives::fieldOffset(column, 0), 4, QByteArray("\x00\x00\x7F\xFF", 4));
+            for (int column : columns)
+                r.replace(archives::fieldOffset(column, 0), 4, QByteArray("\x00\x00\x7F\xFF", 4));
     }
     return d.build();
 }
@@ -721,9 +722,16 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         {"Dravel, from 1:00", withoutRecordsOf(demoDravelDump(), 0, QDate(2025, 12, 20)), "21.12.25",
          "1:00 0,3620/530,0175", true},
         // The first record's reading spoilt: the day's first good one counts from 0:00.
-        {"Dravel, from 8:00, its first operating time the no-value mark", withFirstHourMarked(demoDravelDump(), col::Tp),
+        {"Dravel, from 8:00, its first operating time the no-value mark", withFirstHourMarked(demoDravelDump(), {col::Tp}),
          "20.12.25", "8:00 2,7427/524,6435", true},
-        {"Dravel, from 8:00, its first Q the no-value mark", withFirstHourMarked(demoDravelDump(), col::Q), "20.12.25",
+        {"Dravel, from 8:00, its first Q the no-value mark", withFirstHourMarked(demoDravelDump(), {col::Q}), "20.12.25",
+         "9:00 3,0665/524,9673", true},
+        // The block named the day's 0:00 readings "20.12.25 8:00" where no other count of
+        // that row tells the day's start (the operating time spoilt too, or every count).
+        {"Dravel, from 8:00, its first Q and operating time the no-value mark",
+         withFirstHourMarked(demoDravelDump(), {col::Q, col::Tp}), "20.12.25", "9:00 3,0665/524,9673", true},
+        {"Dravel, from 8:00, every count of its first record the no-value mark",
+         withFirstHourMarked(demoDravelDump(), {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp}), "20.12.25",
          "9:00 3,0665/524,9673", true},
         {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
     };

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -142,6 +143,7 @@ struct PlaceDamage {
     bool date = false;              // its date bytes changed or moved
     std::set<int> readings;         // the columns whose reading it spoiled
     bool plausible = false;         // the spoiled reading may still fit the count (lower, zero)
+    bool newCount = false;          // one of a lower run to the newest end: may read as a new count
     std::set<int> restarts;         // the columns that start again near zero here
     bool removed = false;           // the dump lost the record
 };
@@ -541,13 +543,21 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                                  int system, bool hourAmounts = false, bool fromZero = false, bool lostIsPowerOff = false,
                                  const std::vector<MutantRecord> &dayStart = {})
 {
-    // Whether the records stored between two places are all lost (one at least).
-    const auto onlyLostBetween = [&damage](size_t a, size_t b) {
+    // Whether the records stored between two places are all lost (one at least), and
+    // no record of a damaged date kept in the dump ends its hour between the two rows'
+    // ends `from` and `to` (one swapped out of the chain leaves its hour to the next row
+    // with operating time, the lost hours after it too).
+    const auto onlyLostBetween = [&](size_t a, size_t b, qint64 from, qint64 to) {
         if (a > b)
             std::swap(a, b);
         for (size_t i = a + 1; i < b; ++i) {
             const auto it = damage.find(i);
             if (it == damage.end() || !it->second.removed)
+                return false;
+        }
+        for (const auto &[at, d] : damage) {
+            const qint64 t = rowEnd(records[at]);
+            if (d.date && !d.removed && !datesGood.count(at) && t > from && t < to)
                 return false;
         }
         return b > a + 1;
@@ -624,7 +634,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
                     const qint64 hours = std::max<qint64>(1, (g.time - previousTime + 1800000) / 3600000);
                     growth = std::min(growth, double(hours));
                 }
-                if (col == kTp && lostIsPowerOff && interval <= 86400000 && onlyLostBetween(previousPlace, g.place))
+                if (col == kTp && lostIsPowerOff && interval <= 86400000
+                    && onlyLostBetween(previousPlace, g.place, previousTime, g.time))
                     growth = std::min(growth, double(interval) / 3600000.0);
                 total += growth;
                 // An hourly day holds 24 hours of operating time, whatever its rows' clock.
@@ -791,7 +802,8 @@ void zerosBeforeRestarts(std::map<size_t, PlaceDamage> &damage, const MutantCase
 }
 
 // Marks readings spoiled lower (not spiked, still numbers) on the section's newest
-// records, up to the column's newest good reading, as readings that may be the meter's.
+// records, up to the column's newest good reading, as readings that may be the meter's:
+// each alone, or the run of them as the count started again (nothing after it tells).
 void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase &c, size_t n, int system)
 {
     std::map<size_t, std::set<int>> lower;   // place: offsets spoiled lower
@@ -808,7 +820,7 @@ void lowerToTheNewestEnd(std::map<size_t, PlaceDamage> &damage, const MutantCase
             if (!lower.count(at) || !lower[at].count(offset))
                 break;
             if (it != damage.end() && it->second.readings == std::set<int>{col})
-                it->second.plausible = true;
+                it->second.plausible = it->second.newCount = true;
         }
     }
 }
@@ -819,6 +831,12 @@ bool movesInPlace(MutantKind k)
     return k == MutantKind::DayByte || k == MutantKind::MonthByte || k == MutantKind::YearByte
         || k == MutantKind::HourByte || k == MutantKind::MinuteByte || k == MutantKind::Year2001
         || k == MutantKind::FiveYearsOn;
+}
+
+// The kinds that move the clock of a record and of those after it.
+bool changesTheClock(MutantKind k)
+{
+    return k == MutantKind::ClockForward || k == MutantKind::ClockBack || k == MutantKind::ClockThenSpike;
 }
 
 // Whether record `place`, its date bytes changed, still ends within its own place: no
@@ -836,16 +854,17 @@ bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<Mutan
 }
 
 // Whether record `place`, its date bytes changed, lies in order between the records
-// stored beside it, an interval or more from each (a changed hour inside a day the clock
-// change left empty): the chain of dates keeps it, as nothing tells it from the meter's.
-bool liesInOrder(const std::vector<MutantRecord> &damaged, size_t place, bool oldestFirst, int section)
+// stored beside it (a changed hour inside a day the clock change left empty, a daily
+// record's hour byte moved within its day): the chain of dates keeps it, as its links to
+// the records just before and after it fit whenever the times rise.
+bool liesInOrder(const std::vector<MutantRecord> &damaged, size_t place, bool oldestFirst)
 {
-    const qint64 interval = protocol::SectionInterval(section), now = MutantRecordTime(damaged[place]);
+    const qint64 now = MutantRecordTime(damaged[place]);
     if (now < 0 || place == 0 || place + 1 >= damaged.size())
         return false;
     const qint64 older = MutantRecordTime(damaged[oldestFirst ? place - 1 : place + 1]);
     const qint64 newer = MutantRecordTime(damaged[oldestFirst ? place + 1 : place - 1]);
-    return older >= 0 && newer >= 0 && older + interval <= now && now + interval <= newer;
+    return older >= 0 && newer >= 0 && older < now && now < newer;
 }
 
 // Whether record `place` is the section's oldest and its changed date lies earlier still
@@ -861,15 +880,18 @@ bool earlierAtTheOldestEnd(const std::vector<MutantRecord> &healthy, const std::
 // Which of two swapped records, stored at `first` and the place after it, the chain of
 // dates keeps: the one a single interval from the record beside the pair in time where
 // only one of those has a good date (the other's link spans two intervals, and no record
-// on its far side is one interval from it), else the one in the later stored place (the
-// two chains are alike).
+// on its far side is one interval from it), else the one of the earlier time, in the
+// newer place: the two chains are as long, and the chain takes the first record whose
+// link from the older records is one interval.
 size_t keptOfSwapped(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                      size_t first, bool oldestFirst)
 {
     const size_t second = first + 1, n = records.size();
+    // A neighbour the dump lost is none: the record beyond it lies two intervals off.
     const auto goodDate = [&](size_t at) {
         const auto it = damage.find(at);
-        return at < n && MutantRecordTime(records[at]) >= 0 && (it == damage.end() || !it->second.date);
+        return at < n && MutantRecordTime(records[at]) >= 0
+            && (it == damage.end() || (!it->second.date && !it->second.removed));
     };
     // The stored neighbours of the pair on the side of newer and of older times.
     const size_t newerSide = oldestFirst ? second + 1 : first - 1, olderSide = oldestFirst ? first - 1 : second + 1;
@@ -881,7 +903,7 @@ size_t keptOfSwapped(const std::vector<MutantRecord> &records, const std::map<si
         return earlierTime;
     if (newerGood && !olderGood)
         return laterTime;
-    return second;
+    return earlierTime;
 }
 
 int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
@@ -906,16 +928,6 @@ const char *leftOpen(const std::string &where)
         // "Тотч." 337 for a period of 336 h.
         {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
          "the balance passes the period's hours by one"},
-        // Two mutants on neighbouring records whose reading the rule's model does not
-        // tell yet (a record lost or a clock set forward beside a swapped or repeated
-        // date, a spoilt reading beside a changed hour byte).
-        {"Dravel kind 0, usual period: removed at 70 (01.01.26 00:00); swap at 71 (31.12.25 23:00); ", "model"},
-        {"Dravel kind 0, usual period: swap at 70 (01.01.26 00:00); clock forward at 71 (01.01.26 00:00); ", "model"},
-        {"Dravel kind 0, usual period: repeats a neighbour at 95 (30.12.25 23:00); clock forward at 95 (30.12.25 22:00); ",
-         "model"},
-        {"Dravel kind 1, from a month's first: NaN at 50 (30.11.25 23:00); hour byte at 51 (29.11.25 23:00); ", "model"},
-        {"SA-94 kind 2, from a month's first: run of damaged readings at 5 (30.09.21 23:00); clock forward at 2 (31.12.21 23:00); ",
-         "model"},
     };
     const auto it = open.find(where);
     return it == open.end() ? nullptr : it->second;
@@ -1414,8 +1426,13 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         swappedWith[neighbour] = places[i];
                     } else if (movesInPlace(kinds[i])
                                && (stillFits(records, damaged, places[i], oldestFirst, section)
-                                   || liesInOrder(damaged, places[i], oldestFirst, section)
+                                   || liesInOrder(damaged, places[i], oldestFirst)
                                    || (amountRecords && earlierAtTheOldestEnd(records, damaged, places[i], oldestFirst)))) {
+                        stillFitting.insert(places[i]);
+                    } else if (changesTheClock(kinds[i]) && damage[places[i]].date
+                               && liesInOrder(damaged, places[i], oldestFirst)) {
+                        // A damaged date the clock change moved in order between its
+                        // neighbours (a repeated one a day on): the chain keeps it.
                         stillFitting.insert(places[i]);
                     } else if (MutantRecordTime(damaged[places[i]]) < 0 || movesInPlace(kinds[i])) {
                         stillFitting.erase(places[i]);
@@ -1457,6 +1474,14 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 for (size_t i = 0; i < choices; ++i)
                     for (size_t j = i + 1; j < choices; ++j)
                         masks.push_back((1U << i) | (1U << j));
+                // The lower run to the newest end read whole as a new count (the restart
+                // the rule takes it for where it grows like the section).
+                unsigned newCountMask = 0;
+                for (size_t i = 0; i < plausible.size(); ++i)
+                    if (damage.at(plausible[i]).newCount)
+                        newCountMask |= 1U << (touched.size() + i);
+                if (std::bitset<32>(newCountMask).count() > 2)
+                    masks.push_back(newCountMask);
                 std::vector<std::map<int, double>> readings(masks.size());
                 const auto acceptedReading = [&](const std::map<int, double> &totals) {
                     for (size_t m = 0; m < masks.size(); ++m) {
@@ -1493,8 +1518,11 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 const std::map<int, double> undamaged = amountRecords
                     ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind))
                     : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
+                // A lower run to the newest end the rule reads as a new count totals as
+                // that decoder does: it tells nothing of it.
                 const bool damageCounts = !halfSpoiled && !differences(mutantsOwn, ignored, "", "").empty()
-                    && !differences(undamaged, ignored, "", "").empty();
+                    && !differences(undamaged, ignored, "", "").empty()
+                    && (newCountMask == 0 || !differences(totalsOf(newCountMask), ignored, "", "").empty());
                 // What the case makes of a table's totals: the reading accepted, and why
                 // it fails (empty: it passes).
                 const auto judge = [&](const std::map<int, double> &totals) -> std::pair<int, std::string> {
