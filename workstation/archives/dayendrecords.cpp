@@ -1,5 +1,6 @@
 #include "workstation/archives/dayendrecords.h"
 
+#include "protocol/damagerules.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
 #include "workstation/archives/recordtables.h"
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 
 namespace archives {
 
@@ -35,6 +37,23 @@ std::vector<GapEnd> dayEndsInGaps(const protocol::SectionDamage &hourly)
             end += kDayMsecs;
         for (; end < to; end += kDayMsecs)
             ends.push_back({end, chain[k], chain[k + 1]});
+    }
+    return ends;
+}
+
+// The days lying strictly between the days of two neighbouring records of the daily
+// chain, which no record of it is dated, each by its end (the day's 23:00, as the
+// decision times a 24:00 record): a record of a clock set back by minutes is its day's.
+std::vector<GapEnd> daysWithoutARecord(const protocol::SectionDamage &daily)
+{
+    std::vector<GapEnd> ends;
+    const std::vector<qint64> &chain = daily.chronological();
+    for (size_t k = 0; k + 1 < chain.size(); ++k) {
+        const qint64 from = daily.time(chain[k]), to = daily.time(chain[k + 1]);
+        if (from < 0)
+            continue;
+        for (qint64 day = from / kDayMsecs + 1; day < to / kDayMsecs; ++day)
+            ends.push_back({day * kDayMsecs + 23 * kHourMsecs, chain[k], chain[k + 1]});
     }
     return ends;
 }
@@ -100,8 +119,9 @@ bool valueOf(const RecordBuffer &record, int offset, double &value)
 
 using Running = DayEndLayout::Running;
 
-// The hourly record's value of `f`, where it is one to count from; false otherwise.
-bool hourlyValue(SectionRecords &hourly, const protocol::SectionDamage &damage, qint64 r, const Running &f,
+// A record's value of `f`, where its section's decision leaves it one to count from;
+// false otherwise.
+bool goodValue(SectionRecords &hourly, const protocol::SectionDamage &damage, qint64 r, const Running &f,
                  double &value)
 {
     return (f.slot < 0 || !damage.readingDamaged(f.slot, r)) && valueOf(hourly.at(r), f.offset, value);
@@ -158,9 +178,9 @@ private:
         const float v = DecodeRecordFloat(record, f.offset);
         double before = 0.0, after = 0.0;
         const bool chainStart = around.first < 0;
-        const bool hasBefore = !chainStart && hourlyValue(hourly_, hourlyDamage_, around.first, f, before);
+        const bool hasBefore = !chainStart && goodValue(hourly_, hourlyDamage_, around.first, f, before);
         const bool hasAfter = chainStart ? firstGoodOfDay(f, around.second, after)
-                                         : around.second >= 0 && hourlyValue(hourly_, hourlyDamage_, around.second, f, after);
+                                         : around.second >= 0 && goodValue(hourly_, hourlyDamage_, around.second, f, after);
         if ((!hasBefore && !chainStart) || !hasAfter || (hasBefore && double(v) < before) || double(v) > after)
             return false;
         // Several day ends in one gap: each at least the one before it.
@@ -181,7 +201,7 @@ private:
         for (const qint64 r : hourlyDamage_.chronological()) {
             if (hourlyDamage_.time(r) > dayEnd)
                 return false;
-            if (hourlyValue(hourly_, hourlyDamage_, r, f, value))
+            if (goodValue(hourly_, hourlyDamage_, r, f, value))
                 return true;
         }
         return false;
@@ -262,6 +282,11 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
         if (RecordFieldOffsets[size_t(col)] != NotInRecord)
             layout.means.push_back(fieldOffset(col, system));
     layout.dailyRules = dailyRules(std::move(columns), protocol::CountingKind::Readings, latestTime);
+    layout.hourlyRules = layout.monthlyRules = layout.dailyRules;
+    layout.hourlyRules.interval = protocol::SectionInterval(0);
+    layout.monthlyRules.interval = protocol::SectionInterval(2);
+    // A month's operating time reading grows by at most an hour an hour, as its table judges it.
+    layout.monthlyRules.columns[kTpSlot].maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
     return layout;
 }
 
@@ -293,6 +318,162 @@ HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &
         else
             out.gaps.push_back(e);
     }
+    return out;
+}
+
+namespace {
+
+// The rows of days the daily chain lacks, made of the hourly or monthly section's record
+// ending with the day.
+class DailyMade {
+public:
+    DailyMade(DecodingSession &session, SectionRecords &daily, const protocol::SectionDamage &dailyDamage,
+              const DayEndLayout &layout)
+        : daily_(daily), dailyDamage_(dailyDamage), layout_(layout),
+          hourly_(session, session.state.DumpSectionOffsets[0], session.recordsInFile(0)),
+          monthly_(session, session.state.DumpSectionOffsets[2], session.recordsInFile(2))
+    {
+        if (hourly_.all())
+            hours_ = decide(hourly_, layout.hourlyRules);
+        if (monthly_.all())
+            months_ = decide(monthly_, layout.monthlyRules);
+        // An hour's own operating time is at most the hour (as its table judges it).
+        if (hourly_.all() && layout.operatingTime >= 0) {
+            protocol::SectionDamageRules rules;
+            rules.kind = protocol::CountingKind::IntervalAmounts;
+            rules.interval = layout.hourlyRules.interval;
+            rules.columns.push_back({layout.operatingTime, layout.mostHoursAnHour});
+            rules.datesOf = &hours_;
+            hoursOperatingTimes_ = decide(hourly_, rules);
+        }
+    }
+
+    // The record of the day ending at `gap.time`, none where no section holds it good.
+    std::optional<DayEndRecord> make(const GapEnd &gap)
+    {
+        const qint64 hour = hourly_.all() ? dailyRecordAt(hours_, gap.time) : -1;
+        const qint64 month = monthly_.all() ? dailyRecordAt(months_, gap.time) : -1;
+        if (hour < 0 && month < 0)
+            return std::nullopt;
+        SectionRecords &from = hour >= 0 ? hourly_ : monthly_;
+        const protocol::SectionDamage &judged = hour >= 0 ? hours_ : months_;
+        const qint64 r = hour >= 0 ? hour : month;
+        DayEndRecord e;
+        e.time = gap.time;
+        e.record = from.at(r);
+        e.hours = double(gap.time - dailyDamage_.time(gap.older)) / kHourMsecs;
+        for (const int offset : layout_.means)
+            putAbsent(e.record, offset);
+        std::vector<Running> running = layout_.running;
+        // A month's record holds the operating time's count, as a day's does.
+        if (hour < 0 && layout_.operatingTime >= 0)
+            running.push_back({layout_.operatingTime, layout_.operatingTimeSlot});
+        for (const Running &f : running) {
+            double v = 0.0;
+            if (!goodValue(from, judged, r, f, v) || (f.slot >= 0 && judged.restartsAt(f.slot, r))
+                || !fitsTheDays(f, gap, v))
+                putAbsent(e.record, f.offset);
+        }
+        if (hour >= 0)
+            ownTimesOfTheHours(e.record, gap);
+        else
+            for (const int offset : layout_.ownTimes)
+                putValue(e.record, offset, 0.0);
+        return e;
+    }
+
+private:
+    // `v` lies at or above the daily value before the gap and the day end's before it
+    // in the gap, and at or below the one after the gap where the count did not start
+    // again in it.
+    bool fitsTheDays(const Running &f, const GapEnd &gap, double v)
+    {
+        double before = 0.0, after = 0.0;
+        if (!nearestGood(f, gap.time, -1, before) || v < before)
+            return false;
+        if (nearestGood(f, gap.time, 1, after) && after >= before && v > after)
+            return false;
+        const auto last = lastOfGap_.find(f.offset);
+        const bool fits = last == lastOfGap_.end() || last->second.first != gap.older || v >= last->second.second;
+        lastOfGap_[f.offset] = {gap.older, v};
+        return fits;
+    }
+
+    // The daily chain's good value of `f` nearest before (`step` -1) or after (1) the
+    // time `at`, the one the made row counts from or up to.
+    bool nearestGood(const Running &f, qint64 at, int step, double &value)
+    {
+        const std::vector<qint64> &chain = dailyDamage_.chronological();
+        auto r = std::lower_bound(chain.begin(), chain.end(), at,
+                                  [this](qint64 k, qint64 t) { return dailyDamage_.time(k) < t; });
+        if (step < 0) {
+            while (r != chain.begin())
+                if (goodValue(daily_, dailyDamage_, *--r, f, value))
+                    return true;
+            return false;
+        }
+        for (; r != chain.end(); ++r)
+            if (goodValue(daily_, dailyDamage_, *r, f, value))
+                return true;
+        return false;
+    }
+
+    // An hourly record's own times made the day's: the fault times its day's hours
+    // count, the operating time the daily count before the gap and the hours' since,
+    // where the hours span the time since then and each holds a good one (else none); an
+    // hour without a record ran none, as its own table counts it.
+    void ownTimesOfTheHours(RecordBuffer &record, const GapEnd &gap)
+    {
+        std::vector<qint64> hours = hoursOfDay(hours_, gap.time);
+        hours.push_back(dailyRecordAt(hours_, gap.time));
+        for (const int offset : layout_.ownTimes) {
+            double sum = 0.0, hour = 0.0;
+            for (const qint64 r : hours)
+                if (valueOf(hourly_.at(r), offset, hour) && hour > 0.0)
+                    sum += hour;
+            putValue(record, offset, sum);
+        }
+        if (layout_.operatingTime < 0)
+            return;
+        const Running tp{layout_.operatingTime, layout_.operatingTimeSlot};
+        const qint64 from = dailyDamage_.time(gap.older);
+        double count = 0.0, hour = 0.0;
+        bool known = goodValue(daily_, dailyDamage_, gap.older, tp, count), spans = false;
+        for (const qint64 r : hours_.chronological()) {
+            if (hours_.time(r) <= from || hours_.time(r) > gap.time)
+                continue;
+            if (hoursOperatingTimes_.readingDamaged(0, r) || !valueOf(hourly_.at(r), tp.offset, hour) || hour < 0.0)
+                known = false;
+            spans = spans || hours_.time(r) <= from + kHourMsecs + kHourMsecs / 10;
+            count += std::min(hour, 1.0);
+        }
+        if (!known || !spans)
+            putAbsent(record, tp.offset);
+        else
+            putValue(record, tp.offset, count);
+    }
+
+    SectionRecords &daily_;
+    const protocol::SectionDamage &dailyDamage_;
+    const DayEndLayout &layout_;
+    SectionRecords hourly_, monthly_;
+    protocol::SectionDamage hours_, months_, hoursOperatingTimes_;
+    std::map<int, std::pair<qint64, double>> lastOfGap_;   // per field: the gap's start and its last value
+};
+
+} // namespace
+
+std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionRecords &daily,
+                                           const protocol::SectionDamage &dailyDamage, const DayEndLayout &layout)
+{
+    const std::vector<GapEnd> gaps = daysWithoutARecord(dailyDamage);
+    if (gaps.empty())
+        return {};
+    DailyMade made(session, daily, dailyDamage, layout);
+    std::vector<DayEndRecord> out;
+    for (const GapEnd &gap : gaps)
+        if (std::optional<DayEndRecord> e = made.make(gap))
+            out.push_back(*e);
     return out;
 }
 

@@ -51,6 +51,9 @@ struct DayEndLayout {
     const protocol::SectionDamage *hoursOperatingTimes = nullptr;
     // The daily section's decision, as its own table takes it.
     protocol::SectionDamageRules dailyRules;
+    // The hourly and monthly sections' decisions, as their own tables take them (a
+    // daily row made of their records, DailyMadeRecords).
+    protocol::SectionDamageRules hourlyRules, monthlyRules;
 };
 
 // The layout of heat system `system` of a 'B' dump.
@@ -70,6 +73,20 @@ struct HourlyMadeRecords {
 };
 HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &hourly,
                                       const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout);
+
+// The days the daily chain passes without a record of its own (a spoilt date, a record
+// lost), and the records their rows are made of, oldest first: the hourly section's 24:00
+// record of that day, else the month's record ending with it, holds the meter's readings
+// at the day's end, so the day's growth and hours stay in its day and the period before
+// ends where the next one starts (docs/damaged-records.md, "A spoilt day's row from its
+// hour or its month"). Its running values each where its own section judged it good and
+// it lies between the daily values around the gap (not below the day end's before it);
+// no means. An hourly record's own times (SA-94) become the day's: its hours' summed, the
+// operating time onto the daily count before the gap, where every hour since then tells
+// it; a month's record tells none of its fault times. None where neither section holds a
+// good record of the day.
+std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionRecords &daily,
+                                           const protocol::SectionDamage &dailyDamage, const DayEndLayout &layout);
 
 // A KM-5's hourly day whose 24:00 record is missing: the record its 24:00 row is made
 // of, from the daily record of that day, holds the day's amounts less those of its hours

@@ -75,7 +75,7 @@ private:
     RestartCarries carries_;
     bool damageFree_ = false;
     std::vector<uint8_t> laterInItsHour_;         // per record: the next good record falls in its hour
-    std::vector<DayEndRecord> dayEnds_;           // hourly: days' ends without a record, from the daily ones
+    std::vector<DayEndRecord> dayEnds_;           // days' ends without a record: hourly from the daily ones, daily from the hours or months
     std::optional<DayEndRecord> dayStart_;        // hourly: the readings at the first day's 0:00, from the daily ones
     size_t nextDayEnd_ = 0;
 };
@@ -160,6 +160,9 @@ void MainBranchTable::decideDamage()
         dayEnds_ = std::move(made.gaps);
         dayStart_ = made.start;
     }
+    // A day the daily chain lacks gets its row from its hour or its month where they tell it.
+    if (row_.table.kind == 1)
+        dayEnds_ = DailyMadeRecords(session_, section_, damage_, MainBranchDayEndLayout(row_.table.system, rules.latestTime));
 }
 
 CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
@@ -299,9 +302,10 @@ void MainBranchTable::writeRow(const RecordBuffer &record, qint64 r, const QDate
     row_.walk.yearChanged = false;
 }
 
-// The 24:00 rows of days the hourly chain passes without their record, before the good
-// record `next` at `before`: made of the daily record's readings, so the day's growth
-// and hours up to its end stay in its day.
+// The 24:00 rows of days the chain passes without their record, before the good record
+// `next` at `before`: made of another section's readings at the day's end (an hourly
+// table's of the daily record, a daily one's of the hour's or the month's), so the day's
+// growth and hours up to its end stay in its day.
 void MainBranchTable::writeDayEnds(qint64 before, qint64 next, TableRows &rows)
 {
     constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;

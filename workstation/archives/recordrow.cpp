@@ -136,8 +136,9 @@ void RowBuilder::yearChange()
     }
     for (int col = Q; col < RecordColumns; ++col) {
         if (col <= V3) {
-            // A damaged reading tells nothing of a restart with the year.
-            if (offTheChain(col))
+            // A damaged reading, or none (a row made of another section's record may
+            // hold none), tells nothing of a restart with the year.
+            if (offTheChain(col) || absent(col))
                 continue;
             r_.readings.current[col] = rounded(col);
             double carry = 0.0;   // a restart the hours saw inside the day is theirs, not the year's
@@ -152,11 +153,11 @@ void RowBuilder::yearChange()
             // skipped records: the growth counts from zero, not from before them.
             if (protocol::CountStartedAgainWithTheYear(r_.readings.current[col], r_.skipped.readingsBefore[col]))
                 r_.skipped.readingsBefore[col] = 0.0;
-        } else if (col == Tp && r_.readings.known[col] && spannedIntervals() > 1 && !absent(col)
-                   && rounded(col) >= r_.readings.previous[col]) {
-            // After records missing across the year's end the row may count the hours of
-            // every interval since: the operating time the meter went on counting tells
-            // how many it worked, not the whole reading.
+        } else if (col == Tp && r_.readings.known[col] && !absent(col) && rounded(col) >= r_.readings.previous[col]) {
+            // An operating time the meter went on counting through the year's end tells
+            // how many hours the row worked (after records missing across it, those of
+            // every interval since), not the whole reading: a row whose count stood
+            // still worked none.
             continue;
         } else if (double carry = 0.0; col != Tp || !CarriedOver(r_.damage, int(kTpSlot), carry)) {
             r_.readings.previous[col] = 0.0;   // unless the hours saw a restart inside the day

@@ -105,6 +105,7 @@ private:
     void findRestartHours();
     bool hoursSawARestart(SectionRecords &section, protocol::SectionDamageRules &rules) const;
     void findDayEnds(SectionRecords &section, qint64 latestTime);
+    void findMadeDays(SectionRecords &section, qint64 latestTime);
     void writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before);
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record, double standsFor = 1.0);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor);
@@ -122,7 +123,7 @@ private:
     protocol::SectionDamage hourDamage_;
     RestartCarries carries_;   // restarts a finer section saw inside a row
     std::map<qint64, double> restartHours_;   // by record: the hours of an operating time restarting in its row
-    std::vector<DayEndRecord> dayEnds_;   // hourly: days' ends without a record, from the daily ones
+    std::vector<DayEndRecord> dayEnds_;   // days' ends without a record: hourly from the daily ones, daily from the hours or months
     size_t nextDayEnd_ = 0;
 };
 
@@ -198,6 +199,21 @@ void Sa94Table::findDayEnds(SectionRecords &section, qint64 latestTime)
     dayEnds_ = HourlyDayEndRecords(session_, section, damage_, layout).gaps;
 }
 
+// The rows of days the daily chain lacks, made of their hour's or month's record, so a
+// spoilt day's growth and hours stay in its day.
+void Sa94Table::findMadeDays(SectionRecords &section, qint64 latestTime)
+{
+    DayEndLayout layout;
+    Sa94DayEndFields(settings_, layout);
+    layout.mostHoursAnHour = protocol::kDamageRules.operatingHoursPerHour;
+    Sa94RowSettings other = settings_;
+    other.kind = 0;
+    layout.hourlyRules = sa94Rules(other, latestTime);
+    other.kind = 2;
+    layout.monthlyRules = sa94Rules(other, latestTime);
+    dayEnds_ = DailyMadeRecords(session_, section, damage_, layout);
+}
+
 // The rows of the day ends before the time `before`; the day's means stay those of its
 // hours (a made row has none of its own).
 void Sa94Table::writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before)
@@ -266,6 +282,8 @@ void Sa94Table::write()
     session_.progressShow(stored_);
     SectionRecords section(session_, offset_, stored_);
     decideDamage(section);
+    if (kind == 1 && settings_.damage)
+        findMadeDays(section, protocol::LatestRecordTime(session_.state.DumpHeader.data()));
     // A row per record and day end made, and a total row a day in the hourly table.
     const qint64 made = qint64(dayEnds_.size());
     writer_.rows().expectRows(stored_ + made + (kind == 0 ? (stored_ + made) / 24 + 2 : 1));

@@ -76,6 +76,7 @@ bool averagedOverCountedRows(int c)
 struct Sums : PeriodColumnSums {
     std::array<float, 2> weighted{};            // sum |M| * t1, sum |M| * t2
     std::array<float, 2> weights{};             // the M of the rows in those sums, as their columns total them
+    std::array<int, col::Count> meanRows{};     // per mean column: the rows whose cell holds one
 };
 
 // One row into the sums. With `onlyWorked` only rows that worked enter the means;
@@ -88,13 +89,20 @@ void addRow(const GridCells &grid, int row, const TotalsRules &rules, bool onlyW
     if (counts)
         ++s.counted;
     for (int c = col::Q; c < col::Count; ++c) {
-        if (c == col::Faults || (col::isMean(c) && onlyWorked && !counts))
+        if (c == col::Faults || (col::isMean(c) && !counts))
             continue;
         double v = 0;
-        if (!PeriodCellValue(grid, rules.firstRowHours, Cell{row, c}).countable(v)) {
+        const CellValue cell = PeriodCellValue(grid, rules.firstRowHours, Cell{row, c});
+        if (!cell.countable(v)) {
             ++s.bad;
             continue;
         }
+        // A mean the row holds none of (a row made of another section's record, a spoilt
+        // value) counts for nothing: neither 0 nor, for t1 and t2, its flow's mass.
+        if (col::isMean(c) && !cell.isNumber())
+            continue;
+        if (col::isMean(c))
+            ++s.meanRows[size_t(c)];
         if (c < col::ReadCount)
             v = roundHalfEven(v, rules.decimals[size_t(c)]);
         const float f = float(v);
@@ -170,11 +178,13 @@ PeriodColumnSums SumPeriodRows(const GridCells &grid, int first, int last, const
     for (int row = std::max(first, 0); row <= last && row < grid.rowCount(); ++row)
         addRow(grid, row, rules, anyWorked, s);
     auto &t = s.totals;
-    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], float(t[col::T1]), s.counted);
-    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], float(t[col::T2]), s.counted);
-    for (int c = 0; c < col::ReadCount; ++c)
+    t[col::T1] = weightedMean(s.weighted[0], s.weights[0], float(t[col::T1]), s.meanRows[col::T1]);
+    t[col::T2] = weightedMean(s.weighted[1], s.weights[1], float(t[col::T2]), s.meanRows[col::T2]);
+    for (int c = 0; c < col::ReadCount; ++c) {
+        const int rows = s.meanRows[size_t(c)];
         if (averagedOverCountedRows(c))
-            t[size_t(c)] = s.counted > 0 ? double(float(t[size_t(c)]) / float(s.counted)) : 0.0;
+            t[size_t(c)] = rows > 0 ? double(float(t[size_t(c)]) / float(rows)) : 0.0;
+    }
     return PeriodColumnSums(s);
 }
 

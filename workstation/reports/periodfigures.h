@@ -41,8 +41,9 @@ MaxFlows PeriodMaxFlows(const GridCells &grid, int first, int last, bool hourly,
 // the counting columns summed exactly (in double, each row as it is printed: a month's
 // total is the sum of its printed days to the last digit),
 // the signed sums of Q..V3 for the means. Only rows that worked (RowWorked) enter the
-// means, or, in a period where none worked, every row whose working time is known;
-// `counted` is how many did. `bad` counts the cells that were no number, left out.
+// means, or, in a period where none worked, every row whose working time is known; of
+// those, a mean column only where its cell holds one (t1 and t2 with their flow's mass),
+// so a made row's or a spoilt mean counts for nothing. `counted` is how many did. `bad` counts the cells that were no number, left out.
 struct PeriodColumnSums {
     std::array<double, archives::tablecolumn::Count> totals{};
     std::array<double, archives::tablecolumn::Count> signedSums{};

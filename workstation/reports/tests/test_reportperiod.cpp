@@ -104,6 +104,12 @@ std::vector<PeriodCase> periodCases()
                          EXPECT_EQ(total(w, 15), "0,00");
                          EXPECT_EQ(total(w, 19), "0,00");
                      }});
+    // A row that worked without a t1 of its own (a row made of another section's record)
+    // leaves it and its mass out of the mean: 60,00, not 30,00.
+    cases.push_back({"a row without a mean", kDaily0,
+                     {tableRow(day(1, 3, 24), "", {{3, "10"}, {13, "60"}, {22, "24"}}),
+                      tableRow(day(2, 3, 24), "", {{3, "10"}, {13, " ----"}, {22, "24"}})},
+                     "01.03.24", "02.03.24", false, 0, [](const ReportWorkspace &w) { EXPECT_EQ(total(w, 13), "60,00"); }});
     // Means of the signed values over the counted rows.
     cases.push_back({"means row", kDaily0,
                      {tableRow(day(1, 3, 24), "", {{2, "-1,5"}, {3, "10"}, {22, "24"}}),

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -185,6 +186,94 @@ TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
                 EXPECT_EQ(balanceHours(), twoMonthsHours);
             }
         }
+    }
+}
+
+// A month whose last day's record is spoilt (its date; the whole record) ends where the
+// next month starts, to the digit, and each bills what the healthy dump's does: the
+// day's row is made of its hour's 24:00 record or of the month's record, which end with
+// it. It ended at the day before's readings and billed the day in neither month (SA-94
+// 28.02.22: February ended at 27.02's 2409,740, March started at 01.03 0:00 2417,109;
+// the Dravel's 30.11.25: November ended at 365,4622, December started at 372,8752). Where
+// no section tells the day's end, its heat stays the next month's, each block labelled
+// with the instant its readings were taken at, and the two months bill the healthy two
+// but for its hours: a period's hours count from its first day (docs/damaged-records.md,
+// "Where a daily period starts").
+TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
+{
+    const auto spoilt = [](std::vector<std::tuple<int, int, int, int>> records, bool whole) {
+        return [records, whole](DumpEditor &d) {
+            for (const auto &[section, day, month, year] : records) {
+                const int at = d.find(section, day, month, year);
+                ASSERT_GE(at, 0);
+                if (whole)
+                    d.bytes.replace(at, 512, QByteArray(512, '\xff'));
+                else
+                    d.setByte(at, 32);
+            }
+        };
+    };
+    const struct {
+        const char *name;
+        bool sa94;
+        std::function<void(DumpEditor &)> spoil;
+        QDate first, last, nextFirst, nextLast;   // the two periods
+        const char *end, *start;                 // the labels of the first's end and the next's start
+        double lostHours = 0;                     // the spoilt day's, billed in neither
+    } cases[] = {
+        {"SA-94 28.02.22, its hour telling", true, spoilt({{1, 28, 2, 22}}, false), QDate(2022, 2, 1),
+         QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00", "01.03.22 | 0:00"},
+        {"SA-94 28.02.22 and its hour, February telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
+         QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00",
+         "01.03.22 | 0:00"},
+        {"Dravel 30.11.25, November telling", false, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
+         QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00"},
+        {"Dravel 31.12.25, its hour telling", false, spoilt({{1, 31, 12, 25}}, true), QDate(2025, 12, 1),
+         QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00", "01.01.26 | 0:00"},
+        {"SA-94 28.02.22, no section telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
+         QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "27.02.22 | 24:00",
+         "28.02.22 | 0:00", 24},
+    };
+    // The statement of `from` to `to` as the calendar asks it: its readings block and totals.
+    const auto period = [this](const QByteArray &dump, bool sa94, const QDate &from, const QDate &to) {
+        DumpStatements::decode(dump, sa94 ? QStringLiteral("24680135.dvz") : kDravelName, ReportKind::Daily);
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp});
+        w.selectPeriodDate(BoxId::PeriodFrom, 1, from);
+        w.selectPeriodDate(BoxId::PeriodTo, -1, to);
+        EXPECT_EQ(w.runReport(), 0);
+        return std::make_pair(readingsRows(), totalsNumbers(tableTotals()));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray healthy = c.sa94 ? sa94YearDump() : demoDravelDump();
+        ASSERT_FALSE(healthy.isEmpty());
+        DumpEditor d{healthy};
+        c.spoil(d);
+        const auto [healthyRows, healthyTotals] = period(healthy, c.sa94, c.first, c.last);
+        const auto [healthyNextRows, healthyNextTotals] = period(healthy, c.sa94, c.nextFirst, c.nextLast);
+        const auto [rows, totals] = period(d.bytes, c.sa94, c.first, c.last);
+        const auto [nextRows, nextTotals] = period(d.bytes, c.sa94, c.nextFirst, c.nextLast);
+        ASSERT_GE(nextRows.size(), 3);
+        const QString end = rows.value(0), start = nextRows.value(nextRows.size() - 2);
+        EXPECT_EQ(end.section(QStringLiteral(" | "), 0, 1).toStdString(), c.end);
+        EXPECT_EQ(start.section(QStringLiteral(" | "), 0, 1).toStdString(), c.start);
+        // Q, M1, M2, V1, V2 to the digit; the operating time's sum over the hours lost.
+        EXPECT_EQ(end.section(QStringLiteral(" | "), 2, 6).toStdString(), start.section(QStringLiteral(" | "), 2, 6).toStdString())
+            << rows.join('\n').toStdString() << "\n" << nextRows.join('\n').toStdString();
+        const std::vector<double> endTp = totalsNumbers(end.section(QStringLiteral(" | "), 7).toStdString());
+        const std::vector<double> startTp = totalsNumbers(start.section(QStringLiteral(" | "), 7).toStdString());
+        ASSERT_EQ(endTp.size(), 1U);
+        ASSERT_EQ(startTp.size(), 1U);
+        EXPECT_EQ(endTp[0] + c.lostHours, startTp[0]);
+        // The two months bill the healthy two (to the last digit a row of each prints).
+        ASSERT_EQ(totals.size(), 6U);
+        ASSERT_EQ(healthyTotals.size(), 6U);
+        ASSERT_EQ(nextTotals.size(), 6U);
+        ASSERT_EQ(healthyNextTotals.size(), 6U);
+        for (size_t i = 0; i < totals.size(); ++i)
+            EXPECT_NEAR(totals[i] + nextTotals[i], healthyTotals[i] + healthyNextTotals[i] - (i == 5 ? c.lostHours : 0.0),
+                        2e-5)
+                << i;
     }
 }
 
@@ -603,11 +692,14 @@ TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesF
 }
 
 // The December statement's readings block labels its end readings with the instant they
-// were taken at: after a 31.12 without readings of its own (its date spoilt: a filler
-// row; every reading spoilt: a row without growth) the readings of 30.12 24:00, "30.12.25
-// 24:00" (it printed "31.12.25 24:00"), as the healthy dump reads then; where one
-// reading alone is spoilt, the others name the instant. The HTML protocol's "Нарастающим
-// итогом" and the workbook's "Показания на" name the same day (they named 31.12.2025).
+// were taken at: after a 31.12 without readings of its own (its date, its hour's 24:00
+// and December's record spoilt: a filler row; every reading spoilt: a row without growth)
+// the readings of 30.12 24:00, "30.12.25 24:00" (it printed "31.12.25 24:00"), as the
+// healthy dump reads then; where one reading alone is spoilt, the others name the
+// instant. A 31.12 whose date alone is spoilt has its row made of its hour's 24:00
+// record: it ends at 31.12.25 24:00 as the healthy dump. The HTML protocol's
+// "Нарастающим итогом" and the workbook's "Показания на" name the same day (they named
+// 31.12.2025).
 TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
     const auto noReadings = withoutReadings;
@@ -620,9 +712,17 @@ TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
                            // reads at that instant
     } cases[] = {
         {"undamaged", [](DumpEditor &, int) {}, "31.12.25 | 24:00", 0},
-        {"day 32", named("day 32"), "30.12.25 | 24:00", 0},
-        {"all 0xFF", named("all 0xFF"), "30.12.25 | 24:00", 0},
-        {"year one ahead", named("year one ahead"), "30.12.25 | 24:00", 0},
+        {"day 32", named("day 32"), "31.12.25 | 24:00", 0},
+        {"all 0xFF", named("all 0xFF"), "31.12.25 | 24:00", 0},
+        {"year one ahead", named("year one ahead"), "31.12.25 | 24:00", 0},
+        {"day 32, its hour and December too",
+         [named](DumpEditor &d, int at) {
+             for (const int record : {d.find(0, 31, 12, 25), d.find(2, 31, 12, 25), at}) {
+                 ASSERT_GE(record, 0);
+                 named("day 32")(d, record);
+             }
+         },
+         "30.12.25 | 24:00", 0},
         {"every reading NaN", noReadings, "30.12.25 | 24:00", 0},
         {"spiked Q and M1", named("spiked Q and M1"), "31.12.25 | 24:00", 2},
         {"invalid Tp", named("invalid Tp"), "31.12.25 | 24:00", 0},

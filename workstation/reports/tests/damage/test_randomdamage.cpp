@@ -438,6 +438,48 @@ qint64 rowEnd(const MutantRecord &r)
     return t < 0 ? t : t - qint64(uchar(r[4])) * 60000 + 3600000;
 }
 
+// A 'B' daily section's records with those of the days its chain lacks made of the
+// case's hourly 24:00 records (31.12 and 1 January, caseDump): a day between two good
+// daily records that none is dated gets the row of its hour's readings, in the place of
+// its own record where the dump lost that or its date (`healthy`: the records as they were).
+struct MadeDays {
+    std::vector<MutantRecord> records;
+    std::map<size_t, PlaceDamage> damage;
+};
+MadeDays withDaysMadeOfHours(const std::vector<MutantRecord> &days, const std::vector<MutantRecord> &healthy,
+                             const std::map<size_t, PlaceDamage> &damage, const std::set<size_t> &datesGood,
+                             const std::vector<MutantRecord> &hours)
+{
+    constexpr qint64 kDay = 86400000LL;
+    const auto lost = [&](size_t i) {
+        const auto it = damage.find(i);
+        return it != damage.end() && (it->second.removed || (it->second.date && !datesGood.count(i)));
+    };
+    std::set<qint64> held;
+    for (size_t i = 0; i < days.size(); ++i)
+        if (!lost(i) && rowEnd(days[i]) >= 0)
+            held.insert((rowEnd(days[i]) - 1) / kDay);
+    MadeDays out{days, damage};
+    for (const MutantRecord &h : hours) {
+        const qint64 day = (rowEnd(h) - 1) / kDay;
+        const bool yearsEnd = (h[1] == 12 && h[0] == 31) || (h[1] == 1 && h[0] == 1);
+        if (!yearsEnd || uchar(h[3]) != 24 || held.empty() || held.count(day) || *held.begin() > day
+            || *held.rbegin() < day)
+            continue;
+        size_t own = days.size();
+        for (size_t i = 0; i < healthy.size(); ++i)
+            if (rowEnd(healthy[i]) >= 0 && (rowEnd(healthy[i]) - 1) / kDay == day && lost(i))
+                own = i;
+        if (own < days.size()) {
+            out.records[own] = h;
+            out.damage.erase(own);
+        } else {
+            out.records.push_back(h);
+        }
+    }
+    return out;
+}
+
 // The operating time of a period of an SA-94's hourly records `good` (those with good
 // dates): each record's own hours, at most what is left of its hour, the time since the
 // record before it in time ended (a clock set back by minutes repeats part of an hour),
@@ -928,6 +970,12 @@ const char *leftOpen(const std::string &where)
         // "Тотч." 337 for a period of 336 h.
         {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
          "the balance passes the period's hours by one"},
+        // A day made of its hour (31.12.25, its record's clock put a day on) after a
+        // record the dump lost: the table counts it the hours of its own day, as any row
+        // after a lost record (683 h); the rule's model puts the made day after the
+        // section's places and sees no lost record before it.
+        {"Dravel kind 1, usual period: clock change, then a spike at 19 (31.12.25 23:00); day's end removed at 20 (30.12.25 23:00); ",
+         "model"},
     };
     const auto it = open.find(where);
     return it == open.end() ? nullptr : it->second;
@@ -1327,9 +1375,17 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 }
                 const std::vector<MutantRecord> damagedDayStart =
                     fromTheDayBefore ? dailyRecordBeforeTheHours(c.damaged) : std::vector<MutantRecord>();
+                const bool daysMadeOfHours = section == 1 && !amountRecords && !sa94;
                 const auto ruleOf = [&](const std::map<size_t, PlaceDamage> &chosen, const std::set<size_t> &datesGood) {
                     return amountRecords
                         ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst, system, int(kind))
+                        : daysMadeOfHours
+                        ? [&] {
+                              const MadeDays made =
+                                  withDaysMadeOfHours(damaged, records, chosen, datesGood, c.damaged.sections[0]);
+                              return ruleTotals(made.records, made.damage, datesGood, start, end, interval, system,
+                                                hourAmounts, sa94, !sa94, damagedDayStart);
+                          }()
                         : ruleTotals(damaged, chosen, datesGood, start, end, interval, system, hourAmounts, sa94, !sa94,
                                      damagedDayStart);
                 };

@@ -137,7 +137,8 @@ TEST_F(Sa94DamagedStatements, TheUndamagedYearsTableAndReadingsAgree)
 // One damaged daily record, inside December 2021, on its first day and on its last;
 // one damaged hour of 20.02.22; the monthly record of December 2021. The totals stay the
 // undamaged dump's, less the growth of the damaged readings of the period's last record
-// (the period ends at the last good ones) and the hours of a damaged first day (the
+// (the period ends at the last good ones; a damaged date of that day leaves its row to
+// December's record, which ends with it) and the hours of a damaged first day (the
 // period starts after it). Every row of the period once, none outside it; the time
 // balance no longer.
 TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
@@ -183,7 +184,8 @@ TEST_F(Sa94DamagedStatements, ADamagedRecordCostsItsRowButNoTotal)
             for (size_t c = 0; c < 6; ++c) {
                 // A damaged date on the period's first day starts the period a day later,
                 // whose first row counts only its own day's hours.
-                const bool lost = (p.last && damage.damaged.count(int(c))) || (p.first && damage.damaged == kAll && c == 5)
+                const bool lost = (p.last && damage.damaged.count(int(c)) && damage.damaged != kAll)
+                    || (p.first && damage.damaged == kAll && c == 5)
                     || (p.ownHours && c == 5 && damage.damaged.count(5));
                 const double growth = !lost ? 0.0
                     : p.ownHours && c == 5
@@ -435,13 +437,14 @@ TEST_F(Sa94DamagedStatements, AStatementPrintsOnlyItsPeriodsRowsWhateverTheDates
 
 // A daily period's first row that counts from readings taken before its first row's
 // day (the days between spoilt) starts the period on the day asked, never before it, and
-// bills the asked days only, in every document: where the hourly 24:00 record before
-// 01.03 or February's monthly record tells the readings at 01.03.22 0:00, the first row
-// counts from them (with 28.02 spoilt it billed 28.02's heat in March, Q 14,89014 for
-// 01.03's 7,52173); where neither does, its readings block labels the start readings with
-// the instant they were taken at. Asked for 01.03.22 to 13.03.22: with 28.02 spoilt it
-// labelled 27.02's reading "01.03.22 0:00"; with 01.03 spoilt it said "с 02.03.22" over a
-// first row holding 01.03's heat and labelled 28.02's reading "02.03.22 0:00".
+// bills the asked days only, in every document: a spoilt day whose hourly 24:00 record or
+// monthly record tells the readings at its end has its row made of that record, so the
+// first row counts from them (with 28.02 spoilt it billed 28.02's heat in March, Q
+// 14,89014 for 01.03's 7,52173; with 01.03 spoilt, 13,09204 over 48 h); where neither
+// does, its readings block labels the start readings with the instant they were taken
+// at. Asked for 01.03.22 to 13.03.22: with 28.02 spoilt it labelled 27.02's reading
+// "01.03.22 0:00"; with 01.03 spoilt it said "с 02.03.22" over a first row holding
+// 01.03's heat and labelled 28.02's reading "02.03.22 0:00".
 TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 {
     const struct {
@@ -464,13 +467,13 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
         {"28 February, its last hour and February", QDate(2022, 2, 28), QDate(2022, 2, 28), true, true,
          "28.02.22 | 0:00 | 2409,740", 2409.740, 299, "14,89014", "5,0429"},
         {"1 March", QDate(2022, 3, 1), QDate(2022, 3, 1), false, false, "01.03.22 | 0:00 | 2417,109", 2417.109, 299,
-         "13,09204", "4,4101"},
+         "7,52173", "2,5195"},
         {"the week before 1 March", QDate(2022, 2, 22), QDate(2022, 2, 28), false, false, "01.03.22 | 0:00 | 2417,109",
          2417.109, 299, "7,52173", "2,5195"},
         {"the week before 1 March, its last hour and February", QDate(2022, 2, 22), QDate(2022, 2, 28), true, true,
-         "22.02.22 | 0:00 | 2364,799", 2364.799, 299, "59,83130", "20,1718"},
+         "28.02.22 | 0:00 | 2409,740", 2409.740, 299, "14,89014", "5,0429"},
         {"the week before and 1 March", QDate(2022, 2, 22), QDate(2022, 3, 1), false, false, "01.03.22 | 0:00 | 2417,109",
-         2417.109, 305, "13,09204", "4,4101"},
+         2417.109, 299, "7,52173", "2,5195"},
     };
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
@@ -523,7 +526,8 @@ TEST_F(Sa94DamagedStatements, ADailyPeriodsStartReadingsAreLabelledWithTheInstan
 }
 
 // The day asked for the period's start follows every way the from box is chosen. With
-// 27.02.22 spoilt the calendar's 27.02 shows the item 28.02.22 and starts the period on
+// 27.02.22 spoilt (and its last hour, which would make its row) the calendar's 27.02
+// shows the item 28.02.22 and starts the period on
 // the day asked; the same item chosen later from the list, or the from box refilled by
 // another kind's table, starts it on the item's day, as the list alone does (the day
 // asked stayed: "с 27.02.22" over a box showing 28.02.22); the same table read again
@@ -564,6 +568,7 @@ TEST_F(Sa94DamagedStatements, TheDayAskedFollowsEveryWayThePeriodIsChosen)
     ASSERT_FALSE(healthy.isEmpty());
     DumpEditor d{healthy};
     spoilDays(d, QDate(2022, 2, 27), QDate(2022, 2, 27), "day 32");
+    spoilRecord(d, 0, QDate(2022, 2, 27), "day 32");
     // What the statement tells: its title, table totals, readings block and balance.
     const auto made = [this] {
         const Figures f = statementFigures(ReportKind::Daily);
