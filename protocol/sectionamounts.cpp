@@ -2,6 +2,7 @@
 // against the column's bound and what the meter counts in the hours it ran.
 #include "protocol/damagerules.h"
 #include "protocol/recordfloats.h"
+#include "protocol/recordtimes.h"
 #include "protocol/sectiondecision.h"
 
 #include <algorithm>
@@ -140,6 +141,46 @@ double markTooFast(const uint8_t *records, int size, const CountingColumn &colum
     return rates.size() >= 3 ? ranks.middle : 0.0;
 }
 
+// The hours of the interval a record's amounts stand for: an hour or a day, else the
+// month or the year its date bytes name (the longest such where they name none).
+double ownIntervalHours(const uint8_t *record, double longest)
+{
+    const int year = 2000 + record[2], month = record[1];
+    if (longest <= 24.0 || !IsCalendarDate(year, month, 1))
+        return longest;
+    if (longest > 31 * 24.0)
+        return IsCalendarDate(year, 2, 29) ? 366 * 24.0 : 365 * 24.0;
+    int days = 31;
+    while (days > 28 && !IsCalendarDate(year, month, days))
+        --days;
+    return days * 24.0;
+}
+
+// A month's or a year's record holds its own interval's operating time: one beyond
+// the interval's hours (with the room an hour an hour has) is no amount, however few
+// records the section holds to compare it with (a month's spiked 2,2e6 h). The oldest
+// record may hold the hours since the meter was set going: only beyond every hour since
+// 2000 is it none. (An hour's or a day's row counts at most its interval.)
+std::vector<uint8_t> judgeOperatingTimes(const uint8_t *records, int size, const SectionDates &dates,
+                                         const SectionDamageRules &rules)
+{
+    const size_t n = dates.times.size();
+    const size_t oldest = dates.oldestFirst ? 0 : n - 1;
+    const double perHour = kDamageRules.operatingHoursPerHour;
+    std::vector<uint8_t> damaged(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *record = records + qint64(i) * size;
+        double tp = 0.0;
+        if (!recordValue(record, rules.operatingTimeOffset, size, tp))
+            continue;
+        if (i != oldest)
+            damaged[i] = !withinBound(tp, ownIntervalHours(record, rules.longestIntervalHours), perHour, 0.0);
+        else if (dates.times[i] >= 0)
+            damaged[i] = !withinBound(tp, HoursSinceEarliestDate(dates.times[i]), perHour, 0.0);
+    }
+    return damaged;
+}
+
 } // namespace
 
 AmountsDecided decideAmounts(const uint8_t *records, int size, const SectionDates &dates, const SectionDamageRules &rules)
@@ -154,6 +195,9 @@ AmountsDecided decideAmounts(const uint8_t *records, int size, const SectionDate
         out.rate.push_back(rules.operatingTimeOffset >= 0 ? markTooFast(records, size, column, hours, damaged) : 0.0);
         out.damaged.push_back(std::move(damaged));
     }
+    // The operating time's, in the slot after the amounts'.
+    if (rules.operatingTimeOffset >= 0 && rules.longestIntervalHours > 24.0 && !dates.times.empty())
+        out.damaged.push_back(judgeOperatingTimes(records, size, dates, rules));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -392,6 +393,55 @@ TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)
     for (const auto &[amount, fits] : {std::pair{0.0, true}, {119.0, true}, {121.0, true}, {122.0, false},
                                        {1000.0, false}, {-0.5, false}})
         EXPECT_EQ(d.amountFits(0, amount), fits) << amount;
+}
+
+// A record of interval amounts holds its own interval's operating time: one beyond the
+// hours of its month (by its date: 720 in November, 744 in December, with the room of
+// an hour an hour) is damaged, however few months tell. The oldest record may hold the
+// hours since the meter was set going: it is bounded only by the hours since 2000.
+TEST(SectionDamage, AnOperatingTimeBeyondItsIntervalsHoursIsDamaged)
+{
+    constexpr int kTpAt = kAt + 4;
+    const struct {
+        std::vector<float> hours;   // 30.09.25, 31.10.25, 30.11.25, 31.12.25
+        std::vector<qint64> damaged;
+        bool newestFirst;
+    } cases[] = {
+        {{720, 739, 718, 744}, {}, false},
+        {{720, 739, 2.2e6f, 744}, {2}, false},
+        {{720, 739, 718, 2.2e6f}, {3}, false},
+        {{720, 739, 718, 2.2e6f}, {0}, true},
+        {{720, 739, 800, 744}, {2}, false},
+        {{720, 739, 790, 819}, {}, false},
+        {{39000, 739, 718, 744}, {}, false},
+        {{39000, 739, 718, 744}, {}, true},
+        {{2.2e6f, 739, 718, 744}, {0}, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<TestRecord> r{TestRecord(30, 9, 25, 24), TestRecord(31, 10, 25, 24), TestRecord(30, 11, 25, 24),
+                                  TestRecord(31, 12, 25, 24)};
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i].setFloat(kAt, 100.0f).setFloat(kTpAt, c.hours[i]);
+        if (c.newestFirst)
+            std::reverse(r.begin(), r.end());
+        const std::vector<uint8_t> bytes = stored(r);
+        SectionDamageRules rules;
+        rules.kind = CountingKind::IntervalAmounts;
+        rules.columns = {{kAt}};
+        rules.interval = SectionInterval(2);
+        rules.operatingTimeOffset = kTpAt;
+        rules.longestIntervalHours = 31 * 24;
+        rules.oldestFirstOtherwise = !c.newestFirst;
+        const SectionDamage d = DecideSectionDamage(bytes.data(), qint64(r.size()), 512, rules);
+        ASSERT_EQ(d.columnCount(), 2);
+        std::vector<qint64> damaged;
+        for (qint64 i = 0; i < d.count(); ++i)
+            if (d.readingDamaged(1, i))
+                damaged.push_back(i);
+        EXPECT_EQ(damaged, c.damaged) << c.hours[0] << " " << c.hours[2] << " " << c.hours[3]
+                                      << (c.newestFirst ? " newest first" : "");
+        EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{}));
+    }
 }
 
 // A spike only a little above the readings after it: the chain through the spike and

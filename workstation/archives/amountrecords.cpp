@@ -97,8 +97,10 @@ void AmountRecords::judgeAmounts()
         // A record the meter wrote ran for some of its interval: an operating time of 0
         // or the 7FFF mark is a damaged value, never a power cut. The oldest record is
         // the one before the meter counted (no reading before it): its 0 is no hours.
+        // One beyond its interval's hours the section's decision judged damaged.
         const uint32_t tp = protocol::RecordFloatBits(bytes + at[kTpSlot]);
-        if ((tp == 0 && r != count_ - 1) || tp == protocol::RecordZeroMarker)
+        if ((tp == 0 && r != count_ - 1) || tp == protocol::RecordZeroMarker
+            || (damage_.columnCount() > int(kTpSlot) && damage_.readingDamaged(int(kTpSlot), r)))
             damaged |= uint8_t(1U << kTpSlot);
         damagedAmounts_[size_t(r)] = damaged;
     }
@@ -190,7 +192,8 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
         const bool skipped = dateDamaged(r);
         const bool firstRow = r == count_ - 1 && !skipped;
         float own = 0.0f;
-        if (!recordAmount(buffer(r), kTpSlot, own, !firstRow)) {
+        // A damaged one reads as no value, as in the walked record.
+        if (amountDamaged(r, kTpSlot) || !recordAmount(buffer(r), kTpSlot, own, !firstRow)) {
             if (!skipped)
                 previousRowEnd = rowEnd(r);
             continue;
