@@ -88,6 +88,38 @@ AmountHours amountHours(const uint8_t *records, int size, const SectionDates &da
     return h;
 }
 
+// A column the meter keeps no amounts of holds 0 in every record: a few amounts above 0
+// among them, each run of them with a record of 0 on either side, are a spoilt flash's
+// (1000 m3 of V2 in an hour), not a count beginning (that goes on to the newest record).
+// Where every such amount on the chain is one, those of damaged dates are damaged too.
+void markAmountsOfAColumnKeptNone(const std::vector<double> &value, const std::vector<uint8_t> &valid,
+                                  const SectionDates &dates, std::vector<uint8_t> &damaged)
+{
+    const std::vector<qint64> &chain = dates.chronological;
+    const auto positive = [&](size_t i) { return valid[i] && value[i] > 0.0; };
+    const auto zero = [&](size_t i) { return valid[i] && value[i] == 0.0; };
+    size_t positives = 0, judged = 0;
+    for (const qint64 i : chain)
+        positives += positive(size_t(i)) ? 1 : 0;
+    if (chain.size() <= size_t(kDamageRules.shortSectionRecords) || positives == 0
+        || double(positives) > kDamageRules.keptNoneShare * double(chain.size()))
+        return;
+    size_t runStart = 0;
+    for (size_t p = 0; p < chain.size(); ++p) {
+        if (positive(size_t(chain[p])))
+            continue;
+        if (p > runStart && runStart > 0 && zero(size_t(chain[runStart - 1])) && zero(size_t(chain[p]))) {
+            for (size_t q = runStart; q < p; ++q)
+                damaged[size_t(chain[q])] = 1;
+            judged += p - runStart;
+        }
+        runStart = p + 1;
+    }
+    for (size_t i = 0; judged == positives && i < value.size(); ++i)
+        if (!dates.onChain[i] && positive(i))
+            damaged[i] = 1;
+}
+
 // The amounts of one column each stands alone: not a number, negative or more than
 // many times the median amount an interval holds is damaged (a record whose date is
 // damaged too: its amount goes to the next row). Returns the most an interval holds.
@@ -98,16 +130,19 @@ double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates,
     const size_t n = dates.times.size();
     std::vector<double> value(n, 0.0), rises;
     std::vector<uint8_t> valid(n, 0);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         valid[i] = recordValue(records + qint64(i) * size, column.offset, size, value[i]);
-        if (valid[i] && dates.onChain[i] && value[i] > 0.0)
+    // Those set no bound.
+    std::vector<uint8_t> keptNone(n, 0);
+    markAmountsOfAColumnKeptNone(value, valid, dates, keptNone);
+    for (size_t i = 0; i < n; ++i)
+        if (valid[i] && dates.onChain[i] && value[i] > 0.0 && !keptNone[i])
             rises.push_back(value[i] / stepHours);
-    }
     const double bound = growthBound(column, rises);
     perHour = bound;
     damaged.assign(n, 1);
     for (size_t i = 0; i < n; ++i)
-        damaged[i] = valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
+        damaged[i] = !keptNone[i] && valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
     return std::isfinite(bound) ? bound * stepHours * kDamageRules.boundRoundingFactor + kDamageRules.floatRoundingShare : std::numeric_limits<double>::infinity();
 }
 

@@ -675,3 +675,30 @@ TEST(SectionDamage, ASingleSpikedReadingIsDamagedAndTheReadingsOnBothSidesChain)
         EXPECT_EQ(restarts(d), c.restarts);
     }
 }
+
+// A column of interval amounts the meter keeps none of (a KM-5's V2, 0 in every hour):
+// a few amounts above 0, each run of them between hours of 0, are a spoilt flash's,
+// however alike they are (they set the column's bound themselves). A count that begins
+// goes on to the newest record, and a column that holds amounts in many records keeps
+// them; a section of a few records tells nothing.
+TEST(SectionDamage, AFewAmountsOfAColumnTheMeterKeepsNoneOfAreDamaged)
+{
+    const auto zeros = [](int hours) { return std::vector<float>(size_t(hours), 0.0f); };
+    const struct Case {
+        const char *name;
+        std::vector<float> amounts;
+        std::vector<qint64> damaged;
+    } cases[] = {
+        {"one spike", joined({zeros(20), {1000}, zeros(20)}), {20}},
+        {"a run of spikes", joined({zeros(40), std::vector<float>(4, 1000.0f), zeros(40)}), {40, 41, 42, 43}},
+        {"two runs", joined({zeros(30), {1000}, zeros(30), {1000, 1000}, zeros(30)}), {30, 61, 62}},
+        {"a count beginning at the newest end", joined({zeros(40), std::vector<float>(4, 2.0f)}), {}},
+        {"a count beginning at the oldest end", joined({std::vector<float>(4, 2.0f), zeros(40)}), {}},
+        {"amounts in many records", joined({zeros(20), std::vector<float>(5, 2.0f), zeros(20)}), {}},
+        {"a section of a few records", joined({zeros(2), {1000}, zeros(2)}), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(damagedReadings(decide(hourly(c.amounts), {{kAt}}, CountingKind::IntervalAmounts)), c.damaged);
+    }
+}

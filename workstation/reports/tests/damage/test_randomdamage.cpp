@@ -884,12 +884,6 @@ int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()-
 const char *leftOpen(const std::string &where)
 {
     static const std::map<std::string, const char *> open = {
-        // A spike on a column the meter keeps no amounts of (a KM-5's V2, zero in every
-        // record) is taken as the hour's amount: 1000 m3 an hour, V2 9000 a day.
-        {"KM-5 kind 0, usual period: restart at 119 (29.12.25 23:00); run of damaged readings at 70 (01.01.26 00:00); ",
-         "a spike on a column without amounts counts"},
-        {"KM-5 kind 0, from 1 January: run of damaged readings at 95 (31.12.25 23:00); clock forward at 96 (31.12.25 22:00); ",
-         "a spike on a column without amounts counts"},
         // The newest daily record dated its neighbour's day, that neighbour spoilt: the
         // row holds two days' growth and no later row takes the day it cannot hold.
         {"Dravel kind 1, usual period: repeats a neighbour at 0 (19.01.26 23:00); all zero at 1 (18.01.26 23:00); ",
