@@ -280,6 +280,32 @@ TEST_F(Km5DamagedStatements, AnOperatingTimeBeyondItsIntervalsHoursIsDamaged)
     }
 }
 
+// The daily record at a period's end whose hour byte changed to another hour of its day
+// (a clock set back up to a day), beside a record whose V1 reads 0: its date holds, so
+// its row holds its day's amounts, and the period's "Тотч." is its 336 hours.
+TEST_F(Km5DamagedStatements, ADailyRecordWhoseHourByteChangedWithinItsDayKeepsItsRow)
+{
+    const QString from = QStringLiteral("30.09.25"), to = QStringLiteral("13.10.25");
+    const Figures base = figures(demoKm5Dump(), ReportKind::Daily, from, to);
+    const QStringList baseRow = rowAmounts(w.grid(GridId::Report), to);
+    ASSERT_EQ(base.hours, 336.0);
+    for (const int hour : {2, 12, 23}) {
+        SCOPED_TRACE(hour);
+        DumpEditor d{demoKm5Dump()};
+        const int at = d.find(1, 13, 10, 25, 24), before = d.find(1, 12, 10, 25, 24);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(before, 0);
+        const double v1 = d.floatAt(before + field(col::V1));
+        d.setFloat(before + field(col::V1), 0.0f);
+        d.setByte(at + 3, hour);
+        const Figures f = figures(d.bytes, ReportKind::Daily, from, to);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), to), baseRow);
+        EXPECT_EQ(f.hours, 336.0);
+        EXPECT_NEAR(f.table[3], base.table[3] - v1, kFloatSums);
+        EXPECT_EQ(f.table[0], base.table[0]);
+    }
+}
+
 // An hourly day whose 24:00 record is lost (its date damaged: its amounts go to the next
 // day's first row) has no 24:00 row: its readings block still runs from the day before's
 // end to its own last row's, the operating time included (never its hours alone, 23,00,

@@ -827,6 +827,22 @@ bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<Mutan
         && (!hasOlder || MutantRecordTime(healthy[older]) < now);
 }
 
+// Whether daily (or coarser) record `place`, its date bytes changed, ends less than an
+// interval earlier and still after the record before it in time (an hour byte of 2 on
+// 13.10's record): its link from that record may not fit, its link to the next does, so
+// the chain with it is as long as without it, and of two as long the one with more
+// records stays. Its day's row holds its amounts.
+bool earlierWithinItsInterval(const std::vector<MutantRecord> &healthy, const std::vector<MutantRecord> &damaged,
+                              size_t place, bool oldestFirst, int section)
+{
+    const qint64 was = MutantRecordTime(healthy[place]), now = MutantRecordTime(damaged[place]);
+    const size_t older = oldestFirst ? place - 1 : place + 1;
+    const bool hasOlder = oldestFirst ? place > 0 : place + 1 < healthy.size();
+    return section >= 1 && hasOlder && now >= 0 && was >= 0 && now <= was
+        && was - now < protocol::SectionInterval(section) && MutantRecordTime(damaged[older]) >= 0
+        && MutantRecordTime(damaged[older]) < now;
+}
+
 // Whether record `place`, its date bytes changed, lies in order between the records
 // stored beside it, an interval or more from each (a changed hour inside a day the clock
 // change left empty): the chain of dates keeps it, as nothing tells it from the meter's.
@@ -888,10 +904,6 @@ const char *leftOpen(const std::string &where)
         // row holds two days' growth and no later row takes the day it cannot hold.
         {"Dravel kind 1, usual period: repeats a neighbour at 0 (19.01.26 23:00); all zero at 1 (18.01.26 23:00); ",
          "a day's hours lost at the section's newest end"},
-        // An hour byte changed on the daily record at the period's end beside a zero:
-        // "Тотч." 337 for a period of 336 h.
-        {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
-         "the balance passes the period's hours by one"},
         // An SA-94 hour set back half an hour after a record of a spoilt date: the rows
         // count 47,0 h of operating time where the rule's model gives 47,5 (which of the
         // two the half hour belongs to is not settled).
@@ -1412,6 +1424,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         swappedWith[neighbour] = places[i];
                     } else if (movesInPlace(kinds[i])
                                && (stillFits(records, damaged, places[i], oldestFirst, section)
+                                   || earlierWithinItsInterval(records, damaged, places[i], oldestFirst, section)
                                    || liesInOrder(damaged, places[i], oldestFirst, section)
                                    || (amountRecords && earlierAtTheOldestEnd(records, damaged, places[i], oldestFirst)))) {
                         stillFitting.insert(places[i]);
