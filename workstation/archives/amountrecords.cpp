@@ -188,9 +188,13 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
     std::vector<float> hours(size_t(count_), 0.0f);
     float carried = 0.0f;
     qint64 previousRowEnd = -1;
+    if (start_) {
+        recordAmount(start_->record, kTpSlot, carried, false);
+        previousRowEnd = start_->before;
+    }
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const bool skipped = dateDamaged(r);
-        const bool firstRow = r == count_ - 1 && !skipped;
+        const bool firstRow = r == count_ - 1 && !skipped && !start_;
         float own = 0.0f;
         // A damaged one reads as no value, as in the walked record.
         if (amountDamaged(r, kTpSlot) || !recordAmount(buffer(r), kTpSlot, own, !firstRow)) {
@@ -240,6 +244,8 @@ AmountRows AmountRecords::rows() const
     float unplaced = 0.0f;
     const std::vector<float> hours = rowOperatingTimes(unplaced);
     std::array<float, kTpSlot> carried{};
+    for (size_t slot = 0; start_ && slot < kTpSlot; ++slot)
+        recordAmount(start_->record, slot, carried[slot]);
     qint64 previousRowEnd = -1;
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const qint64 end = rowEnd(r);
