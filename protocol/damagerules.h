@@ -79,6 +79,9 @@ struct DamageRules {
     double fastestRateFactor = 10;
     // Those hours are at least this share of the record's interval.
     double leastHoursShare = 0.25;
+    // A column holding amounts above 0 in at most this share of its section's records,
+    // each run of them between records of 0, keeps none: those amounts are damaged.
+    double keptNoneShare = 0.1;
 };
 
 inline constexpr DamageRules kDamageRules{};

@@ -2,6 +2,7 @@
 // against the column's bound and what the meter counts in the hours it ran.
 #include "protocol/damagerules.h"
 #include "protocol/recordfloats.h"
+#include "protocol/recordtimes.h"
 #include "protocol/sectiondecision.h"
 
 #include <algorithm>
@@ -87,6 +88,38 @@ AmountHours amountHours(const uint8_t *records, int size, const SectionDates &da
     return h;
 }
 
+// A column the meter keeps no amounts of holds 0 in every record: a few amounts above 0
+// among them, each run of them with a record of 0 on either side, are a spoilt flash's
+// (1000 m3 of V2 in an hour), not a count beginning (that goes on to the newest record).
+// Where every such amount on the chain is one, those of damaged dates are damaged too.
+void markAmountsOfAColumnKeptNone(const std::vector<double> &value, const std::vector<uint8_t> &valid,
+                                  const SectionDates &dates, std::vector<uint8_t> &damaged)
+{
+    const std::vector<qint64> &chain = dates.chronological;
+    const auto positive = [&](size_t i) { return valid[i] && value[i] > 0.0; };
+    const auto zero = [&](size_t i) { return valid[i] && value[i] == 0.0; };
+    size_t positives = 0, judged = 0;
+    for (const qint64 i : chain)
+        positives += positive(size_t(i)) ? 1 : 0;
+    if (chain.size() <= size_t(kDamageRules.shortSectionRecords) || positives == 0
+        || double(positives) > kDamageRules.keptNoneShare * double(chain.size()))
+        return;
+    size_t runStart = 0;
+    for (size_t p = 0; p < chain.size(); ++p) {
+        if (positive(size_t(chain[p])))
+            continue;
+        if (p > runStart && runStart > 0 && zero(size_t(chain[runStart - 1])) && zero(size_t(chain[p]))) {
+            for (size_t q = runStart; q < p; ++q)
+                damaged[size_t(chain[q])] = 1;
+            judged += p - runStart;
+        }
+        runStart = p + 1;
+    }
+    for (size_t i = 0; judged == positives && i < value.size(); ++i)
+        if (!dates.onChain[i] && positive(i))
+            damaged[i] = 1;
+}
+
 // The amounts of one column each stands alone: not a number, negative or more than
 // many times the median amount an interval holds is damaged (a record whose date is
 // damaged too: its amount goes to the next row). Returns the most an interval holds.
@@ -97,16 +130,19 @@ double judgeAmounts(const uint8_t *records, int size, const SectionDates &dates,
     const size_t n = dates.times.size();
     std::vector<double> value(n, 0.0), rises;
     std::vector<uint8_t> valid(n, 0);
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
         valid[i] = recordValue(records + qint64(i) * size, column.offset, size, value[i]);
-        if (valid[i] && dates.onChain[i] && value[i] > 0.0)
+    // Those set no bound.
+    std::vector<uint8_t> keptNone(n, 0);
+    markAmountsOfAColumnKeptNone(value, valid, dates, keptNone);
+    for (size_t i = 0; i < n; ++i)
+        if (valid[i] && dates.onChain[i] && value[i] > 0.0 && !keptNone[i])
             rises.push_back(value[i] / stepHours);
-    }
     const double bound = growthBound(column, rises);
     perHour = bound;
     damaged.assign(n, 1);
     for (size_t i = 0; i < n; ++i)
-        damaged[i] = valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
+        damaged[i] = !keptNone[i] && valid[i] && value[i] >= 0.0 && withinBound(value[i], stepHours, bound, 0.0) ? 0 : 1;
     return std::isfinite(bound) ? bound * stepHours * kDamageRules.boundRoundingFactor + kDamageRules.floatRoundingShare : std::numeric_limits<double>::infinity();
 }
 
@@ -140,6 +176,46 @@ double markTooFast(const uint8_t *records, int size, const CountingColumn &colum
     return rates.size() >= 3 ? ranks.middle : 0.0;
 }
 
+// The hours of the interval a record's amounts stand for: an hour or a day, else the
+// month or the year its date bytes name (the longest such where they name none).
+double ownIntervalHours(const uint8_t *record, double longest)
+{
+    const int year = 2000 + record[2], month = record[1];
+    if (longest <= 24.0 || !IsCalendarDate(year, month, 1))
+        return longest;
+    if (longest > 31 * 24.0)
+        return IsCalendarDate(year, 2, 29) ? 366 * 24.0 : 365 * 24.0;
+    int days = 31;
+    while (days > 28 && !IsCalendarDate(year, month, days))
+        --days;
+    return days * 24.0;
+}
+
+// A month's or a year's record holds its own interval's operating time: one beyond
+// the interval's hours (with the room an hour an hour has) is no amount, however few
+// records the section holds to compare it with (a month's spiked 2,2e6 h). The oldest
+// record may hold the hours since the meter was set going: only beyond every hour since
+// 2000 is it none. (An hour's or a day's row counts at most its interval.)
+std::vector<uint8_t> judgeOperatingTimes(const uint8_t *records, int size, const SectionDates &dates,
+                                         const SectionDamageRules &rules)
+{
+    const size_t n = dates.times.size();
+    const size_t oldest = dates.oldestFirst ? 0 : n - 1;
+    const double perHour = kDamageRules.operatingHoursPerHour;
+    std::vector<uint8_t> damaged(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t *record = records + qint64(i) * size;
+        double tp = 0.0;
+        if (!recordValue(record, rules.operatingTimeOffset, size, tp))
+            continue;
+        if (i != oldest)
+            damaged[i] = !withinBound(tp, ownIntervalHours(record, rules.longestIntervalHours), perHour, 0.0);
+        else if (dates.times[i] >= 0)
+            damaged[i] = !withinBound(tp, HoursSinceEarliestDate(dates.times[i]), perHour, 0.0);
+    }
+    return damaged;
+}
+
 } // namespace
 
 AmountsDecided decideAmounts(const uint8_t *records, int size, const SectionDates &dates, const SectionDamageRules &rules)
@@ -154,6 +230,9 @@ AmountsDecided decideAmounts(const uint8_t *records, int size, const SectionDate
         out.rate.push_back(rules.operatingTimeOffset >= 0 ? markTooFast(records, size, column, hours, damaged) : 0.0);
         out.damaged.push_back(std::move(damaged));
     }
+    // The operating time's, in the slot after the amounts'.
+    if (rules.operatingTimeOffset >= 0 && rules.longestIntervalHours > 24.0 && !dates.times.empty())
+        out.damaged.push_back(judgeOperatingTimes(records, size, dates, rules));
     return out;
 }
 

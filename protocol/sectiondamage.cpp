@@ -48,7 +48,7 @@ SectionDamage DecideSectionDamage(const uint8_t *records, qint64 n, int size, co
     if (rules.kind == CountingKind::IntervalAmounts) {
         decision::AmountsDecided amounts = decision::decideAmounts(records, size, dates, rules);
         d.readingDamaged_ = std::move(amounts.damaged);
-        d.restart_.assign(rules.columns.size(), std::vector<uint8_t>(size_t(n), 0));
+        d.restart_.assign(d.readingDamaged_.size(), std::vector<uint8_t>(size_t(n), 0));
         d.amountBound_ = std::move(amounts.bound);
         d.amountPerHour_ = std::move(amounts.perHour);
         d.amountRate_ = std::move(amounts.rate);

@@ -132,7 +132,8 @@ struct SectionDamageRules {
     std::vector<CountingColumn> columns;
     CountingKind kind = CountingKind::Readings;
     // Interval amounts: the offset of the operating time (-1: none), and the most hours
-    // one record's interval lasts (31 days for a month).
+    // one record's interval lasts (31 days for a month). Its operating times are judged
+    // as the column after `columns` (readingDamaged).
     int operatingTimeOffset = -1;
     double longestIntervalHours = 0.0;
     qint64 interval = 0;                 // msecs between records (a month's mean); 0: the usual step

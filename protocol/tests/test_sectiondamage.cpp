@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -394,6 +395,55 @@ TEST(SectionDamage, IntervalAmountsAreJudgedEachOnItsOwn)
         EXPECT_EQ(d.amountFits(0, amount), fits) << amount;
 }
 
+// A record of interval amounts holds its own interval's operating time: one beyond the
+// hours of its month (by its date: 720 in November, 744 in December, with the room of
+// an hour an hour) is damaged, however few months tell. The oldest record may hold the
+// hours since the meter was set going: it is bounded only by the hours since 2000.
+TEST(SectionDamage, AnOperatingTimeBeyondItsIntervalsHoursIsDamaged)
+{
+    constexpr int kTpAt = kAt + 4;
+    const struct {
+        std::vector<float> hours;   // 30.09.25, 31.10.25, 30.11.25, 31.12.25
+        std::vector<qint64> damaged;
+        bool newestFirst;
+    } cases[] = {
+        {{720, 739, 718, 744}, {}, false},
+        {{720, 739, 2.2e6f, 744}, {2}, false},
+        {{720, 739, 718, 2.2e6f}, {3}, false},
+        {{720, 739, 718, 2.2e6f}, {0}, true},
+        {{720, 739, 800, 744}, {2}, false},
+        {{720, 739, 790, 819}, {}, false},
+        {{39000, 739, 718, 744}, {}, false},
+        {{39000, 739, 718, 744}, {}, true},
+        {{2.2e6f, 739, 718, 744}, {0}, false},
+    };
+    for (const auto &c : cases) {
+        std::vector<TestRecord> r{TestRecord(30, 9, 25, 24), TestRecord(31, 10, 25, 24), TestRecord(30, 11, 25, 24),
+                                  TestRecord(31, 12, 25, 24)};
+        for (size_t i = 0; i < r.size(); ++i)
+            r[i].setFloat(kAt, 100.0f).setFloat(kTpAt, c.hours[i]);
+        if (c.newestFirst)
+            std::reverse(r.begin(), r.end());
+        const std::vector<uint8_t> bytes = stored(r);
+        SectionDamageRules rules;
+        rules.kind = CountingKind::IntervalAmounts;
+        rules.columns = {{kAt}};
+        rules.interval = SectionInterval(2);
+        rules.operatingTimeOffset = kTpAt;
+        rules.longestIntervalHours = 31 * 24;
+        rules.oldestFirstOtherwise = !c.newestFirst;
+        const SectionDamage d = DecideSectionDamage(bytes.data(), qint64(r.size()), 512, rules);
+        ASSERT_EQ(d.columnCount(), 2);
+        std::vector<qint64> damaged;
+        for (qint64 i = 0; i < d.count(); ++i)
+            if (d.readingDamaged(1, i))
+                damaged.push_back(i);
+        EXPECT_EQ(damaged, c.damaged) << c.hours[0] << " " << c.hours[2] << " " << c.hours[3]
+                                      << (c.newestFirst ? " newest first" : "");
+        EXPECT_EQ(damagedReadings(d), (std::vector<qint64>{}));
+    }
+}
+
 // A spike only a little above the readings after it: the chain through the spike and
 // the one through the reading after it are as long, and the one through the spike may
 // be taken. The readings after it rise within the bound from the last good one, so they
@@ -623,5 +673,32 @@ TEST(SectionDamage, ASingleSpikedReadingIsDamagedAndTheReadingsOnBothSidesChain)
         const SectionDamage d = decide(hourly(c.readings));
         EXPECT_EQ(damagedReadings(d), c.damaged);
         EXPECT_EQ(restarts(d), c.restarts);
+    }
+}
+
+// A column of interval amounts the meter keeps none of (a KM-5's V2, 0 in every hour):
+// a few amounts above 0, each run of them between hours of 0, are a spoilt flash's,
+// however alike they are (they set the column's bound themselves). A count that begins
+// goes on to the newest record, and a column that holds amounts in many records keeps
+// them; a section of a few records tells nothing.
+TEST(SectionDamage, AFewAmountsOfAColumnTheMeterKeepsNoneOfAreDamaged)
+{
+    const auto zeros = [](int hours) { return std::vector<float>(size_t(hours), 0.0f); };
+    const struct Case {
+        const char *name;
+        std::vector<float> amounts;
+        std::vector<qint64> damaged;
+    } cases[] = {
+        {"one spike", joined({zeros(20), {1000}, zeros(20)}), {20}},
+        {"a run of spikes", joined({zeros(40), std::vector<float>(4, 1000.0f), zeros(40)}), {40, 41, 42, 43}},
+        {"two runs", joined({zeros(30), {1000}, zeros(30), {1000, 1000}, zeros(30)}), {30, 61, 62}},
+        {"a count beginning at the newest end", joined({zeros(40), std::vector<float>(4, 2.0f)}), {}},
+        {"a count beginning at the oldest end", joined({std::vector<float>(4, 2.0f), zeros(40)}), {}},
+        {"amounts in many records", joined({zeros(20), std::vector<float>(5, 2.0f), zeros(20)}), {}},
+        {"a section of a few records", joined({zeros(2), {1000}, zeros(2)}), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(damagedReadings(decide(hourly(c.amounts), {{kAt}}, CountingKind::IntervalAmounts)), c.damaged);
     }
 }

@@ -97,8 +97,10 @@ void AmountRecords::judgeAmounts()
         // A record the meter wrote ran for some of its interval: an operating time of 0
         // or the 7FFF mark is a damaged value, never a power cut. The oldest record is
         // the one before the meter counted (no reading before it): its 0 is no hours.
+        // One beyond its interval's hours the section's decision judged damaged.
         const uint32_t tp = protocol::RecordFloatBits(bytes + at[kTpSlot]);
-        if ((tp == 0 && r != count_ - 1) || tp == protocol::RecordZeroMarker)
+        if ((tp == 0 && r != count_ - 1) || tp == protocol::RecordZeroMarker
+            || (damage_.columnCount() > int(kTpSlot) && damage_.readingDamaged(int(kTpSlot), r)))
             damaged |= uint8_t(1U << kTpSlot);
         damagedAmounts_[size_t(r)] = damaged;
     }
@@ -186,11 +188,16 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
     std::vector<float> hours(size_t(count_), 0.0f);
     float carried = 0.0f;
     qint64 previousRowEnd = -1;
+    if (start_) {
+        recordAmount(start_->record, kTpSlot, carried, false);
+        previousRowEnd = start_->before;
+    }
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const bool skipped = dateDamaged(r);
-        const bool firstRow = r == count_ - 1 && !skipped;
+        const bool firstRow = r == count_ - 1 && !skipped && !start_;
         float own = 0.0f;
-        if (!recordAmount(buffer(r), kTpSlot, own, !firstRow)) {
+        // A damaged one reads as no value, as in the walked record.
+        if (amountDamaged(r, kTpSlot) || !recordAmount(buffer(r), kTpSlot, own, !firstRow)) {
             if (!skipped)
                 previousRowEnd = rowEnd(r);
             continue;
@@ -237,6 +244,8 @@ AmountRows AmountRecords::rows() const
     float unplaced = 0.0f;
     const std::vector<float> hours = rowOperatingTimes(unplaced);
     std::array<float, kTpSlot> carried{};
+    for (size_t slot = 0; start_ && slot < kTpSlot; ++slot)
+        recordAmount(start_->record, slot, carried[slot]);
     qint64 previousRowEnd = -1;
     for (qint64 r = count_ - 1; r >= 0; --r) {
         const qint64 end = rowEnd(r);

@@ -6,6 +6,7 @@
 // and so does the anchoring of the tables' readings (readinganchors.h): both count
 // the same amounts in the same rows.
 #include "protocol/sectiondamage.h"
+#include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/recordfields.h"
 #include "workstation/archives/tablecolumns.h"
@@ -53,6 +54,10 @@ public:
     AmountRecords(const uint8_t *records, qint64 n, const SectionDamage &damage, int kind, int system,
                   const MonthsOfDays *monthsOfDays, bool dayOfHours = false);
 
+    // An hourly section's first day begun after its 0:00: the hours before its first
+    // record, which the first row counts (dayendrecords.h); none: nullptr.
+    void startFrom(const AmountDayStart *start) { start_ = start; }
+    const AmountDayStart *dayStart() const { return start_; }
     qint64 count() const { return count_; }
     const SectionDamage &damage() const { return damage_; }
     int kind() const { return kind_; }
@@ -106,6 +111,7 @@ private:
     // Per record, a bit per amount slot whose amount is damaged.
     std::vector<uint8_t> damagedAmounts_;
     uint8_t heldSlots_ = 0;
+    const AmountDayStart *start_ = nullptr;
 };
 
 // The most hours a row may count with the operating time records with damaged dates

@@ -563,14 +563,52 @@ RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const Recor
 
 } // namespace
 
-std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
-                                                                 const std::vector<int> &systems, qint64 latestTime)
+namespace {
+
+// The dates of an hourly section of amounts.
+protocol::SectionDamage amountHourDates(SectionRecords &hourly, qint64 latestTime)
 {
     protocol::SectionDamageRules rules;
     rules.kind = protocol::CountingKind::IntervalAmounts;
     rules.interval = protocol::SectionInterval(0);
     rules.latestTime = latestTime;
-    const protocol::SectionDamage hourlyDates = protocol::DecideSectionDamage(hourly.all(), hourly.count(), RecordSize, rules);
+    return protocol::DecideSectionDamage(hourly.all(), hourly.count(), RecordSize, rules);
+}
+
+} // namespace
+
+std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
+                                                   const std::vector<int> &systems, qint64 latestTime)
+{
+    const protocol::SectionDamage hourlyDates = amountHourDates(hourly, latestTime);
+    const std::vector<qint64> &chain = hourlyDates.chronological();
+    const qint64 first = chain.empty() ? -1 : hourlyDates.time(chain.front());
+    if (first <= 0 || first % kDayMsecs == 0)
+        return std::nullopt;
+    const qint64 dayStart = first - first % kDayMsecs, end = dayStart + 23 * kHourMsecs;
+    SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
+    if (!daily.all())
+        return std::nullopt;
+    const protocol::SectionDamage dailyDates =
+        decide(daily, dailyRules({}, protocol::CountingKind::IntervalAmounts, latestTime));
+    const qint64 d = dailyRecordAt(dailyDates, end);
+    if (d < 0)
+        return std::nullopt;
+    std::vector<const RecordBuffer *> hours;
+    for (const qint64 r : chain)
+        if (hourlyDates.time(r) <= end)
+            hours.push_back(&hourly.at(r));
+    AmountDayStart start;
+    start.record = amountDayEnd(daily.at(d), hours, systems);
+    start.before = dayStart - kHourMsecs;
+    return start;
+}
+
+std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
+                                                                 const std::vector<int> &systems, qint64 latestTime,
+                                                                 const AmountDayStart *start)
+{
+    const protocol::SectionDamage hourlyDates = amountHourDates(hourly, latestTime);
     const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDates);
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
     if (ends.empty() || !daily.all())
@@ -585,6 +623,9 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
         std::vector<const RecordBuffer *> hours;
         for (const qint64 r : hoursOfDay(hourlyDates, end.time))
             hours.push_back(&hourly.at(r));
+        // The first day's hours before its first record are its first row's.
+        if (start && start->before + 24 * kHourMsecs == end.time)
+            hours.push_back(&start->record);
         // Stored newest first, a later day end of one gap lies nearer the front.
         const qint64 place = std::max(end.older, end.newer);
         const auto before = end.older > end.newer

@@ -95,7 +95,24 @@ std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionReco
 // place of the hourly section it goes in before, in the order they go there; none
 // where the daily section holds no good record of the day. `systems`: the heat
 // systems with tables.
+struct AmountDayStart;
 std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
-                                                                 const std::vector<int> &systems, qint64 latestTime);
+                                                                 const std::vector<int> &systems, qint64 latestTime,
+                                                                 const AmountDayStart *start = nullptr);
+
+// A KM-5's hourly section whose first day begins after its 0:00 (the meter's hourly
+// archive reaches back no further): the amounts and operating time of the hours before
+// its first record, the daily record of that day less its hours present (as the rows
+// print them; each absent where one is no value or the hours hold more), and the end of
+// the row before them (the day before's 24:00, as AmountRecords::rowEnd gives it). The
+// day's first row counts them, so the day totals its daily row and its readings start
+// where the day before's end. None where the daily section holds no good record of the
+// day, or the first record is the day's 1:00.
+struct AmountDayStart {
+    RecordBuffer record{};
+    qint64 before = -1;
+};
+std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
+                                                   const std::vector<int> &systems, qint64 latestTime);
 
 } // namespace archives

@@ -33,6 +33,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,15 @@ void SecondBranchTable::startReadings()
     // the table written before it ended with.
     for (size_t slot = 0; slot < CountingColumns.size(); ++slot)
         session_.state.ColumnRunningValues2[size_t(CountingColumns[slot])] = integrators_[slot];
+    // The hours before an hourly section's first record, from its day's 0:00: the first
+    // row counts them, and the filler rows in their place give no hours.
+    if (const AmountDayStart *start = amounts_.dayStart()) {
+        for (size_t slot = 0; slot <= kTpSlot; ++slot)
+            amounts_.recordAmount(start->record, slot, carried_[slot], false);
+        if (carried_[kTpSlot] > 0.0f)
+            ++row_.skipped.count;
+        previousRowEnd_ = start->before;
+    }
 }
 
 // A record without a good date keeps its growth and its operating time: the next row
@@ -234,7 +244,7 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     // Only the section's oldest record may be a first row covering more than its
     // interval: a row after a record whose date was damaged has that record before it.
     const qint64 end = amounts_.rowEnd(r);
-    if (r == section_.count() - 1) {
+    if (r == section_.count() - 1 && !amounts_.dayStart()) {
         // A month's record holds a month's hours, an hour's record an hour's (a daily
         // table of hourly records too): only more than its own interval breaks it.
         const int tpAt = fieldOffset(tablecolumn::Tp, row_.table.system);
@@ -358,6 +368,7 @@ namespace {
 // A day of hourly records whose 24:00 record is missing gets one made of its daily
 // record (dayendrecords.h), once, before the hourly section is judged or walked: every
 // table and anchor then counts the same hours. A ВИС.Т's days are its hours: none.
+// The hours before its first record, counted by its first row, likewise.
 class HourlyDayEnds {
 public:
     void addTo(DecodingSession &session, int kind, SectionRecords &section)
@@ -369,12 +380,15 @@ public:
         for (int s = 0; s < HeatSystems; ++s)
             if (RecordTableColumnSet(session, s) != 255)
                 systems.push_back(s);
-        section.insert(AmountDayEndRecords(session, section, systems,
-                                           protocol::LatestRecordTime(session.state.DumpHeader.data())));
+        const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
+        start_ = AmountDayStartRecord(session, section, systems, latest);
+        section.insert(AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr));
     }
+    const AmountDayStart *start(int kind) const { return kind == 0 && start_ ? &*start_ : nullptr; }
 
 private:
     bool added_ = false;
+    std::optional<AmountDayStart> start_;
 };
 
 // The reading time the header states (msecs), -1 when it is no time.
@@ -427,8 +441,9 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
                                                       in.dailyRecords ? &in.daysOfHours[system] : nullptr);
-        const AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
-                                    kind == 1 && !in.dailyRecords);
+        AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
+                              kind == 1 && !in.dailyRecords);
+        amounts.startFrom(dayEnds.start(kind));
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
@@ -453,8 +468,9 @@ void WriteSecondBranchTables(DecodingSession &session)
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
-        const AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
-                                    in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
+        AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
+                              in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
+        amounts.startFrom(dayEnds.start(kind));
         SecondBranchTable(session, section, amounts, in.anchors[system].anchor(kind)).write(channels);
     });
 }

@@ -223,6 +223,89 @@ TEST_F(Km5DamagedStatements, ADamagedRecordCostsItsOwnAmountsAndNoReading)
     }
 }
 
+// A record holds its own interval's operating time: a spiked one (2,2e6 h, as a damaged
+// flash gives, or half as much again as its interval) on a monthly or yearly record is
+// damaged like any amount, however few records its section holds: its row shows none
+// (it printed 2200000,00 h). A daily row counts at most its day. No row prints more
+// hours than its interval, and the readings block's operating time is the table's.
+TEST_F(Km5DamagedStatements, AnOperatingTimeBeyondItsIntervalsHoursIsDamaged)
+{
+    const struct {
+        int section;
+        ReportKind kind;
+        int day, month, year;
+        const char *from, *to;
+        double intervalHours;   // of the damaged record
+        const char *shown;      // its row's operating time
+    } cases[] = {
+        {2, ReportKind::Monthly, 31, 12, 25, "30.09.25", "31.12.25", 744.0, "----"},
+        {2, ReportKind::Monthly, 30, 11, 25, "30.09.25", "31.12.25", 720.0, "----"},
+        {3, ReportKind::Yearly, 31, 12, 25, "31.12.24", "31.12.25", 8760.0, "----"},
+        {1, ReportKind::Daily, 10, 12, 25, "01.12.25", "31.12.25", 24.0, "24,00"},
+    };
+    for (const auto &c : cases) {
+        const QString from = QString::fromLatin1(c.from), to = QString::fromLatin1(c.to);
+        const Figures base = figures(demoKm5Dump(), c.kind, from, to);
+        for (const float spike : {2.2e6f, float(c.intervalHours * 1.5)}) {
+            SCOPED_TRACE(std::string(c.from) + " record " + std::to_string(c.day) + "." + std::to_string(c.month) + " Tp "
+                         + std::to_string(spike));
+            DumpEditor d{demoKm5Dump()};
+            const int at = d.find(c.section, c.day, c.month, c.year, 24);
+            ASSERT_GE(at, 0);
+            d.setFloat(at + field(kTp), spike);
+            const Figures f = figures(d.bytes, c.kind, from, to);
+            const ReportGrid &g = w.grid(GridId::Report);
+            const QString date = QStringLiteral("%1.%2.%3").arg(c.day, 2, 10, QLatin1Char('0')).arg(c.month, 2, 10, QLatin1Char('0')).arg(c.year);
+            EXPECT_EQ(rowAmounts(g, date).value(5), QString::fromLatin1(c.shown));
+            // Each row's reading is the one before plus its hours (none where damaged).
+            double before = std::nan("");
+            for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r) {
+                const QString cell = g.cell(Cell{r, kTp});
+                double hours = 0, reading = 0;
+                if (numfmt::parseFloat(cell.section(QLatin1Char('/'), 0, 0).trimmed(), hours)) {
+                    EXPECT_LE(hours, c.kind == ReportKind::Daily ? 24.0 : 8784.0) << cell.toStdString();
+                }
+                ASSERT_TRUE(numfmt::parseFloat(cell.section(QLatin1Char('/'), 1).trimmed(), reading)) << cell.toStdString();
+                if (!std::isnan(before)) {
+                    EXPECT_EQ(reading, before + hours) << cell.toStdString();
+                }
+                before = reading;
+            }
+            EXPECT_LE(f.table[5], base.table[5]);
+            EXPECT_GE(f.table[5], base.table[5] - c.intervalHours);
+            if (f.readings.size() == 6) {
+                EXPECT_EQ(f.readings[5], f.table[5]);
+            }
+        }
+    }
+}
+
+// The daily record at a period's end whose hour byte changed to another hour of its day
+// (a clock set back up to a day), beside a record whose V1 reads 0: its date holds, so
+// its row holds its day's amounts, and the period's "Тотч." is its 336 hours.
+TEST_F(Km5DamagedStatements, ADailyRecordWhoseHourByteChangedWithinItsDayKeepsItsRow)
+{
+    const QString from = QStringLiteral("30.09.25"), to = QStringLiteral("13.10.25");
+    const Figures base = figures(demoKm5Dump(), ReportKind::Daily, from, to);
+    const QStringList baseRow = rowAmounts(w.grid(GridId::Report), to);
+    ASSERT_EQ(base.hours, 336.0);
+    for (const int hour : {2, 12, 23}) {
+        SCOPED_TRACE(hour);
+        DumpEditor d{demoKm5Dump()};
+        const int at = d.find(1, 13, 10, 25, 24), before = d.find(1, 12, 10, 25, 24);
+        ASSERT_GE(at, 0);
+        ASSERT_GE(before, 0);
+        const double v1 = d.floatAt(before + field(col::V1));
+        d.setFloat(before + field(col::V1), 0.0f);
+        d.setByte(at + 3, hour);
+        const Figures f = figures(d.bytes, ReportKind::Daily, from, to);
+        EXPECT_EQ(rowAmounts(w.grid(GridId::Report), to), baseRow);
+        EXPECT_EQ(f.hours, 336.0);
+        EXPECT_NEAR(f.table[3], base.table[3] - v1, kFloatSums);
+        EXPECT_EQ(f.table[0], base.table[0]);
+    }
+}
+
 // An hourly day whose 24:00 record is lost (its date damaged: its amounts go to the next
 // day's first row) has no 24:00 row: its readings block still runs from the day before's
 // end to its own last row's, the operating time included (never its hours alone, 23,00,

@@ -708,7 +708,10 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayNamesTheInstantItsReadingsStartAt
 // an archive whose hours start at 1:00 (20.12.25's removed) alike for 21.12.25. An
 // SA-94's hours hold their own operating time, so its 11.02.22 (records from 8:00)
 // totals the daily row's amounts: Q 7,20362, where its first row counted the whole
-// reading, 2285,93481 Gcal, from 0.
+// reading, 2285,93481 Gcal, from 0. A KM-5's 20.12.25 (records of their hours' amounts
+// from 7:00): its 7:00 row holds the daily record's amounts less its hours', Q 3,1406
+// and 7,00 h, "Итого" Q 10,1757 as the daily row, block from 8437,7505 (it printed
+// 0,4366, Итого 7,4717 and 18,00 h with 6,00 "П", block from 8440,4545).
 TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
 {
     const struct {
@@ -734,6 +737,8 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
          withFirstHourMarked(demoDravelDump(), {col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp}), "20.12.25",
          "9:00 3,0665/524,9673", true},
         {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
+        // Records of their hours' amounts: the first row holds the hours before it too.
+        {"KM-5, from 7:00", demoKm5Dump(), "20.12.25", "7:00 3,1406/8440,8911", true},
     };
     const auto amounts = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
     for (const auto &c : cases) {

@@ -313,6 +313,31 @@ std::vector<MutantRecord> dailyRecordBeforeTheHours(const MutantDump &dump)
     return out;
 }
 
+// The daily record of the day a KM-5's hourly section begins in (its earliest hour with
+// a few more in the day after it, whatever a damaged date says): the hours before its
+// first record count from it.
+std::vector<MutantRecord> dailyRecordOfTheFirstHours(const MutantDump &dump)
+{
+    constexpr qint64 kHour = 3600000LL, kDay = 24 * kHour;
+    constexpr size_t kFewHours = 6;
+    std::vector<qint64> times;
+    for (const MutantRecord &r : dump.sections[0])
+        if (MutantRecordTime(r) >= 0)
+            times.push_back(MutantRecordTime(r));
+    std::sort(times.begin(), times.end());
+    size_t k = 0;
+    while (k + kFewHours < times.size() && times[k + kFewHours] - times[k] > kDay)
+        ++k;
+    if (k + kFewHours >= times.size())
+        return {};
+    const qint64 first = times[k];
+    std::vector<MutantRecord> out;
+    for (const MutantRecord &r : dump.sections[1])
+        if (MutantRecordTime(r) == first - first % kDay + 23 * kHour)
+            out.push_back(r);
+    return out;
+}
+
 QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
 {
     // A KM-5 monthly or yearly table judges a month's amounts by the rates of its days
@@ -331,6 +356,9 @@ QByteArray caseDump(const MutantDump &dump, int section, bool amountRecords)
     // that one record, the other days' leave the case's damage to the hours alone.
     if (!amountRecords && section == 0)
         only.sections[1] = dailyRecordBeforeTheHours(dump);
+    // A KM-5's first hourly row counts the hours before it from its day's daily record.
+    if (amountRecords && section == 0)
+        only.sections[1] = dailyRecordOfTheFirstHours(dump);
     // A KM-5 daily table is anchored at its newest record's end by the hours after it.
     if (amountRecords && section == 1)
         take(0);
@@ -701,6 +729,48 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
     return totals;
 }
 
+// What the hours before an hourly section's first good record carry to its row: the
+// daily record of its day (`dayRecord`, none: nothing) less the amounts, as they print,
+// of that day's hours with good dates (`dateGood`); a column none where one is no number
+// or negative or the hours hold more, the operating time none where the hours hold it all.
+// `previousRowEnd` becomes the day's 0:00.
+template <class DateGood>
+std::map<int, double> dayStartCarry(const std::vector<MutantRecord> &records, const std::vector<MutantRecord> &dayRecord,
+                                    int system, DateGood dateGood, qint64 &previousRowEnd)
+{
+    constexpr qint64 kHour = 3600000LL, kDay = 24 * kHour;
+    qint64 first = -1;
+    for (size_t i = 0; i < records.size(); ++i)
+        if (dateGood(i) && MutantRecordTime(records[i]) >= 0 && (first < 0 || MutantRecordTime(records[i]) < first))
+            first = MutantRecordTime(records[i]);
+    std::map<int, double> carry;
+    if (dayRecord.size() != 1 || first < 0 || first % kDay == 0
+        || MutantRecordTime(dayRecord.front()) != first - first % kDay + 23 * kHour)
+        return carry;
+    const qint64 day = first - first % kDay;
+    previousRowEnd = day;
+    const auto printed = [system](const MutantRecord &r, int col, double &v) {
+        const float f = MutantFloat(r, archives::fieldOffset(col, system));
+        v = std::round(double(f) * (col == kTp ? 1e2 : 1e4)) / (col == kTp ? 1e2 : 1e4);
+        return std::isfinite(f) && f >= 0.0f;
+    };
+    for (int col : kColumns) {
+        double rest = 0.0, hour = 0.0;
+        bool known = printed(dayRecord.front(), col, rest);
+        for (size_t i = 0; i < records.size(); ++i) {
+            const qint64 t = MutantRecordTime(records[i]);
+            if (dateGood(i) && t >= day && t <= day + 23 * kHour) {
+                known = known && printed(records[i], col, hour);
+                rest -= hour;
+            }
+        }
+        rest = std::round(rest * (col == kTp ? 1e2 : 1e4)) / (col == kTp ? 1e2 : 1e4);
+        if (known && rest >= 0.0 && (col != kTp || rest > 0.0))
+            carry[col] = rest;
+    }
+    return carry;
+}
+
 // The same for records that hold their own interval's amounts (KM-5, ВИС.Т): walked as
 // stored, oldest first, a record with a good date makes a row of its own amounts, and a
 // record whose date is damaged, or whose hour has its row already, gives its amounts to
@@ -715,7 +785,8 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 // the hours its day has had.
 std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, const std::map<size_t, PlaceDamage> &damage,
                                    const std::set<size_t> &datesGood, qint64 start, qint64 end, int section,
-                                   bool oldestFirst, int system, int rowKind = -1)
+                                   bool oldestFirst, int system, int rowKind = -1,
+                                   const std::vector<MutantRecord> &dayRecord = {})
 {
     if (rowKind < 0)
         rowKind = section;
@@ -723,6 +794,11 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
     const bool hourRecords = section == 0;
     std::map<int, double> totals, carried;
     qint64 previousRowEnd = -1;
+    if (section == 0 && rowKind == 0)
+        carried = dayStartCarry(records, dayRecord, system, [&](size_t i) {
+            const auto it = damage.find(i);
+            return it == damage.end() || (!it->second.removed && (!it->second.date || datesGood.count(i)));
+        }, previousRowEnd);
     double previousRowHours = 0;
     const size_t n = records.size();
     bool oldest = true;   // the first record the dump holds
@@ -895,6 +971,22 @@ bool stillFits(const std::vector<MutantRecord> &healthy, const std::vector<Mutan
         && (!hasOlder || MutantRecordTime(healthy[older]) < now);
 }
 
+// Whether daily (or coarser) record `place`, its date bytes changed, ends less than an
+// interval earlier and still after the record before it in time (an hour byte of 2 on
+// 13.10's record): its link from that record may not fit, its link to the next does, so
+// the chain with it is as long as without it, and of two as long the one with more
+// records stays. Its day's row holds its amounts.
+bool earlierWithinItsInterval(const std::vector<MutantRecord> &healthy, const std::vector<MutantRecord> &damaged,
+                              size_t place, bool oldestFirst, int section)
+{
+    const qint64 was = MutantRecordTime(healthy[place]), now = MutantRecordTime(damaged[place]);
+    const size_t older = oldestFirst ? place - 1 : place + 1;
+    const bool hasOlder = oldestFirst ? place > 0 : place + 1 < healthy.size();
+    return section >= 1 && hasOlder && now >= 0 && was >= 0 && now <= was
+        && was - now < protocol::SectionInterval(section) && MutantRecordTime(damaged[older]) >= 0
+        && MutantRecordTime(damaged[older]) < now;
+}
+
 // Whether record `place`, its date bytes changed, lies in order between the records
 // stored beside it (a changed hour inside a day the clock change left empty, a daily
 // record's hour byte moved within its day): the chain of dates keeps it, as its links to
@@ -956,20 +1048,16 @@ int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()-
 const char *leftOpen(const std::string &where)
 {
     static const std::map<std::string, const char *> open = {
-        // A spike on a column the meter keeps no amounts of (a KM-5's V2, zero in every
-        // record) is taken as the hour's amount: 1000 m3 an hour, V2 9000 a day.
-        {"KM-5 kind 0, usual period: restart at 119 (29.12.25 23:00); run of damaged readings at 70 (01.01.26 00:00); ",
-         "a spike on a column without amounts counts"},
-        {"KM-5 kind 0, from 1 January: run of damaged readings at 95 (31.12.25 23:00); clock forward at 96 (31.12.25 22:00); ",
-         "a spike on a column without amounts counts"},
+        // The KM-5's first hourly day (records from 7:00, its first row holding the hours
+        // before) with its 23:00 and 24:00 records swapped and a clock set back: the
+        // table counts 22 h and Q 10,6142, the rule's model 25 h and 10,6322 (neither
+        // the day's 24 h).
+        {"KM-5 kind 0, the table's first period: swap at 47 (20.12.25 23:00); clock back at 48 (20.12.25 23:00); ",
+         "a swap at the first hourly day's end beside its hours before 7:00"},
         // The newest daily record dated its neighbour's day, that neighbour spoilt: the
         // row holds two days' growth and no later row takes the day it cannot hold.
         {"Dravel kind 1, usual period: repeats a neighbour at 0 (19.01.26 23:00); all zero at 1 (18.01.26 23:00); ",
          "a day's hours lost at the section's newest end"},
-        // An hour byte changed on the daily record at the period's end beside a zero:
-        // "Тотч." 337 for a period of 336 h.
-        {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
-         "the balance passes the period's hours by one"},
         // A day made of its hour (31.12.25, its record's clock put a day on) after a
         // record the dump lost: the table counts it the hours of its own day, as any row
         // after a lost record (683 h); the rule's model puts the made day after the
@@ -1182,8 +1270,11 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
             const bool fromTheDayBefore = !amountRecords && section == 0;
             const std::vector<MutantRecord> dayStart =
                 fromTheDayBefore ? dailyRecordBeforeTheHours(healthy) : std::vector<MutantRecord>();
+            // A KM-5's counts the hours before its first record from that day's daily record.
+            const std::vector<MutantRecord> firstHoursDay = amountRecords && section == 0
+                ? dailyRecordOfTheFirstHours(healthy) : std::vector<MutantRecord>();
             const std::map<int, double> healthyRule = amountRecords
-                ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind))
+                ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind), firstHoursDay)
                 : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
             // Not drawn: the two records of a two-record section swapped. Their one link
@@ -1378,7 +1469,8 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 const bool daysMadeOfHours = section == 1 && !amountRecords && !sa94;
                 const auto ruleOf = [&](const std::map<size_t, PlaceDamage> &chosen, const std::set<size_t> &datesGood) {
                     return amountRecords
-                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst, system, int(kind))
+                        ? amountTotals(damaged, chosen, datesGood, start, end, section, oldestFirst, system, int(kind),
+                                       firstHoursDay)
                         : daysMadeOfHours
                         ? [&] {
                               const MadeDays made =
@@ -1482,6 +1574,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                         swappedWith[neighbour] = places[i];
                     } else if (movesInPlace(kinds[i])
                                && (stillFits(records, damaged, places[i], oldestFirst, section)
+                                   || earlierWithinItsInterval(records, damaged, places[i], oldestFirst, section)
                                    || liesInOrder(damaged, places[i], oldestFirst)
                                    || (amountRecords && earlierAtTheOldestEnd(records, damaged, places[i], oldestFirst)))) {
                         stillFitting.insert(places[i]);
@@ -1572,7 +1665,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                     d.readings.clear();
                 const std::map<int, double> ignored = ruleOf(noDamage, std::set<size_t>(touched.begin(), touched.end()));
                 const std::map<int, double> undamaged = amountRecords
-                    ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind))
+                    ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind), firstHoursDay)
                     : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
                 // A lower run to the newest end the rule reads as a new count totals as
                 // that decoder does: it tells nothing of it.
