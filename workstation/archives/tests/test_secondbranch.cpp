@@ -953,3 +953,54 @@ TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
                   QStringList({QStringLiteral("24,00"), QString(), QStringLiteral("0,0")}));
     }
 }
+
+
+// A ВИС.Т's hourly table balances a day whose last hours' dates are spoilt as its daily
+// table does: the next day's first hour cannot take their hours, so their filler rows
+// are hours without power ("П", 1,00 each) and the day holds its 24 h (it printed 23 h,
+// 23,00 of operating time and no hour without power, against the daily row's 23 + 1).
+// Within the day the next hour counts the spoilt one's, as before.
+TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
+{
+    const struct {
+        const char *name;
+        std::vector<int> spoilt;   // hours of 2 February whose date is spoilt (day 32)
+        double withoutPower;       // the hours of the day's rows without power
+        const char *dayTp;         // the day's operating time ("Итого")
+    } cases[] = {
+        {"24:00", {24}, 1.0, "23,00"},
+        {"23:00 and 24:00", {23, 24}, 2.0, "22,00"},
+        {"12:00", {12}, 0.0, "24,00"},
+    };
+    const auto number = [](const QString &text) { return text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TestDump d = daysOfHours(3, [&c](TestRecord &r, int day, int h) {
+            if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
+                r.bytes[0] = 32;
+        });
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList hourly = rows(fx, 0), daily = rows(fx, 1);
+        double withoutPower = 0.0;
+        for (const QString &row : hourly) {
+            const QStringList cells = row.split(QLatin1Char(';'));
+            if (cells.value(0) != QStringLiteral("02.02.24") || cells.value(1) == QStringLiteral("Итого"))
+                continue;
+            withoutPower += number(cells.value(24));
+            const bool spoilt = std::find(c.spoilt.begin(), c.spoilt.end(), cells.value(1).section(QLatin1Char(':'), 0, 0).toInt())
+                != c.spoilt.end();
+            if (spoilt) {
+                EXPECT_EQ(cells.value(23), QStringLiteral("П")) << row.toStdString();
+            }
+        }
+        EXPECT_DOUBLE_EQ(withoutPower, c.withoutPower);
+        const QStringList total = rowOf(hourly, QStringLiteral("02.02.24;Итого")).split(QLatin1Char(';'));
+        EXPECT_EQ(total.value(22), QString::fromUtf8(c.dayTp)) << total.join(QLatin1Char(';')).toStdString();
+        // The hourly day's hours are its daily row's, and the next day keeps its 24.
+        const QStringList day = dayHours(daily, QStringLiteral("02.02.24"));
+        EXPECT_EQ(day.value(0), total.value(22));
+        EXPECT_DOUBLE_EQ(number(day.value(2)), withoutPower);
+        EXPECT_EQ(rowOf(hourly, QStringLiteral("03.02.24;Итого")).section(QLatin1Char(';'), 22, 22), QStringLiteral("24,00"));
+    }
+}

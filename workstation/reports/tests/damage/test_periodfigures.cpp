@@ -522,6 +522,78 @@ TEST_F(PeriodFigures, AStandingKm5DayWithoutIts2400RecordBalancesItsHoursAsItsDa
     }
 }
 
+// A KM-5's or a ВИС.Т's hourly day whose 24:00 record's date is spoilt (25.12.25): the
+// record makes no row, and the next day's first hour takes its amounts but none of its
+// hours, so the 24:00 row's hour is without power ("П"), as the daily row counts it:
+// the hourly statement balances "24,00 = 23,00 + 1,00 ..." as the daily one does (it
+// printed "23,00 = 23,00 + 0,00 ..."), and the next day keeps its own 24 h. A KM-5's
+// 24:00 row made of its daily record holds the hour the daily record tells.
+TEST_F(PeriodFigures, AnHourlyDayWhose2400DateIsSpoiltBalancesItsHoursAsItsDailyRow)
+{
+    const QDate day(2025, 12, 25);
+    const auto spoilt = [&day](const QByteArray &dump, bool withoutDay) {
+        archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
+        const auto timeOf = [](const archives::testing::MutantRecord &r) {
+            return QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC);
+        };
+        // The 24:00 row's record reads 23:00 of its day; a day's record the next 0:00.
+        for (archives::testing::MutantRecord &r : d.sections[0])
+            if (timeOf(r).date() == day && timeOf(r).time().hour() == 23)
+                r[0] = char(32);
+        auto &days = d.sections[1];
+        if (withoutDay)
+            days.erase(std::remove_if(days.begin(), days.end(),
+                                      [&](const auto &r) { return timeOf(r).addSecs(-60).date() == day; }),
+                       days.end());
+        return d.build();
+    };
+    const struct {
+        const char *name;
+        QByteArray dump;
+        bool daily;             // the daily statement of the day is compared
+        const char *dayEnd;     // the 24:00 row's operating time and its mark
+        const char *balance;    // the day's hourly balance as printed
+    } cases[] = {
+        {"ВИС.Т", spoilt(archives::testing::DemoVisTDump(), false), true, " ----/41057,00 П",
+         "24,00 23,00 1,00 0,00 0,00 0,00 0,00"},
+        {"KM-5 without the day's daily record", spoilt(demoKm5Dump(), true), false, " ----/41057,00 П",
+         "24,00 23,00 1,00 0,00 0,00 0,00 0,00"},
+        {"KM-5", spoilt(demoKm5Dump(), false), true, "1,00/41057,00 ", "24,00 24,00 0,00 0,00 0,00 0,00 0,00"},
+    };
+    const auto balance = [this] { return printedBalance().join(' ').toStdString(); };
+    const QString days[] = {day.toString(QStringLiteral("dd.MM.yy")), day.addDays(1).toString(QStringLiteral("dd.MM.yy"))};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<QString, std::string> daily;
+        decode(c.dump, QStringLiteral("spoilt.dmp"), ReportKind::Daily);
+        for (const QString &d : days) {
+            if (c.daily || d != days[0]) {
+                ASSERT_EQ(statement(d, d), 0);
+                daily[d] = balance();
+            }
+        }
+        if (c.daily) {
+            EXPECT_EQ(daily[days[0]], c.balance);
+        }
+        daily[days[0]] = c.balance;
+        decode(c.dump, QStringLiteral("spoilt.dmp"), ReportKind::Hourly);
+        for (const QString &d : days) {
+            SCOPED_TRACE(d.toStdString());
+            ASSERT_EQ(statement(d, d), 0);
+            EXPECT_EQ(balanceHours(), 24.0);
+            EXPECT_EQ(balance(), daily[d]);
+            EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
+        }
+        ASSERT_EQ(statement(days[0], days[0]), 0);
+        const ReportGrid &g = w.grid(GridId::Report);
+        QString dayEnd;
+        for (int r = w.period().begin; r <= w.period().end; ++r)
+            if (g.cell(Cell{r, col::Date}) == days[0] && g.cell(Cell{r, col::Time}) == QStringLiteral("24:00"))
+                dayEnd = g.cell(Cell{r, col::Tp}) + QLatin1Char(' ') + g.cell(Cell{r, col::Faults});
+        EXPECT_EQ(dayEnd.toStdString(), c.dayEnd);
+    }
+}
+
 // An SA-94 hourly record missing inside a day (01.03.22 10:00): the readings are
 // running, so the next record's row counts both hours' growth and stands for the hours
 // since the row before, its operating time its own hour's. The hour without a record
