@@ -11,7 +11,9 @@
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -74,6 +76,17 @@ ConsoleNet::ConsoleNet(QObject *parent) : QObject(parent) {}
 
 ConsoleNet::~ConsoleNet() = default;
 
+template <typename F> void ConsoleNet::queue(F &&f)
+{
+    ++queued_;
+    QMetaObject::invokeMethod(
+        this, [this, f = std::forward<F>(f)]() mutable {
+            f();
+            --queued_;
+        },
+        Qt::QueuedConnection);
+}
+
 template <typename F> void ConsoleNet::runHere(F &&f)
 {
     if (thread() == QThread::currentThread()) {
@@ -81,12 +94,10 @@ template <typename F> void ConsoleNet::runHere(F &&f)
         return;
     }
     auto done = std::make_shared<QSemaphore>();
-    QMetaObject::invokeMethod(
-        this, [f = std::forward<F>(f), done]() mutable {
-            f();
-            done->release();
-        },
-        Qt::QueuedConnection);
+    queue([f = std::forward<F>(f), done]() mutable {
+        f();
+        done->release();
+    });
     // A reader asked to stop does not wait: its window may be waiting for it, running
     // no event meanwhile.
     QThread *self = QThread::currentThread();
@@ -114,6 +125,7 @@ void ConsoleNet::setUpHere(Protocol protocol, const QString &host, int port)
         port_ = p;
         if (same)
             return;
+        udpFd_ = -1;
         delete udp_;
         udp_ = new QUdpSocket(this);
         connect(udp_, &QUdpSocket::readyRead, this, &ConsoleNet::onUdpReadable);
@@ -121,6 +133,7 @@ void ConsoleNet::setUpHere(Protocol protocol, const QString &host, int port)
         // would fail while a device on this computer holds that port on its address.
         if (!udp_->bind(local, p))
             udp_->bind(local, 0);
+        udpFd_ = int(udp_->socketDescriptor());
         return;
     }
     const bool active = tcp_ && tcp_->state() != QAbstractSocket::UnconnectedState;
@@ -139,10 +152,35 @@ void ConsoleNet::setUpHere(Protocol protocol, const QString &host, int port)
         });
         connect(tcp_, &QTcpSocket::disconnected, this,
                 [this] { tcpConnected_.store(false, std::memory_order_release); });
+        connect(tcp_, &QTcpSocket::stateChanged, this, &ConsoleNet::noteTcpState);
     }
     tcp_->abort();
     tcpConnected_ = false;
     tcp_->connectToHost(address, p);
+    noteTcpState();
+}
+
+void ConsoleNet::noteTcpState()
+{
+    const QAbstractSocket::SocketState state = tcp_->state();
+    tcpConnecting_ = state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+    tcpFd_ = state == QAbstractSocket::ConnectedState ? int(tcp_->socketDescriptor()) : -1;
+}
+
+bool ConsoleNet::idle() const
+{
+    if (queued_.load() > 0 || tcpConnecting_.load())
+        return false;
+    pollfd fds[] = {{udpFd_.load(), POLLIN, 0}, {tcpFd_.load(), POLLIN, 0}};   // -1 is skipped
+    int r;
+    do {
+        r = ::poll(fds, 2, 0);
+    } while (r < 0 && errno == EINTR);
+    for (const pollfd &f : fds) {
+        if (f.revents & POLLIN)
+            return false;
+    }
+    return true;
 }
 
 void ConsoleNet::closeTcp()
@@ -167,7 +205,7 @@ quint64 ConsoleNet::post(const QByteArray &bytes, int replyLength)
         complete_ = false;
         otherCommand_ = false;
     }
-    QMetaObject::invokeMethod(this, [this, id, bytes] { sendNow(id, bytes); }, Qt::QueuedConnection);
+    queue([this, id, bytes] { sendNow(id, bytes); });
     return id;
 }
 

@@ -65,6 +65,11 @@ public:
     bool tcpConnected() const { return tcpConnected_.load(std::memory_order_acquire); }
     Protocol protocol() const { return protocol_.load(); }
 
+    // From any thread: nothing handed to this object's thread waits to run there, no
+    // socket holds input it has not taken, and no TCP connect is under way. A test's
+    // clock waits for this before it moves, as this object's thread serves no clock.
+    bool idle() const;
+
 Q_SIGNALS:
     // The TCP connect event.
     void connected();
@@ -81,6 +86,10 @@ private:
     void dropLocked(const QByteArray &bytes, const char *why);
     void setUpHere(Protocol protocol, const QString &host, int port);
     template <typename F> void runHere(F &&f);
+    // Runs `f` on this object's thread later, counted in queued_ until it has run.
+    template <typename F> void queue(F &&f);
+    // The sockets' descriptors and connect state as idle() reads them (this thread).
+    void noteTcpState();
 
     QUdpSocket *udp_ = nullptr;
     QTcpSocket *tcp_ = nullptr;
@@ -88,6 +97,10 @@ private:
     quint16 port_ = 0;
     std::atomic<Protocol> protocol_{Tcp};
     std::atomic<bool> tcpConnected_{false};
+    std::atomic<int> queued_{0};
+    std::atomic<int> udpFd_{-1};
+    std::atomic<int> tcpFd_{-1};
+    std::atomic<bool> tcpConnecting_{false};
 
     // The standard library's lock and conditions, not Qt's: a QWaitCondition releases
     // its mutex inside Qt's own code, out of the thread sanitizer's sight, which then

@@ -424,6 +424,7 @@ struct LivePanelTest : WindowTest {
     void TearDown() override
     {
         front.stop();
+        setClock(nullptr);   // also after a failed assertion left a test's clock set
         WindowTest::TearDown();
     }
     QString display(ConsoleWindow &w) { return child<QTextEdit>(w, "RichEdit3")->toPlainText(); }
@@ -433,6 +434,7 @@ struct LivePanelTest : WindowTest {
         return item ? item->text() : QString();
     }
 
+    ManualClock manualClock;
     std::shared_ptr<sim::DravelMeter> meter = std::make_shared<sim::DravelMeter>(PanelNumber);
     std::shared_ptr<sim::DravelFrontPanel> panel = std::make_shared<sim::DravelFrontPanel>();
     sim::PtyFront front{9600};
@@ -536,10 +538,12 @@ TEST_F(LivePanelTest, TheStartsWaitLeavesTheWindowFree)
     setClock(nullptr);
 }
 
+// The start's wait for the workstation, the search's pauses and the line's reads count
+// on a test clock that moves only once the simulated panel has handled what it was
+// sent: a panel slow to run on a busy machine never makes the search miss it.
 TEST_F(LivePanelTest, EmptyNumberSendsZeroToTheWorkstationAndSearchFindsThePanel)
 {
-    consoletest::FastClock fast(100);
-    setClock(&fast);
+    setClock(&manualClock);
     QList<winmsg::Message> got;
     winmsg::Endpoint workstation(QString::fromUtf8(protocol::MainWindowClass),
                                  QString::fromUtf8(protocol::WorkstationCaption));
@@ -550,6 +554,7 @@ TEST_F(LivePanelTest, EmptyNumberSendsZeroToTheWorkstationAndSearchFindsThePanel
     ASSERT_TRUE(workstation.open());
     {
         ConsoleWindow w(iniPath(), {"/pCOM7"});
+        w.link().line().setTimedByClock(true);
         w.show();
         ASSERT_TRUE(pumpUntil([&] { return !got.isEmpty(); }, 10000));
         EXPECT_EQ(got.first().msg, quint32(protocol::WM_EXCHANGE_PAUSE));

@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the console tests: a view that records what the reader hands to
-// the window, a fast clock for the modem's long waits, and a reader harness that
-// serves the simulated devices and awaits the reader for real, with bounds.
+// the window, the console's sockets as a peer of the manual clock, and a reader
+// harness that serves the simulated devices and awaits the reader for real, with bounds.
 #include "console/core/connectdevice.h"
 #include "console/core/consolelink.h"
 #include "console/core/consolenet.h"
@@ -62,28 +62,26 @@ public:
     QString lastNumber;
 };
 
-// A clock that runs `factor` times faster than the real one; safe from any thread.
-class FastClock : public Clock {
+// The console's sockets, served by the test's thread, as a peer a manual clock settles:
+// a request handed to them has gone out, and a reply that came has been taken, before
+// the time moves.
+class NetPeer : public PeerActivity {
 public:
-    explicit FastClock(int factor) : factor_(factor) { timer_.start(); }
-    QDateTime now() const override { return QDateTime(QDate(2024, 1, 15), QTime(12, 0)).addMSecs(tickMs()); }
-    qint64 tickMs() const override { return timer_.elapsed() * factor_; }
-    bool sleepMs(int ms, const std::function<bool()> &until) override
+    explicit NetPeer(const console::ConsoleNet &net) : net_(net) { addPeer(this); }
+    ~NetPeer() override { removePeer(this); }
+    NetPeer(const NetPeer &) = delete;
+    NetPeer &operator=(const NetPeer &) = delete;
+    void settle() override
     {
-        const qint64 end = tickMs() + ms;
-        for (;;) {
-            pumpPendingEvents();
-            if (until && until())
-                return true;
-            if (tickMs() >= end)
-                return false;
-            QThread::msleep(1);
-        }
+        // Bounded: a test's thread that runs no events fails on what it then sees.
+        QElapsedTimer waited;
+        waited.start();
+        while (!net_.idle() && waited.elapsed() < 10000)
+            QThread::usleep(200);
     }
 
 private:
-    QElapsedTimer timer_;
-    const int factor_;
+    const console::ConsoleNet &net_;
 };
 
 // One reader against the test's devices, its view calls run on the test's thread.

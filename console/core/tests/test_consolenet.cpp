@@ -145,4 +145,24 @@ TEST_F(ConsoleNetReplies, AReplyThatCameBeforeItsRequestWentOutIsNeverItsReply)
     EXPECT_EQ(reply, own);
 }
 
+// A test's clock moves only while the link is idle: a request handed over but not yet
+// sent, or a reply on the socket not yet taken, holds it.
+TEST_F(ConsoleNetReplies, TheLinkIsIdleOnlyOnceItsThreadSentAndTookEverything)
+{
+    EXPECT_TRUE(net.idle());
+    const QByteArray request = frame(Device, Control);
+    const quint64 id = net.post(request, 16);
+    EXPECT_FALSE(net.idle());   // the send waits for this thread's events
+    ASSERT_TRUE(pumpUntil([&] { return device.hasPendingDatagrams(); }, 10000));
+    EXPECT_TRUE(net.idle());
+    QHostAddress from;
+    quint16 fromPort = 0;
+    QByteArray heard(64, '\0');
+    heard.resize(device.readDatagram(heard.data(), heard.size(), &from, &fromPort));
+    device.writeDatagram(request, from, fromPort);
+    QByteArray reply;
+    ASSERT_TRUE(pumpUntil([&] { return net.takeReply(id, reply); }, 10000));
+    EXPECT_TRUE(net.idle());
+}
+
 } // namespace

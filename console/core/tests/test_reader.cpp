@@ -66,18 +66,22 @@ struct Panel : ::testing::Test {
     void TearDown() override
     {
         run.stop();
+        netPeer.reset();
         setClock(nullptr);
         setPrompter(nullptr);
         ClearKeyQueue();
     }
 
     // The line's reads and the reader's pauses count on `clock`, which moves only once
-    // the simulated line has handled what it was sent: a reply never comes "late"
-    // because the machine was slow to run the simulator.
+    // the simulated line (or the console's sockets and the simulated adapter) has
+    // handled what it was sent: a reply never comes "late" because the machine was slow
+    // to run the simulator or the test's thread. Before the front starts, so the
+    // sockets settle first.
     void onManualClock()
     {
         setClock(&clock);
         run.link.line().setTimedByClock(true);
+        netPeer = std::make_unique<NetPeer>(run.net);
     }
 
     // Starts the front for `transport` and gives the settings of a reader that reaches it.
@@ -132,6 +136,7 @@ struct Panel : ::testing::Test {
 
     ScriptedPrompter prompts;
     ManualClock clock;
+    std::unique_ptr<NetPeer> netPeer;
     std::shared_ptr<sim::DravelMeter> meter = std::make_shared<sim::DravelMeter>(Number);
     std::shared_ptr<sim::DravelFrontPanel> panel = std::make_shared<sim::DravelFrontPanel>();
     std::unique_ptr<sim::Front> front;
@@ -228,8 +233,7 @@ TEST_P(PanelTransports, LimitsKeysAndDisplay)
 {
     // On the real clock a reply later than the read's time-out (a simulator slow to run
     // on a busy machine) costs a second try: a key heard twice, or no limits shown.
-    if (GetParam() == Transport::Pty || GetParam() == Transport::PtyEcho)
-        onManualClock();
+    onManualClock();
     run.start(startFront(GetParam()));
     ASSERT_TRUE(run.await([&] { return !run.view.params.isEmpty(); }));
     expectLimits(run.view.params.first());
