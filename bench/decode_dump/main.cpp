@@ -6,7 +6,8 @@
 // of one heat system, whose tables walk every section twice (the running-total pass and the rows),
 // and for an SA-94 dump (model letter "A", heat system 1 only, each section walked once) with a
 // year of hourly records. With a folder ("" for none), the dumps and tables are kept there, to
-// compare the tables of two builds. A third argument (B, KM-5 or SA-94) times that dump alone. The
+// compare the tables of two builds (DECODE_DUMP_ONLY set: the floor is not timed, for a
+// profiler). A third argument (B, KM-5 or SA-94) times that dump alone. The
 // decoder runs on the calling thread; pin the command to one core (taskset -c 0) to see one core's
 // work against the floor. It decodes as the workstation's decoder does: each decoding's record
 // tables kept as typed rows for the reports, in the decoder's tables of the decoding before.
@@ -155,6 +156,9 @@ struct Timing {
     Output output;
 };
 
+// Set by DECODE_DUMP_ONLY: the floor is not timed, so a profiler sees the decoder alone.
+bool decodeOnly = false;
+
 Timing timeDump(QTemporaryDir &dir, const QString &name, const QByteArray &bytes, int walksPerSection, int runs)
 {
     const QString dumpPath = dir.filePath(name);
@@ -169,6 +173,8 @@ Timing timeDump(QTemporaryDir &dir, const QString &name, const QByteArray &bytes
         const QString out = dir.filePath(name + QStringLiteral(".out%1").arg(i));
         decode.push_back(decodeOnce(dumpPath, out, decoded));
         t.output = outputOf(out);
+        if (decodeOnly)
+            continue;
         floor.push_back(floorOnce(dumpPath, dir.filePath(name + QStringLiteral(".floor%1").arg(i)), t.output,
                                   walksPerSection));
     }
@@ -190,6 +196,7 @@ void print(const char *what, const Timing &t, int runs)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    decodeOnly = qEnvironmentVariableIsSet("DECODE_DUMP_ONLY");
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool keep = argc > 2 && argv[2][0] != 0;
     QTemporaryDir dir(keep ? QString::fromLocal8Bit(argv[2]) + QStringLiteral("/decode_dump-XXXXXX")

@@ -290,8 +290,60 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
     return layout;
 }
 
+namespace {
+
+bool sameColumn(const protocol::CountingColumn &a, const protocol::CountingColumn &b)
+{
+    return a.offset == b.offset && a.maxPerHour == b.maxPerHour && a.maxPerDay == b.maxPerDay
+        && a.finerRatePerHour == b.finerRatePerHour && a.finerRestarts == b.finerRestarts;
+}
+
+// Whether two sets of rules decide a section's dates alike: the dates take nothing else.
+bool sameDateRules(const protocol::SectionDamageRules &a, const protocol::SectionDamageRules &b)
+{
+    return a.oldestFirstOtherwise == b.oldestFirstOtherwise && a.orderKnown == b.orderKnown
+        && a.interval == b.interval && a.latestTime == b.latestTime;
+}
+
+// Whether two sets of rules decide a section alike (the dates they take over aside).
+bool sameRules(const protocol::SectionDamageRules &a, const protocol::SectionDamageRules &b)
+{
+    return sameDateRules(a, b) && a.kind == b.kind && a.operatingTimeOffset == b.operatingTimeOffset
+        && a.longestIntervalHours == b.longestIntervalHours
+        && std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumn);
+}
+
+} // namespace
+
+DailyDecisions::DailyDecisions(DecodingSession &session)
+    : daily_(std::make_unique<SectionRecords>(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1)))
+{
+}
+
+DailyDecisions::~DailyDecisions() = default;
+
+const protocol::SectionDamage *DailyDecisions::decide(const protocol::SectionDamageRules &rules)
+{
+    for (const auto &[known, decision] : decided_)
+        if (sameRules(known, rules))
+            return &decision;
+    if (!daily_->all())
+        return nullptr;
+    protocol::SectionDamageRules own = rules;
+    // The dates are the section's, whatever the columns: decided once.
+    own.datesOf = nullptr;
+    for (const auto &[known, decision] : decided_)
+        if (sameDateRules(known, rules))
+            own.datesOf = &decision;
+    protocol::SectionDamage decision = protocol::DecideSectionDamage(daily_->all(), daily_->count(), RecordSize, own);
+    own.datesOf = nullptr;
+    decided_.emplace_back(std::move(own), std::move(decision));
+    return &decided_.back().second;
+}
+
 HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &hourly,
-                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout)
+                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout,
+                                      DailyDecisions *shared)
 {
     const std::vector<qint64> &chain = hourlyDamage.chronological();
     if (chain.empty() || hourlyDamage.time(chain.front()) < 0)
@@ -302,10 +354,14 @@ HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &
     std::vector<GapEnd> ends{{first - first % kDayMsecs - kHourMsecs, -1, chain.front()}};
     const std::vector<GapEnd> gaps = dayEndsInGaps(hourlyDamage);
     ends.insert(ends.end(), gaps.begin(), gaps.end());
-    SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
-    if (!daily.all())
+    std::optional<DailyDecisions> own;
+    if (!shared)
+        shared = &own.emplace(session);
+    const protocol::SectionDamage *decided = shared->decide(layout.dailyRules);
+    if (!decided)
         return {};
-    const protocol::SectionDamage dailyDamage = decide(daily, layout.dailyRules);
+    SectionRecords &daily = shared->section();
+    const protocol::SectionDamage &dailyDamage = *decided;
     DayEnds made(hourly, hourlyDamage, layout);
     HourlyMadeRecords out;
     for (const GapEnd &end : ends) {

@@ -6,6 +6,8 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/recordfields.h"
 
+#include <deque>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -71,8 +73,31 @@ struct HourlyMadeRecords {
     std::optional<DayEndRecord> start;
     std::vector<DayEndRecord> gaps;
 };
+// The daily section of one dump, read once and decided once for each set of rules: the
+// hourly tables' day ends of every heat system and the daily tables take it from here,
+// so a heat system's daily table takes the decision its day ends were made of (the same
+// rules) and the dates are decided once for all heat systems.
+class DailyDecisions {
+public:
+    explicit DailyDecisions(DecodingSession &session);
+    ~DailyDecisions();
+    DailyDecisions(const DailyDecisions &) = delete;
+    DailyDecisions &operator=(const DailyDecisions &) = delete;
+
+    SectionRecords &section() { return *daily_; }
+    // The section's decision under `rules` (their datesOf aside); null for an empty section.
+    const protocol::SectionDamage *decide(const protocol::SectionDamageRules &rules);
+
+private:
+    std::unique_ptr<SectionRecords> daily_;
+    std::deque<std::pair<protocol::SectionDamageRules, protocol::SectionDamage>> decided_;   // kept in place
+};
+
+// `shared`: the dump's daily section and its decisions, else the section is read and
+// decided here.
 HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &hourly,
-                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout);
+                                      const protocol::SectionDamage &hourlyDamage, const DayEndLayout &layout,
+                                      DailyDecisions *shared = nullptr);
 
 // The days the daily chain passes without a record of its own (a spoilt date, a record
 // lost), and the records their rows are made of, oldest first: the hourly section's 24:00

@@ -31,9 +31,9 @@ namespace {
 
 class MainBranchTable {
 public:
-    MainBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, int kind, int system,
-                    std::vector<NewYearDayMeans> &corrections)
-        : session_(session), section_(section), datesOf_(datesOf),
+    MainBranchTable(DecodingSession &session, SectionRecords &section, SectionDamage &datesOf, DailyDecisions &daily,
+                    int kind, int system, std::vector<NewYearDayMeans> &corrections)
+        : session_(session), section_(section), datesOf_(datesOf), daily_(daily),
           count_(section.count()),
           corrections_(corrections),
           numbers_(session.context.F_Seven, session.context.tables.ColumnFormats),
@@ -63,6 +63,7 @@ private:
     DecodingSession &session_;
     SectionRecords &section_;
     SectionDamage &datesOf_;                      // the section's dates, decided once for all heat systems
+    DailyDecisions &daily_;                       // the dump's daily section, decided once for each heat system
     qint64 count_;
     std::vector<NewYearDayMeans> &corrections_;
     CellNumbers numbers_;
@@ -129,7 +130,9 @@ void MainBranchTable::decideDamage()
     // A record dated after the dump was read is damaged (unless the header's clock
     // disagrees with most records: then it tells nothing).
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
-    damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    // A daily table's first decision is the one its heat system's day ends were made of.
+    const SectionDamage *decided = row_.table.kind == 1 && daily_.section().count() == n ? daily_.decide(rules) : nullptr;
+    damage_ = decided ? *decided : DecideSectionDamage(records, n, RecordSize, rules);
     if (TakeFinerRestarts(session_, damage_, row_.table.kind, rules.columns.size(), rules))
         damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     NoteSectionDamage(session_.state, row_.table.kind, damage_);
@@ -155,8 +158,8 @@ void MainBranchTable::decideDamage()
         laterInItsHour_[size_t(inTime[k])]
             = damage_.time(inTime[k]) / kHourMsecs == damage_.time(inTime[k + 1]) / kHourMsecs ? 1 : 0;
     if (row_.table.kind == 0) {
-        HourlyMadeRecords made = HourlyDayEndRecords(session_, section_, damage_,
-                                                     MainBranchDayEndLayout(row_.table.system, rules.latestTime));
+        HourlyMadeRecords made = HourlyDayEndRecords(
+            session_, section_, damage_, MainBranchDayEndLayout(row_.table.system, rules.latestTime), &daily_);
         dayEnds_ = std::move(made.gaps);
         dayStart_ = made.start;
     }
@@ -420,13 +423,14 @@ void WriteMainBranchTables(DecodingSession &session)
 {
     std::vector<NewYearDayMeans> corrections;
     SectionDamage datesOf;
+    DailyDecisions daily(session);
     int datesOfKind = -1;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         if (kind != datesOfKind) {
             datesOfKind = kind;
             datesOf = SectionDamage();
         }
-        MainBranchTable(session, section, datesOf, kind, s, corrections).write(channels);
+        MainBranchTable(session, section, datesOf, daily, kind, s, corrections).write(channels);
     });
 }
 

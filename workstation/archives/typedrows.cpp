@@ -189,11 +189,10 @@ inline char *TypedRowWriter::reuse(char *w, const Shown &s)
 }
 
 template <bool Values>
-inline char *TypedRowWriter::writeNumber(TableText &out, char *w, int column, int part, double x, uint8_t form)
+inline char *TypedRowWriter::writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    Shown &s = shown_[size_t(rowKind_)][size_t(column)][size_t(part)];
     if (s.bits == bits && s.form == form && s.size != 0)
         return reuse<Values>(w, s);
     return writeNewNumber<Values>(out, w, s, x, form);
@@ -330,13 +329,17 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
     // otherwise have its size and room read again after each of them.
     rowRoom_ = size_t(count) * kCellRoom + shortnumbers::kShortRoom + 1;
     char *w = out.reserve(rowRoom_);
+    // Asked once a row: the row's bytes go through a char pointer, after whose stores
+    // a member would be loaded again for each number.
+    auto &shownOfRow = shown_[size_t(rowKind_)];
     for (int col = 0; col < count; ++col) {
         const TypedCell &c = row[col];
+        auto &shown = shownOfRow[size_t(col)];
         ShownNumber amount, reading;
         double amountValue = 0, readingValue = 0;
         // Numbers first: most cells are; a jump through a table costs each cell more.
         if (c.kind == CellValue::Kind::Number) {
-            w = writeNumber<Values>(out, w, col, 0, c.amount, c.amountForm);
+            w = writeNumber<Values>(out, w, shown[0], c.amount, c.amountForm);
             amount = last_;
             amountValue = lastValue_;
         } else if (c.kind == CellValue::Kind::NoGrowth) {
@@ -349,7 +352,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         }
         if (c.flags & TypedCell::ReadingPart) {
             *w++ = '/';
-            w = writeNumber<Values>(out, w, col, 1, c.reading, c.readingForm);
+            w = writeNumber<Values>(out, w, shown[1], c.reading, c.readingForm);
             reading = last_;
             readingValue = lastValue_;
         }

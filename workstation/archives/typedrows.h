@@ -223,7 +223,7 @@ private:
     // of what they wrote; one that goes through the text takes w into it first.
     struct Shown;
     template <bool Values>
-    char *writeNumber(TableText &out, char *w, int column, int part, double x, uint8_t form);
+    char *writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
     // A text a number of the column showed in a row before, written again.
     template <bool Values>
     char *reuse(char *w, const Shown &s);
