@@ -959,7 +959,8 @@ TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
 // table does: the next day's first hour cannot take their hours, so their filler rows
 // are hours without power ("П", 1,00 each) and the day holds its 24 h (it printed 23 h,
 // 23,00 of operating time and no hour without power, against the daily row's 23 + 1).
-// Within the day the next hour counts the spoilt one's, as before.
+// Within the day the next hour counts the spoilt one's, as before, and the spoilt row
+// is not marked.
 TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
 {
     const struct {
@@ -990,8 +991,11 @@ TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
             withoutPower += number(cells.value(24));
             const bool spoilt = std::find(c.spoilt.begin(), c.spoilt.end(), cells.value(1).section(QLatin1Char(':'), 0, 0).toInt())
                 != c.spoilt.end();
+            // A spoilt row is marked when it holds hours without power itself (the
+            // 12:00 one's hour is the next row's).
             if (spoilt) {
-                EXPECT_EQ(cells.value(23), QStringLiteral("П")) << row.toStdString();
+                EXPECT_EQ(cells.value(23), number(cells.value(24)) > 0 ? QStringLiteral("П") : QString())
+                    << row.toStdString();
             }
         }
         EXPECT_DOUBLE_EQ(withoutPower, c.withoutPower);

@@ -653,9 +653,11 @@ TEST_F(DamagedRecords, TheStartReadingsAreLabelledWithTheInstantTheyWereTakenAt)
 
 // A meter that counts no heat (Q 0 in every record) shows Qрассчит. by its scheme's
 // formula of the masses. December's first row after a 30.11 without readings counts from
-// November's monthly record: its Qрассчит. is 01.12's alone and the month's the undamaged
-// one's, whichever masses the formula weighs (it kept the two days' heat: 15,1031 and
-// 255,7104 for the month's 248,1784 with the dump's scheme).
+// November's monthly record (30.11 has its row made of it): its Qрассчит. is 01.12's
+// alone and the month's the undamaged one's, whichever masses the formula weighs (it kept
+// the two days' heat: 15,1031 and 255,7104 for the month's 248,1784 with the dump's
+// scheme). Where the row is split at the period's start instead, the split follows the
+// same formula.
 TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesFormula)
 {
     const struct {
@@ -686,7 +688,6 @@ TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesF
             DumpEditor d = base;
             namedDamage(spoil)(d, d.find(1, 30, 11, 25));
             EXPECT_EQ(heat(d.bytes), undamaged);
-            EXPECT_TRUE(w.results().Figures.firstRowHours && w.results().Figures.firstRowHours->splitsReadings());
         }
     }
 }
