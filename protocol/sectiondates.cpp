@@ -1,12 +1,14 @@
 // The dates of a section's records: which are damaged (off the longest chain of records
 // whose times follow the stored order), the stored order and the step between records.
 #include "protocol/damagerules.h"
+#include "protocol/recordfloats.h"
 #include "protocol/recordtimes.h"
 #include "protocol/sectiondecision.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace protocol::decision {
@@ -319,20 +321,61 @@ qint64 dropTimesAfterReading(std::vector<qint64> &times, qint64 latest)
     return latest - qint64(kDamageRules.hoursAfterReading * kMsecsPerHour);
 }
 
-bool decideStoredOrder(const std::vector<qint64> &times, const SectionDamageRules &rules)
+// Whether the readings of record `later` lie below those of record `earlier` in more
+// counting columns than above them.
+bool readingsFall(const uint8_t *records, int size, qint64 earlier, qint64 later,
+                  const std::vector<CountingColumn> &columns)
+{
+    const auto reading = [&](qint64 r, int offset, double &value) {
+        const uint32_t bits = RecordFloatBits(records + r * size + offset);
+        if ((bits & RecordFloatExponent) == RecordFloatExponent)
+            return false;
+        float f = 0.0f;
+        if (bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        value = double(f);
+        return true;
+    };
+    int rises = 0, falls = 0;
+    for (const CountingColumn &column : columns) {
+        double a = 0.0, b = 0.0;
+        if (column.offset < 0 || column.offset + 4 > size || !reading(earlier, column.offset, a)
+            || !reading(later, column.offset, b))
+            continue;
+        rises += b > a;
+        falls += b < a;
+    }
+    return falls > rises;
+}
+
+bool decideStoredOrder(const std::vector<qint64> &times, const uint8_t *records, int size,
+                       const SectionDamageRules &rules)
 {
     if (rules.orderKnown)
         return rules.oldestFirstOtherwise;
     StoredOrderVotes votes;
-    qint64 last = -1;
-    for (qint64 t : times) {
+    qint64 last = -1, lastAt = -1;
+    std::pair<qint64, qint64> link{-1, -1};   // the records of the first link that votes
+    for (size_t i = 0; i < times.size(); ++i) {
+        const qint64 t = times[i];
         if (t < 0)
             continue;
-        if (last >= 0 && t != last)
+        if (last >= 0 && t != last) {
             ++(t > last ? votes.rising : votes.falling);
+            if (link.first < 0)
+                link = t > last ? std::make_pair(lastAt, qint64(i)) : std::make_pair(qint64(i), lastAt);
+        }
         last = t;
+        lastAt = qint64(i);
     }
-    return votes.oldestFirst(rules.oldestFirstOtherwise);
+    const bool oldestFirst = votes.oldestFirst(rules.oldestFirstOtherwise);
+    // One link alone (a section of two records) is one date a damaged byte turns: it
+    // outvotes the model's order only where the readings grow along it too (two records
+    // stored the other way round), not where they fall (a date off). Amounts tell nothing.
+    if (votes.rising + votes.falling == 1 && oldestFirst != rules.oldestFirstOtherwise
+        && rules.kind == CountingKind::Readings && readingsFall(records, size, link.first, link.second, rules.columns))
+        return rules.oldestFirstOtherwise;
+    return oldestFirst;
 }
 
 // The records with a time, oldest first by their stored place (which counts the
@@ -456,7 +499,7 @@ std::shared_ptr<const SectionDates> decideDates(const uint8_t *records, qint64 n
     dates.times = readTimes(records, n, size);
     dates.onChain.assign(size_t(n), 0);
     const qint64 readTime = dropTimesAfterReading(dates.times, rules.latestTime);
-    dates.oldestFirst = decideStoredOrder(dates.times, rules);
+    dates.oldestFirst = decideStoredOrder(dates.times, records, size, rules);
     const TimedRecords timed = timedRecords(dates);
     dates.step = rules.interval > 0 ? rules.interval : usualStep(timed.times, timed.places);
     const std::vector<uint8_t> onChain = chainOfDates(timed, n, dates.step, readTime);

@@ -130,6 +130,13 @@ void MainBranchTable::decideDamage()
     // disagrees with most records: then it tells nothing).
     rules.latestTime = protocol::LatestRecordTime(session_.state.DumpHeader.data());
     damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    // The walk goes down the stored places, newest first as the meter stores: a section
+    // whose dates and readings tell it is stored the other way round is walked as they do.
+    if (damage_.storedOldestFirst() && !rules.datesOf) {
+        section_.reverse();
+        records = section_.all();
+        damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    }
     if (TakeFinerRestarts(session_, damage_, row_.table.kind, rules.columns.size(), rules))
         damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     NoteSectionDamage(session_.state, row_.table.kind, damage_);

@@ -1157,3 +1157,37 @@ TEST(MainBranch, TheFirstGoodOperatingTimeStartsTheCountWhateverLiesBeforeIt)
             EXPECT_EQ(cell(t, keys[i], 22), c.cells[i]) << keys[i].toStdString();
     }
 }
+
+// A section of two records (a 'B' meter's years) has one link, and one damaged date
+// turns it: the records are walked in the order their dates give only where their
+// readings grow that way too (the two stored the other way round); where the readings
+// fall along it (the newest record's year byte off), the meter's order stands and the
+// record off it makes no row.
+TEST(MainBranch, TwoRecordsStoredOutOfOrderAreWalkedAsTheirDatesAndReadingsTell)
+{
+    struct Case {
+        const char *name;
+        int newestYear, oldestYear;   // the dates of the newest and the oldest stored place
+        float newestQ, oldestQ;
+        QStringList rows;
+        const char *q;   // the last row's Q cell
+    };
+    const Case cases[] = {
+        {"stored oldest first", 24, 25, 100.0f, 300.0f, {"31.12.24;24:00", "31.12.25;24:00"}, "200,0000/300,0000"},
+        {"the newest record's year off", 23, 24, 300.0f, 100.0f, {"31.12.24;24:00"}, " ----/100,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.readAt(20, 1, 26, 10, 0, 0);
+        // Added oldest first, stored newest first: the record added last lies in the
+        // newest stored place.
+        dump.addRecord(3, rec(31, 12, c.oldestYear, 24, {{Q, c.oldestQ}, {M1, 10.0f * c.oldestQ}}))
+            .addRecord(3, rec(31, 12, c.newestYear, 24, {{Q, c.newestQ}, {M1, 10.0f * c.newestQ}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(3, 0)]);
+        EXPECT_EQ(tableRowKeys(t), c.rows);
+        EXPECT_EQ(cell(t, c.rows.last(), 2), QString::fromUtf8(c.q));
+    }
+}

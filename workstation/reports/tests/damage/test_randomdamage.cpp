@@ -1123,16 +1123,16 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind))
                 : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
-            // Not drawn: the two records of a two-record section swapped. Their one link
-            // decides the section stored oldest first while the rows are walked as stored
-            // newest first: a 'B' yearly table lists 31.12.25 before 31.12.24, with 2025's
-            // readings on the 2024 row, and a period of both years is refused (a fault of
-            // the decoder, left open).
             std::vector<MutantKind> sectionKinds = draw.kinds;
             const auto leaveOut = [&sectionKinds](MutantKind k) {
                 sectionKinds.erase(std::remove(sectionKinds.begin(), sectionKinds.end(), k), sectionKinds.end());
             };
-            if (n <= 2)
+            // Not drawn: the two records of a two-record section of amounts swapped. Their
+            // one link decides the section stored oldest first while the rows are walked
+            // as stored newest first: a KM-5's or ВИС.Т's yearly table lists 31.12.25
+            // before 31.12.24 and a period of both years is refused (a fault of the
+            // decoder, left open; a 'B' section's readings tell the order).
+            if (n <= 2 && amountRecords)
                 leaveOut(MutantKind::Swap);
             // Not drawn either: a clock changed in a ВИС.Т's days of hours. Set back half
             // an hour at 31.12.25 24:00, the day gets two rows, 24,00 h and 1,00 h with
