@@ -6,6 +6,7 @@
 #include "protocol/sectiondecision.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,19 @@ qint64 JumpLink(qint64 step)
 bool regularGap(qint64 gap, qint64 count, qint64 step)
 {
     return double(std::llabs(gap - count * step)) <= kDamageRules.regularShare * double(count * step);
+}
+
+// Whether a link from timed record `b` to `m` spends more places than its time and `m`'s
+// operating time (a running count; NaN: none) grew more hours than passed over it: the
+// newer record's date is off (a neighbour's repeated beside a spoilt record), as no
+// meter counts more hours than pass.
+bool outlastsItsLink(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                     const std::vector<double> &operatingTime, size_t b, size_t m, qint64 step)
+{
+    if (operatingTime.empty() || step <= 0 || (places[m] - places[b]) * step <= times[m] - times[b])
+        return false;
+    const double hours = double(times[m] - times[b]) / kMsecsPerHour;
+    return operatingTime[m] - operatingTime[b] > hours * kDamageRules.operatingHoursPerHour;
 }
 
 // Records before one that a chain link to it is judged over one by one; a link over
@@ -120,8 +134,8 @@ size_t chainEnd(const std::vector<ChainScore> &score, const std::vector<qint64> 
 // a few steps, then the one with the most members, regular members and one-interval
 // links stays. O(n log n).
 std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const std::vector<qint64> &places,
-                                      qint64 lastPlace, qint64 step, const std::vector<uint8_t> &regular,
-                                      qint64 readTime)
+                                      const std::vector<double> &operatingTime, qint64 lastPlace, qint64 step,
+                                      const std::vector<uint8_t> &regular, qint64 readTime)
 {
     const size_t n = times.size();
     std::vector<uint8_t> on(n, 0);
@@ -165,11 +179,12 @@ std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const st
                                  - byOffset.begin())),
              true, false);
         // Links from the few records before: over records without a time inside them
-        // they fit, else they fall short.
+        // they fit, unless the operating time outlasts them, else they fall short.
         qint64 skippedBelow = -1;   // the latest time passed over, not after times[m]
         for (size_t b = m; b-- > 0 && m - b <= kFewSkipped;) {
             if (times[b] < times[m] && offsets[m] - offsets[b] <= jump)
-                take({score[b], qint64(b)}, skippedBelow < times[b], false);
+                take({score[b], qint64(b)},
+                     skippedBelow < times[b] && !outlastsItsLink(times, places, operatingTime, b, m, step), false);
             if (times[b] <= times[m])
                 skippedBelow = std::max(skippedBelow, times[b]);
         }
@@ -382,9 +397,11 @@ bool decideStoredOrder(const std::vector<qint64> &times, const uint8_t *records,
 // records without a time too).
 struct TimedRecords {
     std::vector<qint64> records, times, places;
+    std::vector<double> operatingTime;   // a running count's readings (NaN: none); empty: no such count
 };
 
-TimedRecords timedRecords(const SectionDates &dates)
+TimedRecords timedRecords(const SectionDates &dates, const uint8_t *records, int size,
+                          const SectionDamageRules &rules)
 {
     const qint64 n = qint64(dates.times.size());
     TimedRecords t;
@@ -399,6 +416,17 @@ TimedRecords timedRecords(const SectionDates &dates)
             t.places.push_back(k);
         }
     }
+    // A running operating time (readings of a 'B' meter) tells how many hours at least
+    // passed between two records.
+    const int tp = rules.operatingTimeOffset;
+    if (rules.kind == CountingKind::Readings && tp >= 0 && tp + 4 <= size)
+        for (const qint64 r : t.records) {
+            const uint32_t bits = RecordFloatBits(records + r * size + tp);
+            float f = 0.0f;
+            if (bits != RecordZeroMarker)
+                std::memcpy(&f, &bits, sizeof f);
+            t.operatingTime.push_back((bits & RecordFloatExponent) == RecordFloatExponent ? std::nan("") : double(f));
+        }
     return t;
 }
 
@@ -470,7 +498,8 @@ std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, 
     bool plain = true;
     for (size_t m = 1; m < times.size() && plain; ++m)
         plain = times[m] > times[m - 1]
-            && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step));
+            && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step))
+            && !outlastsItsLink(times, places, t.operatingTime, m - 1, m, step);
     if (plain)
         return onChain;
     // A record lies regularly when it is one, two or three steps from a record that many
@@ -482,7 +511,7 @@ std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, 
         for (size_t k = 1; k <= kDamageRules.regularNeighbours && !regular[m]; ++k)
             regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
                 || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-    onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
+    onChain = step > 0 ? longestDateChain(times, places, t.operatingTime, n - 1, step, regular, readTime)
                        : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
     keepTheRecordInItsPlace(times, places, onChain, step);
     keepTheRecordsInTheirPlaces(times, places, n - 1, step, readTime, onChain);
@@ -500,7 +529,7 @@ std::shared_ptr<const SectionDates> decideDates(const uint8_t *records, qint64 n
     dates.onChain.assign(size_t(n), 0);
     const qint64 readTime = dropTimesAfterReading(dates.times, rules.latestTime);
     dates.oldestFirst = decideStoredOrder(dates.times, records, size, rules);
-    const TimedRecords timed = timedRecords(dates);
+    const TimedRecords timed = timedRecords(dates, records, size, rules);
     dates.step = rules.interval > 0 ? rules.interval : usualStep(timed.times, timed.places);
     const std::vector<uint8_t> onChain = chainOfDates(timed, n, dates.step, readTime);
     for (size_t m = 0; m < timed.records.size(); ++m) {

@@ -262,6 +262,8 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
         if (RecordFieldOffsets[size_t(col)] != NotInRecord)
             layout.means.push_back(fieldOffset(col, system));
     layout.dailyRules = dailyRules(std::move(columns), protocol::CountingKind::Readings, latestTime);
+    // As the daily table's own decision: its running operating time weighs its dates.
+    layout.dailyRules.operatingTimeOffset = fieldOffset(tablecolumn::Tp, system);
     return layout;
 }
 

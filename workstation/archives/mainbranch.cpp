@@ -125,6 +125,7 @@ void MainBranchTable::decideDamage()
     // days' and hours' many records do).
     if (row_.table.kind >= 2)
         rules.columns[kTpSlot].maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
+    rules.operatingTimeOffset = rules.columns[kTpSlot].offset;
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     // A record dated after the dump was read is damaged (unless the header's clock
     // disagrees with most records: then it tells nothing).
@@ -178,6 +179,7 @@ CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
         in.decimals.push_back(settings_.columnDecimals[size_t(CountingColumns[slot])]);
     }
     in.operatingTimeSlot = CountingSlot(tablecolumn::Tp);
+    in.runningOperatingTime = rules.operatingTimeOffset;
     in.latestTime = rules.latestTime;
     return in;
 }

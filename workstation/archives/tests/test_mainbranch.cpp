@@ -1191,3 +1191,35 @@ TEST(MainBranch, TwoRecordsStoredOutOfOrderAreWalkedAsTheirDatesAndReadingsTell)
         EXPECT_EQ(cell(t, c.rows.last(), 2), QString::fromUtf8(c.q));
     }
 }
+
+// A record dated its neighbour's day beside that neighbour spoilt (no time) links to the
+// record before them over one place more than its time: its date still fits where its
+// operating time grew no more hours than the link lasts, not where it grew two days'
+// (the newest record's own day lost: its row would hold both days, 24 h of them
+// nowhere).
+TEST(MainBranch, ADateBesideASpoiltRecordIsOffWhereItsOperatingTimeOutlastsTheLink)
+{
+    struct Case {
+        const char *name;
+        float newestTp;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"two days' hours in a day", 120.0f, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}},
+        {"a day's hours", 96.0f, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.readAt(6, 3, 21, 10, 0, 0);
+        for (int day = 1; day <= 3; ++day)
+            dump.addRecord(1, rec(day, 3, 21, 24, {{M1, float(10 * day)}, {Tp, float(24 * day)}}));
+        TestRecord spoilt = rec(4, 3, 21, 24, {{M1, 40.0f}, {Tp, 96.0f}});
+        spoilt.bytes.fill(0);
+        dump.addRecord(1, spoilt).addRecord(1, rec(4, 3, 21, 24, {{M1, 50.0f}, {Tp, c.newestTp}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+        EXPECT_EQ(tableRowKeys(t), c.rows);
+    }
+}

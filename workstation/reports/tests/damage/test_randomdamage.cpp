@@ -890,10 +890,6 @@ const char *leftOpen(const std::string &where)
          "a spike on a column without amounts counts"},
         {"KM-5 kind 0, from 1 January: run of damaged readings at 95 (31.12.25 23:00); clock forward at 96 (31.12.25 22:00); ",
          "a spike on a column without amounts counts"},
-        // The newest daily record dated its neighbour's day, that neighbour spoilt: the
-        // row holds two days' growth and no later row takes the day it cannot hold.
-        {"Dravel kind 1, usual period: repeats a neighbour at 0 (19.01.26 23:00); all zero at 1 (18.01.26 23:00); ",
-         "a day's hours lost at the section's newest end"},
         // An hour byte changed on the daily record at the period's end beside a zero:
         // "Тотч." 337 for a period of 336 h.
         {"KM-5 kind 1, the table's first period: hour byte at 98 (13.10.25 23:00); zero at 99 (12.10.25 23:00); ",
