@@ -131,9 +131,10 @@ struct SectionDamageRules {
     bool orderKnown = false;             // the stored order is oldestFirstOtherwise, whatever the times
     std::vector<CountingColumn> columns;
     CountingKind kind = CountingKind::Readings;
-    // Interval amounts: the offset of the operating time (-1: none), and the most hours
-    // one record's interval lasts (31 days for a month). Its operating times are judged
-    // as the column after `columns` (readingDamaged).
+    // The offset of the operating time (-1: none): interval amounts' own hours, judged as
+    // the column after `columns` (readingDamaged); readings' running count, whose growth
+    // no link of dates may outlast. Interval amounts: the most hours one record's interval
+    // lasts (31 days for a month).
     int operatingTimeOffset = -1;
     double longestIntervalHours = 0.0;
     qint64 interval = 0;                 // msecs between records (a month's mean); 0: the usual step

@@ -1,12 +1,15 @@
 // The dates of a section's records: which are damaged (off the longest chain of records
 // whose times follow the stored order), the stored order and the step between records.
 #include "protocol/damagerules.h"
+#include "protocol/recordfloats.h"
 #include "protocol/recordtimes.h"
 #include "protocol/sectiondecision.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace protocol::decision {
@@ -27,6 +30,19 @@ qint64 JumpLink(qint64 step)
 bool regularGap(qint64 gap, qint64 count, qint64 step)
 {
     return double(std::llabs(gap - count * step)) <= kDamageRules.regularShare * double(count * step);
+}
+
+// Whether a link from timed record `b` to `m` spends more places than its time and `m`'s
+// operating time (a running count; NaN: none) grew more hours than passed over it: the
+// newer record's date is off (a neighbour's repeated beside a spoilt record), as no
+// meter counts more hours than pass.
+bool outlastsItsLink(const std::vector<qint64> &times, const std::vector<qint64> &places,
+                     const std::vector<double> &operatingTime, size_t b, size_t m, qint64 step)
+{
+    if (operatingTime.empty() || step <= 0 || (places[m] - places[b]) * step <= times[m] - times[b])
+        return false;
+    const double hours = double(times[m] - times[b]) / kMsecsPerHour;
+    return operatingTime[m] - operatingTime[b] > hours * kDamageRules.operatingHoursPerHour;
 }
 
 // Records before one that a chain link to it is judged over one by one; a link over
@@ -118,8 +134,8 @@ size_t chainEnd(const std::vector<ChainScore> &score, const std::vector<qint64> 
 // a few steps, then the one with the most members, regular members and one-interval
 // links stays. O(n log n).
 std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const std::vector<qint64> &places,
-                                      qint64 lastPlace, qint64 step, const std::vector<uint8_t> &regular,
-                                      qint64 readTime)
+                                      const std::vector<double> &operatingTime, qint64 lastPlace, qint64 step,
+                                      const std::vector<uint8_t> &regular, qint64 readTime)
 {
     const size_t n = times.size();
     std::vector<uint8_t> on(n, 0);
@@ -163,11 +179,12 @@ std::vector<uint8_t> longestDateChain(const std::vector<qint64> &times, const st
                                  - byOffset.begin())),
              true, false);
         // Links from the few records before: over records without a time inside them
-        // they fit, else they fall short.
+        // they fit, unless the operating time outlasts them, else they fall short.
         qint64 skippedBelow = -1;   // the latest time passed over, not after times[m]
         for (size_t b = m; b-- > 0 && m - b <= kFewSkipped;) {
             if (times[b] < times[m] && offsets[m] - offsets[b] <= jump)
-                take({score[b], qint64(b)}, skippedBelow < times[b], false);
+                take({score[b], qint64(b)},
+                     skippedBelow < times[b] && !outlastsItsLink(times, places, operatingTime, b, m, step), false);
             if (times[b] <= times[m])
                 skippedBelow = std::max(skippedBelow, times[b]);
         }
@@ -319,29 +336,72 @@ qint64 dropTimesAfterReading(std::vector<qint64> &times, qint64 latest)
     return latest - qint64(kDamageRules.hoursAfterReading * kMsecsPerHour);
 }
 
-bool decideStoredOrder(const std::vector<qint64> &times, const SectionDamageRules &rules)
+// Whether the readings of record `later` lie below those of record `earlier` in more
+// counting columns than above them.
+bool readingsFall(const uint8_t *records, int size, qint64 earlier, qint64 later,
+                  const std::vector<CountingColumn> &columns)
+{
+    const auto reading = [&](qint64 r, int offset, double &value) {
+        const uint32_t bits = RecordFloatBits(records + r * size + offset);
+        if ((bits & RecordFloatExponent) == RecordFloatExponent)
+            return false;
+        float f = 0.0f;
+        if (bits != RecordZeroMarker)
+            std::memcpy(&f, &bits, sizeof f);
+        value = double(f);
+        return true;
+    };
+    int rises = 0, falls = 0;
+    for (const CountingColumn &column : columns) {
+        double a = 0.0, b = 0.0;
+        if (column.offset < 0 || column.offset + 4 > size || !reading(earlier, column.offset, a)
+            || !reading(later, column.offset, b))
+            continue;
+        rises += b > a;
+        falls += b < a;
+    }
+    return falls > rises;
+}
+
+bool decideStoredOrder(const std::vector<qint64> &times, const uint8_t *records, int size,
+                       const SectionDamageRules &rules)
 {
     if (rules.orderKnown)
         return rules.oldestFirstOtherwise;
     StoredOrderVotes votes;
-    qint64 last = -1;
-    for (qint64 t : times) {
+    qint64 last = -1, lastAt = -1;
+    std::pair<qint64, qint64> link{-1, -1};   // the records of the first link that votes
+    for (size_t i = 0; i < times.size(); ++i) {
+        const qint64 t = times[i];
         if (t < 0)
             continue;
-        if (last >= 0 && t != last)
+        if (last >= 0 && t != last) {
             ++(t > last ? votes.rising : votes.falling);
+            if (link.first < 0)
+                link = t > last ? std::make_pair(lastAt, qint64(i)) : std::make_pair(qint64(i), lastAt);
+        }
         last = t;
+        lastAt = qint64(i);
     }
-    return votes.oldestFirst(rules.oldestFirstOtherwise);
+    const bool oldestFirst = votes.oldestFirst(rules.oldestFirstOtherwise);
+    // One link alone (a section of two records) is one date a damaged byte turns: it
+    // outvotes the model's order only where the readings grow along it too (two records
+    // stored the other way round), not where they fall (a date off). Amounts tell nothing.
+    if (votes.rising + votes.falling == 1 && oldestFirst != rules.oldestFirstOtherwise
+        && rules.kind == CountingKind::Readings && readingsFall(records, size, link.first, link.second, rules.columns))
+        return rules.oldestFirstOtherwise;
+    return oldestFirst;
 }
 
 // The records with a time, oldest first by their stored place (which counts the
 // records without a time too).
 struct TimedRecords {
     std::vector<qint64> records, times, places;
+    std::vector<double> operatingTime;   // a running count's readings (NaN: none); empty: no such count
 };
 
-TimedRecords timedRecords(const SectionDates &dates)
+TimedRecords timedRecords(const SectionDates &dates, const uint8_t *records, int size,
+                          const SectionDamageRules &rules)
 {
     const qint64 n = qint64(dates.times.size());
     TimedRecords t;
@@ -356,6 +416,17 @@ TimedRecords timedRecords(const SectionDates &dates)
             t.places.push_back(k);
         }
     }
+    // A running operating time (readings of a 'B' meter) tells how many hours at least
+    // passed between two records.
+    const int tp = rules.operatingTimeOffset;
+    if (rules.kind == CountingKind::Readings && tp >= 0 && tp + 4 <= size)
+        for (const qint64 r : t.records) {
+            const uint32_t bits = RecordFloatBits(records + r * size + tp);
+            float f = 0.0f;
+            if (bits != RecordZeroMarker)
+                std::memcpy(&f, &bits, sizeof f);
+            t.operatingTime.push_back((bits & RecordFloatExponent) == RecordFloatExponent ? std::nan("") : double(f));
+        }
     return t;
 }
 
@@ -427,7 +498,8 @@ std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, 
     bool plain = true;
     for (size_t m = 1; m < times.size() && plain; ++m)
         plain = times[m] > times[m - 1]
-            && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step));
+            && (step <= 0 || (times[m] - times[m - 1]) - (places[m] - places[m - 1]) * step <= JumpLink(step))
+            && !outlastsItsLink(times, places, t.operatingTime, m - 1, m, step);
     if (plain)
         return onChain;
     // A record lies regularly when it is one, two or three steps from a record that many
@@ -439,7 +511,7 @@ std::vector<uint8_t> chainOfDates(const TimedRecords &t, qint64 n, qint64 step, 
         for (size_t k = 1; k <= kDamageRules.regularNeighbours && !regular[m]; ++k)
             regular[m] = (m >= k && steps(times[m] - times[m - k], qint64(k)))
                 || (m + k < times.size() && steps(times[m + k] - times[m], qint64(k)));
-    onChain = step > 0 ? longestDateChain(times, places, n - 1, step, regular, readTime)
+    onChain = step > 0 ? longestDateChain(times, places, t.operatingTime, n - 1, step, regular, readTime)
                        : longestChain(times, regular, true, [](size_t, size_t) { return 0; });
     keepTheRecordInItsPlace(times, places, onChain, step);
     keepTheRecordsInTheirPlaces(times, places, n - 1, step, readTime, onChain);
@@ -456,8 +528,8 @@ std::shared_ptr<const SectionDates> decideDates(const uint8_t *records, qint64 n
     dates.times = readTimes(records, n, size);
     dates.onChain.assign(size_t(n), 0);
     const qint64 readTime = dropTimesAfterReading(dates.times, rules.latestTime);
-    dates.oldestFirst = decideStoredOrder(dates.times, rules);
-    const TimedRecords timed = timedRecords(dates);
+    dates.oldestFirst = decideStoredOrder(dates.times, records, size, rules);
+    const TimedRecords timed = timedRecords(dates, records, size, rules);
     dates.step = rules.interval > 0 ? rules.interval : usualStep(timed.times, timed.places);
     const std::vector<uint8_t> onChain = chainOfDates(timed, n, dates.step, readTime);
     for (size_t m = 0; m < timed.records.size(); ++m) {

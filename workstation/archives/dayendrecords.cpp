@@ -282,6 +282,8 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
         if (RecordFieldOffsets[size_t(col)] != NotInRecord)
             layout.means.push_back(fieldOffset(col, system));
     layout.dailyRules = dailyRules(std::move(columns), protocol::CountingKind::Readings, latestTime);
+    // As the tables' own decisions: the running operating time weighs the dates.
+    layout.dailyRules.operatingTimeOffset = fieldOffset(tablecolumn::Tp, system);
     layout.hourlyRules = layout.monthlyRules = layout.dailyRules;
     layout.hourlyRules.interval = protocol::SectionInterval(0);
     layout.monthlyRules.interval = protocol::SectionInterval(2);
@@ -298,11 +300,13 @@ bool sameColumn(const protocol::CountingColumn &a, const protocol::CountingColum
         && a.finerRatePerHour == b.finerRatePerHour && a.finerRestarts == b.finerRestarts;
 }
 
-// Whether two sets of rules decide a section's dates alike: the dates take nothing else.
+// Whether two sets of rules decide a section's dates alike: the dates take nothing else
+// but a running operating time, whose growth a link of dates may not outlast.
 bool sameDateRules(const protocol::SectionDamageRules &a, const protocol::SectionDamageRules &b)
 {
     return a.oldestFirstOtherwise == b.oldestFirstOtherwise && a.orderKnown == b.orderKnown
-        && a.interval == b.interval && a.latestTime == b.latestTime;
+        && a.interval == b.interval && a.latestTime == b.latestTime && a.kind == b.kind
+        && a.operatingTimeOffset == b.operatingTimeOffset;
 }
 
 // Whether two sets of rules decide a section alike (the dates they take over aside).

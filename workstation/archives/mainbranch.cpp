@@ -126,6 +126,7 @@ void MainBranchTable::decideDamage()
     // days' and hours' many records do).
     if (row_.table.kind >= 2)
         rules.columns[kTpSlot].maxPerHour = protocol::kDamageRules.operatingHoursPerHour;
+    rules.operatingTimeOffset = rules.columns[kTpSlot].offset;
     rules.datesOf = datesOf_.count() == n ? &datesOf_ : nullptr;
     // A record dated after the dump was read is damaged (unless the header's clock
     // disagrees with most records: then it tells nothing).
@@ -133,6 +134,13 @@ void MainBranchTable::decideDamage()
     // A daily table's first decision is the one its heat system's day ends were made of.
     const SectionDamage *decided = row_.table.kind == 1 && daily_.section().count() == n ? daily_.decide(rules) : nullptr;
     damage_ = decided ? *decided : DecideSectionDamage(records, n, RecordSize, rules);
+    // The walk goes down the stored places, newest first as the meter stores: a section
+    // whose dates and readings tell it is stored the other way round is walked as they do.
+    if (damage_.storedOldestFirst() && !rules.datesOf) {
+        section_.reverse();
+        records = section_.all();
+        damage_ = DecideSectionDamage(records, n, RecordSize, rules);
+    }
     if (TakeFinerRestarts(session_, damage_, row_.table.kind, rules.columns.size(), rules))
         damage_ = DecideSectionDamage(records, n, RecordSize, rules);
     NoteSectionDamage(session_.state, row_.table.kind, damage_);
@@ -177,6 +185,7 @@ CarryInputs MainBranchTable::carryInputs(const SectionDamageRules &rules) const
         in.decimals.push_back(settings_.columnDecimals[size_t(CountingColumns[slot])]);
     }
     in.operatingTimeSlot = CountingSlot(tablecolumn::Tp);
+    in.runningOperatingTime = rules.operatingTimeOffset;
     in.latestTime = rules.latestTime;
     return in;
 }

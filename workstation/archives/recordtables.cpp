@@ -32,6 +32,13 @@ void SectionRecords::insert(std::vector<std::pair<qint64, RecordBuffer>> records
     first_ = 0;
 }
 
+void SectionRecords::reverse()
+{
+    if (!all())
+        return;
+    std::reverse(block_.get(), block_.get() + count_);
+}
+
 uint8_t RecordTableColumnSet(DecodingSession &session, int system)
 {
     const uint8_t code = session.state.DumpHeader[12 + system];

@@ -42,6 +42,9 @@ public:
     // order given for one place: a section with records the decoding makes (a day's end
     // without its own). The whole section is held from then on.
     void insert(std::vector<std::pair<qint64, RecordBuffer>> records);
+    // Holds the records in the other stored order (a section the meter's walk meets
+    // oldest first). The whole section is held from then on.
+    void reverse();
     // Asks the processor for bytes [from, to) of record r (at most 128 bytes), which
     // is held, ahead of its use: a walk over a section larger than the cache then
     // waits for no record.

@@ -36,6 +36,7 @@ SeenBySlot restartsOf(DecodingSession &session, int kind, const CarryInputs &in)
         rules.columns.push_back({offset});
     rules.latestTime = in.latestTime;
     rules.oldestFirstOtherwise = in.oldestFirstOtherwise;
+    rules.operatingTimeOffset = in.runningOperatingTime;
     const SectionDamage d = DecideSectionDamage(all, records.count(), RecordSize, rules);
     for (size_t slot = 0; slot < in.offsets.size(); ++slot) {
         const int offset = in.offsets[slot];
@@ -131,6 +132,7 @@ bool TakeFinerRestarts(DecodingSession &session, const SectionDamage &decided, i
         finerRules.columns.push_back({rules.columns[slot].offset});
     finerRules.latestTime = rules.latestTime;
     finerRules.oldestFirstOtherwise = rules.oldestFirstOtherwise;
+    finerRules.operatingTimeOffset = rules.kind == protocol::CountingKind::Readings ? rules.operatingTimeOffset : -1;
     const SectionDamage finerDamage = DecideSectionDamage(records, finer.count(), RecordSize, finerRules);
     bool any = false;
     for (size_t slot = 0; slot < slots; ++slot) {

@@ -54,6 +54,7 @@ struct CarryInputs {
     std::vector<float> divisors;
     std::vector<int> decimals;
     int operatingTimeSlot = -1;
+    int runningOperatingTime = -1;   // its offset where the dates' decision weighs it ('B'); -1: none
     qint64 latestTime = -1;   // records after it are damaged (LatestRecordTime)
     bool oldestFirstOtherwise = false;   // as the family's sections are decided
 };

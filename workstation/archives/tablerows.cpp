@@ -204,6 +204,10 @@ void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
         if (damagedRow && row_.skipped.count == 0)
             row_.balance.tpGap = true;
         const double hours = damagedRow ? 0.0 : mode == 0 ? 1.0 : 24.0;
+        // A filler row that holds its hours is the last the next row with operating time
+        // spans from: those before it were held already.
+        if (hours > 0.0 && !row_.amountReadings && row_.balance.lastTpTime.isValid())
+            row_.balance.lastTpTime = QDateTime(rowDate, QTime(mode == 0 ? q - 1 : 23, 0), Qt::UTC);
         TypedCell *cell = writer_.newRow();
         for (int col = 0; col < tablecolumn::Count; ++col)
             cell[col].decision = CellDecision::Filler;

@@ -1157,3 +1157,69 @@ TEST(MainBranch, TheFirstGoodOperatingTimeStartsTheCountWhateverLiesBeforeIt)
             EXPECT_EQ(cell(t, keys[i], 22), c.cells[i]) << keys[i].toStdString();
     }
 }
+
+// A section of two records (a 'B' meter's years) has one link, and one damaged date
+// turns it: the records are walked in the order their dates give only where their
+// readings grow that way too (the two stored the other way round); where the readings
+// fall along it (the newest record's year byte off), the meter's order stands and the
+// record off it makes no row.
+TEST(MainBranch, TwoRecordsStoredOutOfOrderAreWalkedAsTheirDatesAndReadingsTell)
+{
+    struct Case {
+        const char *name;
+        int newestYear, oldestYear;   // the dates of the newest and the oldest stored place
+        float newestQ, oldestQ;
+        QStringList rows;
+        const char *q;   // the last row's Q cell
+    };
+    const Case cases[] = {
+        {"stored oldest first", 24, 25, 100.0f, 300.0f, {"31.12.24;24:00", "31.12.25;24:00"}, "200,0000/300,0000"},
+        {"the newest record's year off", 23, 24, 300.0f, 100.0f, {"31.12.24;24:00"}, " ----/100,0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.readAt(20, 1, 26, 10, 0, 0);
+        // Added oldest first, stored newest first: the record added last lies in the
+        // newest stored place.
+        dump.addRecord(3, rec(31, 12, c.oldestYear, 24, {{Q, c.oldestQ}, {M1, 10.0f * c.oldestQ}}))
+            .addRecord(3, rec(31, 12, c.newestYear, 24, {{Q, c.newestQ}, {M1, 10.0f * c.newestQ}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(3, 0)]);
+        EXPECT_EQ(tableRowKeys(t), c.rows);
+        EXPECT_EQ(cell(t, c.rows.last(), 2), QString::fromUtf8(c.q));
+    }
+}
+
+// A record dated its neighbour's day beside that neighbour spoilt (no time) links to the
+// record before them over one place more than its time: its date still fits where its
+// operating time grew no more hours than the link lasts, not where it grew two days'
+// (the newest record's own day lost: its row would hold both days, 24 h of them
+// nowhere).
+TEST(MainBranch, ADateBesideASpoiltRecordIsOffWhereItsOperatingTimeOutlastsTheLink)
+{
+    struct Case {
+        const char *name;
+        float newestTp;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"two days' hours in a day", 120.0f, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00"}},
+        {"a day's hours", 96.0f, {"01.03.21;24:00", "02.03.21;24:00", "03.03.21;24:00", "04.03.21;24:00"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        TestDump dump;
+        dump.readAt(6, 3, 21, 10, 0, 0);
+        for (int day = 1; day <= 3; ++day)
+            dump.addRecord(1, rec(day, 3, 21, 24, {{M1, float(10 * day)}, {Tp, float(24 * day)}}));
+        TestRecord spoilt = rec(4, 3, 21, 24, {{M1, 40.0f}, {Tp, 96.0f}});
+        spoilt.bytes.fill(0);
+        dump.addRecord(1, spoilt).addRecord(1, rec(4, 3, 21, 24, {{M1, 50.0f}, {Tp, c.newestTp}}));
+        ASSERT_TRUE(fx.decode(dump).ok());
+        const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[recordTableIndex(1, 0)]);
+        EXPECT_EQ(tableRowKeys(t), c.rows);
+    }
+}

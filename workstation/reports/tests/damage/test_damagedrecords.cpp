@@ -759,5 +759,39 @@ TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
     }
 }
 
+// The daily section's oldest records: 01.10.25 lost and 02.10.25 dated April (a month
+// byte off). The chain starts at 02.04.25, filler rows hold April to September's hours
+// without power, the records about 01.10 none; 03.10's row spans only those, so the
+// balance is the period's hours (it held 183 days "П", 180 of them twice: 8928 h).
+TEST_F(DamagedRecords, AfterFillerRowsWithHoursTheNextRowSpansOnlyTheHoursTheyLeft)
+{
+    archives::testing::MutantCase c;
+    c.damaged = archives::testing::MutantDump::of(demoDravelDump());
+    c.section = 1;
+    std::vector<archives::testing::MutantRecord> &days = c.damaged.sections[1];
+    const auto placeOf = [&days](int day, int month) {
+        for (size_t i = 0; i < days.size(); ++i)
+            if (days[i][0] == day && days[i][1] == month && days[i][2] == 25)
+                return i;
+        return days.size();
+    };
+    const size_t first = placeOf(1, 10), second = placeOf(2, 10);
+    ASSERT_LT(first, days.size());
+    ASSERT_LT(second, days.size());
+    c.damaged.removed[1].insert(first);
+    days[second][1] = 4;
+    decode(c.damaged.build(), ReportKind::Daily);
+    const QStringList items = w.box(BoxId::PeriodFrom).items;
+    ASSERT_FALSE(items.isEmpty());
+    ASSERT_EQ(items.first(), QStringLiteral("02.04.25"));
+    for (const QString &to : {QStringLiteral("10.10.25"), QStringLiteral("19.01.26")}) {
+        SCOPED_TRACE(to.toStdString());
+        ASSERT_EQ(statement(items.first(), to), 0);
+        QDate from, last;
+        ASSERT_TRUE(numfmt::parseDate(w.periodStartText(), from) && numfmt::parseDate(w.periodToText(), last));
+        EXPECT_DOUBLE_EQ(balanceHours(), 24.0 * double(from.daysTo(last) + 1));
+    }
+}
+
 } // namespace
 } // namespace reports::testing

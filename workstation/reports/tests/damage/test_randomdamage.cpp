@@ -1054,10 +1054,6 @@ const char *leftOpen(const std::string &where)
         // the day's 24 h).
         {"KM-5 kind 0, the table's first period: swap at 47 (20.12.25 23:00); clock back at 48 (20.12.25 23:00); ",
          "a swap at the first hourly day's end beside its hours before 7:00"},
-        // The newest daily record dated its neighbour's day, that neighbour spoilt: the
-        // row holds two days' growth and no later row takes the day it cannot hold.
-        {"Dravel kind 1, usual period: repeats a neighbour at 0 (19.01.26 23:00); all zero at 1 (18.01.26 23:00); ",
-         "a day's hours lost at the section's newest end"},
         // A day made of its hour (31.12.25, its record's clock put a day on) after a
         // record the dump lost: the table counts it the hours of its own day, as any row
         // after a lost record (683 h); the rule's model puts the made day after the
@@ -1277,16 +1273,16 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind), firstHoursDay)
                 : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
-            // Not drawn: the two records of a two-record section swapped. Their one link
-            // decides the section stored oldest first while the rows are walked as stored
-            // newest first: a 'B' yearly table lists 31.12.25 before 31.12.24, with 2025's
-            // readings on the 2024 row, and a period of both years is refused (a fault of
-            // the decoder, left open).
             std::vector<MutantKind> sectionKinds = draw.kinds;
             const auto leaveOut = [&sectionKinds](MutantKind k) {
                 sectionKinds.erase(std::remove(sectionKinds.begin(), sectionKinds.end(), k), sectionKinds.end());
             };
-            if (n <= 2)
+            // Not drawn: the two records of a two-record section of amounts swapped. Their
+            // one link decides the section stored oldest first while the rows are walked
+            // as stored newest first: a KM-5's or ВИС.Т's yearly table lists 31.12.25
+            // before 31.12.24 and a period of both years is refused (a fault of the
+            // decoder, left open; a 'B' section's readings tell the order).
+            if (n <= 2 && amountRecords)
                 leaveOut(MutantKind::Swap);
             for (int round = 0; round < sectionRounds; ++round) {
                 MutantCase c;
