@@ -52,16 +52,7 @@ OrderStatistics orderStatistics(std::vector<double> values)
 // The float of a record's column: false where it is no number (00 00 7F FF reads 0).
 bool recordValue(const uint8_t *record, int offset, int size, double &value)
 {
-    if (offset < 0 || offset + 4 > size)
-        return false;
-    const uint32_t bits = RecordFloatBits(record + offset);
-    if ((bits & RecordFloatExponent) == RecordFloatExponent)
-        return false;
-    float f = 0.0f;
-    if (bits != RecordZeroMarker)
-        std::memcpy(&f, &bits, sizeof f);
-    value = double(f);
-    return true;
+    return offset >= 0 && offset + 4 <= size && RecordReading(record + offset, value);
 }
 
 // Per stored record, the operating hours its amounts are judged over (its own, within

@@ -342,14 +342,7 @@ bool readingsFall(const uint8_t *records, int size, qint64 earlier, qint64 later
                   const std::vector<CountingColumn> &columns)
 {
     const auto reading = [&](qint64 r, int offset, double &value) {
-        const uint32_t bits = RecordFloatBits(records + r * size + offset);
-        if ((bits & RecordFloatExponent) == RecordFloatExponent)
-            return false;
-        float f = 0.0f;
-        if (bits != RecordZeroMarker)
-            std::memcpy(&f, &bits, sizeof f);
-        value = double(f);
-        return true;
+        return RecordReading(records + r * size + offset, value);
     };
     int rises = 0, falls = 0;
     for (const CountingColumn &column : columns) {

@@ -879,6 +879,15 @@ TestDump daysOfHours(int days, const std::function<void(TestRecord &, int day, i
     return d;
 }
 
+// Three days of ВИС.Т hours whose 2 February hours `spoilt` have a spoilt date (day 32).
+TestDump secondDayDatesSpoilt(const std::vector<int> &spoilt)
+{
+    return daysOfHours(3, [&spoilt](TestRecord &r, int day, int h) {
+        if (day == 2 && std::find(spoilt.begin(), spoilt.end(), h) != spoilt.end())
+            r.bytes[0] = 32;
+    });
+}
+
 // The operating time (before "/"), "НС" and Tu of the daily row of `day`.
 QStringList dayHours(const QStringList &daily, const QString &day)
 {
@@ -941,10 +950,7 @@ TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const TestDump d = daysOfHours(3, [&c](TestRecord &r, int day, int h) {
-            if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
-                r.bytes[0] = 32;
-        });
+        const TestDump d = secondDayDatesSpoilt(c.spoilt);
         DecodeFixture fx;
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList daily = rows(fx, 1);
@@ -976,10 +982,7 @@ TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
     const auto number = [](const QString &text) { return text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toDouble(); };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const TestDump d = daysOfHours(3, [&c](TestRecord &r, int day, int h) {
-            if (day == 2 && std::find(c.spoilt.begin(), c.spoilt.end(), h) != c.spoilt.end())
-                r.bytes[0] = 32;
-        });
+        const TestDump d = secondDayDatesSpoilt(c.spoilt);
         DecodeFixture fx;
         ASSERT_TRUE(fx.decode(d).ok());
         const QStringList hourly = rows(fx, 0), daily = rows(fx, 1);
