@@ -539,7 +539,8 @@ std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionReco
 
 namespace {
 
-// The value of a running field of amounts, rounded as its cells print it.
+// The value of a running field of amounts, rounded as its cells print it (`decimals`;
+// below 0: as the record holds it).
 bool printedAmount(const RecordBuffer &record, int offset, int decimals, double &value)
 {
     if (IsInvalidFloat(record, offset))
@@ -547,7 +548,7 @@ bool printedAmount(const RecordBuffer &record, int offset, int decimals, double 
     const double v = double(DecodeRecordFloat(record, offset));
     if (!std::isfinite(v) || v < 0.0)
         return false;
-    value = RoundTo(v, decimals);
+    value = decimals < 0 ? v : RoundTo(v, decimals);
     return true;
 }
 
@@ -567,7 +568,7 @@ std::vector<std::pair<int, int>> amountFields(int system)
 // operating time of 0 is no value a record can hold, so it shows none, and the hour its
 // other counters leave is without power, as its day's row balances it ("П"); the day's
 // hourly balance then holds its 24 hours (it counted 23 against the daily row's 24).
-void withoutOperatingTime(RecordBuffer &e, int system)
+void withoutOperatingTime(RecordBuffer &e, int system, double rowHours)
 {
     const int tp = fieldOffset(CountingColumns[kTpSlot], system);
     if (IsInvalidFloat(e, tp) || DecodeRecordFloat(e, tp) != 0.0f)
@@ -579,17 +580,16 @@ void withoutOperatingTime(RecordBuffer &e, int system)
             others += DecodeRecordFloat(e, counterOffset(i, system));
     const int tu = counterOffset(0, system);
     const float own = IsInvalidFloat(e, tu) ? 0.0f : DecodeRecordFloat(e, tu);
-    const float v = std::max(own, float(RoundTo(std::max(0.0, 1.0 - double(others)), 2)));
+    const float v = std::max(own, float(RoundTo(std::max(0.0, rowHours - double(others)), 2)));
     std::memcpy(e.data() + tu, &v, sizeof v);
 }
 
-// The day end's record of amounts: the daily record `day` whose amounts each hold the
-// day's less its `hours` present (as they print), each absent where the day's or an
-// hour's is no value, or the hours hold more than the day; no means, no registers.
-RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const RecordBuffer *> &hours,
-                          const std::vector<int> &systems)
+} // namespace
+
+RecordBuffer AmountsLessTheirParts(const RecordBuffer &whole, const std::vector<const RecordBuffer *> &parts,
+                                   const std::vector<int> &systems, bool asPrinted, double rowHours)
 {
-    RecordBuffer e = day;
+    RecordBuffer e = whole;
     std::vector<std::pair<int, int>> fields{{counterOffset(0, 0), 2}};
     for (const int s : systems) {
         for (int col = tablecolumn::FirstMean; col <= tablecolumn::LastMean; ++col)
@@ -602,45 +602,55 @@ RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const Recor
     }
     if (RecordFieldOffsets[tablecolumn::TAtm] != NotInRecord)
         putAbsent(e, fieldOffset(tablecolumn::TAtm, 0));
-    for (const auto &[offset, decimals] : fields) {
-        double rest = 0.0, hour = 0.0;
-        bool known = printedAmount(day, offset, decimals, rest);
-        for (const RecordBuffer *h : hours) {
-            known = known && printedAmount(*h, offset, decimals, hour);
-            rest -= hour;
+    for (auto [offset, decimals] : fields) {
+        if (!asPrinted)
+            decimals = -1;
+        double rest = 0.0, part = 0.0;
+        bool known = printedAmount(whole, offset, decimals, rest);
+        // The whole's float rounds its own figure: a rest within its step is none.
+        const double room = asPrinted ? 0.0 : double(std::nextafter(float(rest), INFINITY) - float(rest));
+        for (const RecordBuffer *p : parts) {
+            known = known && printedAmount(*p, offset, decimals, part);
+            rest -= part;
         }
-        rest = RoundTo(rest, decimals);
-        if (!known || rest < 0.0) {
+        if (asPrinted)
+            rest = RoundTo(rest, decimals);
+        if (!known || rest < -room) {
             putAbsent(e, offset);
             continue;
         }
-        putValue(e, offset, rest);
+        putValue(e, offset, std::max(0.0, rest));
     }
     for (const int s : systems)
-        withoutOperatingTime(e, s);
+        withoutOperatingTime(e, s, rowHours);
     return e;
 }
 
-} // namespace
-
 namespace {
 
-// The dates of an hourly section of amounts.
-protocol::SectionDamage amountHourDates(SectionRecords &hourly, qint64 latestTime)
+// The day end's record of amounts: the daily record `day` whose amounts each hold the
+// day's less its `hours` present (as they print).
+RecordBuffer amountDayEnd(const RecordBuffer &day, const std::vector<const RecordBuffer *> &hours,
+                          const std::vector<int> &systems)
 {
-    protocol::SectionDamageRules rules;
-    rules.kind = protocol::CountingKind::IntervalAmounts;
-    rules.interval = protocol::SectionInterval(0);
-    rules.latestTime = latestTime;
-    return protocol::DecideSectionDamage(hourly.all(), hourly.count(), RecordSize, rules);
+    return AmountsLessTheirParts(day, hours, systems, true, 1.0);
 }
 
 } // namespace
+
+protocol::SectionDamage AmountSectionDates(SectionRecords &section, int kind, qint64 latestTime)
+{
+    protocol::SectionDamageRules rules;
+    rules.kind = protocol::CountingKind::IntervalAmounts;
+    rules.interval = protocol::SectionInterval(kind);
+    rules.latestTime = latestTime;
+    return protocol::DecideSectionDamage(section.all(), section.count(), RecordSize, rules);
+}
 
 std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
                                                    const std::vector<int> &systems, qint64 latestTime)
 {
-    const protocol::SectionDamage hourlyDates = amountHourDates(hourly, latestTime);
+    const protocol::SectionDamage hourlyDates = AmountSectionDates(hourly, 0, latestTime);
     const std::vector<qint64> &chain = hourlyDates.chronological();
     const qint64 first = chain.empty() ? -1 : hourlyDates.time(chain.front());
     if (first <= 0 || first % kDayMsecs == 0)
@@ -668,7 +678,7 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
                                                                  const std::vector<int> &systems, qint64 latestTime,
                                                                  const AmountDayStart *start)
 {
-    const protocol::SectionDamage hourlyDates = amountHourDates(hourly, latestTime);
+    const protocol::SectionDamage hourlyDates = AmountSectionDates(hourly, 0, latestTime);
     const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDates);
     SectionRecords daily(session, session.state.DumpSectionOffsets[1], session.recordsInFile(1));
     if (ends.empty() || !daily.all())

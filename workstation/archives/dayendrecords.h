@@ -125,6 +125,18 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
                                                                  const std::vector<int> &systems, qint64 latestTime,
                                                                  const AmountDayStart *start = nullptr);
 
+// The dates of a section of amounts of `kind` (0 hourly to 3 yearly), decided alone.
+protocol::SectionDamage AmountSectionDates(SectionRecords &section, int kind, qint64 latestTime);
+
+// A record of amounts made of the record `whole` of a longer interval less its `parts`
+// present: each amount, the operating time and the time counters the whole's less the
+// parts' (as their rows print them where `asPrinted`, else as the records hold them),
+// absent where the whole's or a part's is no value or the parts hold more; no means, no
+// registers. An operating time the parts hold whole leaves the row none, its `rowHours`
+// without power (what its other counters leave).
+RecordBuffer AmountsLessTheirParts(const RecordBuffer &whole, const std::vector<const RecordBuffer *> &parts,
+                                   const std::vector<int> &systems, bool asPrinted, double rowHours);
+
 // A KM-5's hourly section whose first day begins after its 0:00 (the meter's hourly
 // archive reaches back no further): the amounts and operating time of the hours before
 // its first record, the daily record of that day less its hours present (as the rows

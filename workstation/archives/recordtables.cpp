@@ -32,6 +32,13 @@ void SectionRecords::insert(std::vector<std::pair<qint64, RecordBuffer>> records
     first_ = 0;
 }
 
+void SectionRecords::replace(qint64 r, const RecordBuffer &record)
+{
+    if (r < 0 || r >= count_ || !all())
+        return;
+    block_[size_t(r)] = record;
+}
+
 void SectionRecords::reverse()
 {
     if (!all())

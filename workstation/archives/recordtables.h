@@ -42,6 +42,9 @@ public:
     // order given for one place: a section with records the decoding makes (a day's end
     // without its own). The whole section is held from then on.
     void insert(std::vector<std::pair<qint64, RecordBuffer>> records);
+    // Puts `record` in place of record r, one the decoding makes in place of a spoilt
+    // one. The whole section is held from then on.
+    void replace(qint64 r, const RecordBuffer &record);
     // Holds the records in the other stored order (a section the meter's walk meets
     // oldest first). The whole section is held from then on.
     void reverse();

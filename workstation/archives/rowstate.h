@@ -98,6 +98,9 @@ struct DaySums {
     // of which one of its records gave an amount; a slot none gave shows no amount.
     bool amountRecords = false;
     uint8_t amountSlots = 0;
+    // Amount rows: a bit per mean column (from FirstMean) one of its records held a
+    // value of; one none held shows none (a day made of its month's record).
+    uint16_t meanColumns = 0;
 
     // The current row's means enter the day's worked ones when it worked.
     void closeRowMeans(bool worked)

@@ -16,6 +16,7 @@
 #include "workstation/archives/damageshare.h"
 #include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/monthenddays.h"
 #include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/dumpheaderfacts.h"
 #include "workstation/archives/readinganchors.h"
@@ -258,6 +259,9 @@ void SecondBranchTable::walkRecord(qint64 r, TableRows &rows)
     for (size_t slot = 0; slot < kTpSlot; ++slot)
         if (!amounts_.holds(slot) || !IsInvalidFloat(buf, offsetOf(slot)))
             row_.day.amountSlots |= uint8_t(1U << slot);
+    for (int col = tablecolumn::FirstMean; col <= tablecolumn::LastMean; ++col)
+        if (RecordFieldOffsets[size_t(col)] != NotInRecord && !IsInvalidFloat(buf, fieldOffset(col, row_.table.system)))
+            row_.day.meanColumns |= uint16_t(1U << (col - tablecolumn::FirstMean));
     // Hours carried to an hourly record count within its hour's day (a daily table's too).
     settings_.carriedHoursLimit = CarriedHoursLimit(recordKind_, buf.data(), end, previousRowEnd_);
     settings_.rowHours = RecordRowHours(recordKind_, end, previousRowEnd_);
@@ -365,6 +369,16 @@ SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &sec
 
 namespace {
 
+// The heat systems that get tables.
+std::vector<int> TableSystems(DecodingSession &session)
+{
+    std::vector<int> systems;
+    for (int s = 0; s < HeatSystems; ++s)
+        if (RecordTableColumnSet(session, s) != 255)
+            systems.push_back(s);
+    return systems;
+}
+
 // A day of hourly records whose 24:00 record is missing gets one made of its daily
 // record (dayendrecords.h), once, before the hourly section is judged or walked: every
 // table and anchor then counts the same hours. A ВИС.Т's days are its hours: none.
@@ -376,10 +390,7 @@ public:
         if (kind != 0 || added_ || SameRecordsAsFiner(session, 1))
             return;
         added_ = true;
-        std::vector<int> systems;
-        for (int s = 0; s < HeatSystems; ++s)
-            if (RecordTableColumnSet(session, s) != 255)
-                systems.push_back(s);
+        const std::vector<int> systems = TableSystems(session);
         const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
         start_ = AmountDayStartRecord(session, section, systems, latest);
         section.insert(AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr));
@@ -389,6 +400,23 @@ public:
 private:
     bool added_ = false;
     std::optional<AmountDayStart> start_;
+};
+
+// A month's last day the daily chain lacks gets a record made of the month's
+// (monthenddays.h), once, before the daily section is judged or walked. A ВИС.Т's days
+// are its hours: none.
+class MonthEndDays {
+public:
+    void addTo(DecodingSession &session, int kind, SectionRecords &section)
+    {
+        if (kind != 1 || added_ || SameRecordsAsFiner(session, 1))
+            return;
+        added_ = true;
+        PutMonthEndDays(session, section, TableSystems(session), protocol::LatestRecordTime(session.state.DumpHeader.data()));
+    }
+
+private:
+    bool added_ = false;
 };
 
 // The reading time the header states (msecs), -1 when it is no time.
@@ -432,8 +460,10 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         in.anchors[size_t(s)] = ReadingAnchors(header, bits, readAt);
     }
     HourlyDayEnds dayEnds;
+    MonthEndDays monthEnds;
     ForEachRecordSection(session, [&](int kind, int s, SectionRecords &section) {
         dayEnds.addTo(session, kind, section);
+        monthEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const SectionDamage &decided = in.decided[size_t(kind)][system] = decisions.of(kind, s, section);
         if (kind == 0)
@@ -465,8 +495,10 @@ void WriteSecondBranchTables(DecodingSession &session)
     SecondBranchInputs in;
     DecideSecondBranch(session, in);
     HourlyDayEnds dayEnds;
+    MonthEndDays monthEnds;
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         dayEnds.addTo(session, kind, section);
+        monthEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
                               in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);

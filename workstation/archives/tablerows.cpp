@@ -280,6 +280,7 @@ void TableRows::resetDaySums()
     row_.day.unknownHours = 0;
     row_.day.amountRecords = false;
     row_.day.amountSlots = 0;
+    row_.day.meanColumns = 0;
     row_.day.totalsWritten = true;
 }
 
@@ -451,6 +452,18 @@ unsigned TableRows::dayMarks() const
     return marks;
 }
 
+// A day of a daily record of amounts shows no mean it does not hold (a day made of its
+// month's record): not a mean of 0.
+void TableRows::noMeansNoneHeld(TypedCell *cell) const
+{
+    const auto held = [this](int c) { return (row_.day.meanColumns >> (c - tablecolumn::FirstMean) & 1U) != 0; };
+    for (int c = tablecolumn::FirstMean; c <= tablecolumn::LastMean; ++c) {
+        const bool computed = RecordFieldOffsets[size_t(c)] == NotInRecord;
+        if (computed ? c == tablecolumn::T1MinusT2 && !(held(tablecolumn::T1) && held(tablecolumn::T2)) : !held(c))
+            typed::none(cell[c]);
+    }
+}
+
 void TableRows::AddDailyRec(const QDate &date)
 {
     const auto &ct = row_.day.totals;
@@ -469,6 +482,8 @@ void TableRows::AddDailyRec(const QDate &date)
                   forms_.shownDifference(forms_.decimals1, m.t1, forms_.decimals1, m.t2));
     for (int c = tablecolumn::TAtm; c <= tablecolumn::P3; ++c)
         typed::number(cell[c], forms_.fixed81, perRow(c));
+    if (row_.day.amountRecords && !row_.table.dayOfHours)
+        noMeansNoneHeld(cell);
     // A day whose operating time went missing keeps its amounts: only its Tp is unknown.
     const bool tpUnknown = row_.day.tpMissing && ct[tablecolumn::Tp] == 0.0;
     TypedCell &tp = cell[tablecolumn::Tp];

@@ -113,6 +113,7 @@ private:
     void addHoursWithoutRecords();
     // The daily row's cells of Q to V2'-V1' from the day's sums.
     void dailyAmountCells(TypedCell *cell) const;
+    void noMeansNoneHeld(TypedCell *cell) const;
     // The marks of the day's time counters (П, Ф, Т, Р, О).
     unsigned dayMarks() const;
     void endRow() { writer_.endRow(); }

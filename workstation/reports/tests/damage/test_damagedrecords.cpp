@@ -199,8 +199,12 @@ TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
 // with the instant its readings were taken at, and the two months bill the healthy two
 // but for its hours: a period's hours count from its first day (docs/damaged-records.md,
 // "Where a daily period starts").
+// A KM-5's day is made of its month's record less the month's other days: 30.11.25's
+// 9,0555 Gcal and 24 h were billed in December (01.12 held 48 h), November's "Тотч."
+// balanced 696 h for its 720.
 TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
 {
+    enum class Family { Dravel, Sa94, Km5 };
     const auto spoilt = [](std::vector<std::tuple<int, int, int, int>> records, bool whole) {
         return [records, whole](DumpEditor &d) {
             for (const auto &[section, day, month, year] : records) {
@@ -213,46 +217,86 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
             }
         };
     };
+    const auto lost = [](int section, const QDate &day) {
+        return [section, day](DumpEditor &d) { d.bytes = withoutRecordsOf(d.bytes, section, day); };
+    };
+    const auto both = [](std::function<void(DumpEditor &)> a, std::function<void(DumpEditor &)> b) {
+        return [a, b](DumpEditor &d) { a(d), b(d); };
+    };
+    // A KM-5 month's float holds fewer decimals than its days' rows print (M1 7223,1826
+    // against the days' 7223,1823): a day made of it bills the month's own figure. Rows
+    // of amounts name their own ends (a filler row's too), and a day's amounts carried
+    // into the next day's row round once with it.
+    constexpr double kKm5MonthRoom = 5e-4;
     const struct {
         const char *name;
-        bool sa94;
+        Family family;
         std::function<void(DumpEditor &)> spoil;
         QDate first, last, nextFirst, nextLast;   // the two periods
         const char *end, *start;                 // the labels of the first's end and the next's start
         double lostHours = 0;                     // the spoilt day's, billed in neither
+        double room = 2e-5;                       // of the two months' totals against the healthy two
     } cases[] = {
-        {"SA-94 28.02.22, its hour telling", true, spoilt({{1, 28, 2, 22}}, false), QDate(2022, 2, 1),
+        {"SA-94 28.02.22, its hour telling", Family::Sa94, spoilt({{1, 28, 2, 22}}, false), QDate(2022, 2, 1),
          QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00", "01.03.22 | 0:00"},
-        {"SA-94 28.02.22 and its hour, February telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
+        {"SA-94 28.02.22 and its hour, February telling", Family::Sa94, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
          QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00",
          "01.03.22 | 0:00"},
-        {"Dravel 30.11.25, November telling", false, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
+        {"Dravel 30.11.25, November telling", Family::Dravel, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00"},
-        {"Dravel 31.12.25, its hour telling", false, spoilt({{1, 31, 12, 25}}, true), QDate(2025, 12, 1),
+        {"Dravel 31.12.25, its hour telling", Family::Dravel, spoilt({{1, 31, 12, 25}}, true), QDate(2025, 12, 1),
          QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00", "01.01.26 | 0:00"},
-        {"SA-94 28.02.22, no section telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
+        {"SA-94 28.02.22, no section telling", Family::Sa94, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
          QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "27.02.22 | 24:00",
          "28.02.22 | 0:00", 24},
+        {"KM-5 30.11.25's date, November telling", Family::Km5, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
+         QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 0,
+         kKm5MonthRoom},
+        {"KM-5 30.11.25 all 0xFF, November telling", Family::Km5, spoilt({{1, 30, 11, 25}}, true), QDate(2025, 11, 1),
+         QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 0,
+         kKm5MonthRoom},
+        {"KM-5 31.10.25 lost, October telling", Family::Km5, lost(1, QDate(2025, 10, 31)), QDate(2025, 10, 1),
+         QDate(2025, 10, 31), QDate(2025, 11, 1), QDate(2025, 11, 30), "31.10.25 | 24:00", "01.11.25 | 0:00", 0,
+         kKm5MonthRoom},
+        {"KM-5 30.11.25 and November's record, no section telling", Family::Km5,
+         both(spoilt({{1, 30, 11, 25}}, false), spoilt({{2, 30, 11, 25}}, true)), QDate(2025, 11, 1),
+         QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 24,
+         1e-4},
     };
-    // The statement of `from` to `to` as the calendar asks it: its readings block and totals.
-    const auto period = [this](const QByteArray &dump, bool sa94, const QDate &from, const QDate &to) {
-        DumpStatements::decode(dump, sa94 ? QStringLiteral("24680135.dvz") : kDravelName, ReportKind::Daily);
-        showColumns({col::Date, col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp});
+    // The statement of `from` to `to` as the calendar asks it: its readings block, totals,
+    // "Тотч.", its last day's operating time and its mean t1.
+    struct Period {
+        QStringList rows;
+        std::vector<double> totals;
+        double hours = 0;
+        QString lastDayTp;
+        double t1 = 0;
+    };
+    const auto period = [this](const QByteArray &dump, Family family, const QDate &from, const QDate &to) {
+        const QString name = family == Family::Sa94  ? QStringLiteral("24680135.dvz")
+                           : family == Family::Km5 ? QStringLiteral("33333333.km5")
+                                                   : kDravelName;
+        DumpStatements::decode(dump, name, ReportKind::Daily);
+        showColumns({col::Date, col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp, col::T1});
         w.selectPeriodDate(BoxId::PeriodFrom, 1, from);
         w.selectPeriodDate(BoxId::PeriodTo, -1, to);
         EXPECT_EQ(w.runReport(), 0);
-        return std::make_pair(readingsRows(), totalsNumbers(tableTotals()));
+        const QStringList last = rowAmounts(w.grid(GridId::Report), to.toString(QStringLiteral("dd.MM.yy")));
+        return Period{readingsRows(), totalsNumbers(tableTotals()), balanceHours(), last.value(5), tableTotal(col::T1)};
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray healthy = c.sa94 ? sa94YearDump() : demoDravelDump();
+        const QByteArray healthy = c.family == Family::Sa94  ? sa94YearDump()
+                                 : c.family == Family::Km5 ? demoKm5Dump()
+                                                           : demoDravelDump();
         ASSERT_FALSE(healthy.isEmpty());
         DumpEditor d{healthy};
         c.spoil(d);
-        const auto [healthyRows, healthyTotals] = period(healthy, c.sa94, c.first, c.last);
-        const auto [healthyNextRows, healthyNextTotals] = period(healthy, c.sa94, c.nextFirst, c.nextLast);
-        const auto [rows, totals] = period(d.bytes, c.sa94, c.first, c.last);
-        const auto [nextRows, nextTotals] = period(d.bytes, c.sa94, c.nextFirst, c.nextLast);
+        const Period healthyFirst = period(healthy, c.family, c.first, c.last);
+        const Period healthyNext = period(healthy, c.family, c.nextFirst, c.nextLast);
+        const Period first = period(d.bytes, c.family, c.first, c.last);
+        const Period next = period(d.bytes, c.family, c.nextFirst, c.nextLast);
+        const QStringList &rows = first.rows, &nextRows = next.rows;
         ASSERT_GE(nextRows.size(), 3);
         const QString end = rows.value(0), start = nextRows.value(nextRows.size() - 2);
         EXPECT_EQ(end.section(QStringLiteral(" | "), 0, 1).toStdString(), c.end);
@@ -266,14 +310,23 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         ASSERT_EQ(startTp.size(), 1U);
         EXPECT_EQ(endTp[0] + c.lostHours, startTp[0]);
         // The two months bill the healthy two (to the last digit a row of each prints).
-        ASSERT_EQ(totals.size(), 6U);
-        ASSERT_EQ(healthyTotals.size(), 6U);
-        ASSERT_EQ(nextTotals.size(), 6U);
-        ASSERT_EQ(healthyNextTotals.size(), 6U);
-        for (size_t i = 0; i < totals.size(); ++i)
-            EXPECT_NEAR(totals[i] + nextTotals[i], healthyTotals[i] + healthyNextTotals[i] - (i == 5 ? c.lostHours : 0.0),
-                        2e-5)
+        ASSERT_EQ(first.totals.size(), 6U);
+        ASSERT_EQ(healthyFirst.totals.size(), 6U);
+        ASSERT_EQ(next.totals.size(), 6U);
+        ASSERT_EQ(healthyNext.totals.size(), 6U);
+        for (size_t i = 0; i < first.totals.size(); ++i)
+            EXPECT_NEAR(first.totals[i] + next.totals[i],
+                        healthyFirst.totals[i] + healthyNext.totals[i] - (i == 5 ? c.lostHours : 0.0), c.room)
                 << i;
+        // Each month balances its own hours; the made day holds its own operating time,
+        // and no mean: the month's mean is its other days' (a KM-5's showed t1 0,0, which
+        // took 3,03 °C off November's).
+        if (c.lostHours == 0) {
+            EXPECT_EQ(first.hours, healthyFirst.hours);
+            EXPECT_EQ(next.hours, healthyNext.hours);
+            EXPECT_EQ(first.lastDayTp.toStdString(), healthyFirst.lastDayTp.toStdString());
+            EXPECT_NEAR(first.t1, healthyFirst.t1, 0.5);
+        }
     }
 }
 
