@@ -319,8 +319,8 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
                         healthyFirst.totals[i] + healthyNext.totals[i] - (i == 5 ? c.lostHours : 0.0), c.room)
                 << i;
         // Each month balances its own hours; the made day holds its own operating time,
-        // and no mean: the month's mean is its other days' (a KM-5's showed t1 0,0, which
-        // took 3,03 °C off November's).
+        // and no mean: the month's mean is its other days' (a KM-5 day's mean of 0 took
+        // 3,03 °C off November's).
         if (c.lostHours == 0) {
             EXPECT_EQ(first.hours, healthyFirst.hours);
             EXPECT_EQ(next.hours, healthyNext.hours);
