@@ -3,6 +3,7 @@
 #include "protocol/sectiondamage.h"
 #include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/decodingsession.h"
+#include "workstation/archives/monthsofdays.h"
 #include "workstation/archives/recordtables.h"
 
 #include <QDateTime>
@@ -18,15 +19,6 @@ constexpr qint64 kHourMsecs = 3600000, kDayMsecs = 24 * kHourMsecs;
 qint64 dayOf(const protocol::SectionDamage &damage, qint64 r)
 {
     return damage.time(r) / kDayMsecs;
-}
-
-// Whether a record with a damaged date lies between stored places a and b (exclusive).
-bool damagedBetween(const protocol::SectionDamage &damage, qint64 a, qint64 b)
-{
-    for (qint64 i = std::min(a, b) + 1; i < std::max(a, b); ++i)
-        if (damage.dateDamaged(i))
-            return true;
-    return false;
 }
 
 // The chain's record of the time `time` (a 24:00 record is timed 23:00), -1 where none.
@@ -49,7 +41,7 @@ std::vector<qint64> otherDaysOfTheMonth(const protocol::SectionDamage &days, siz
     std::vector<qint64> month;
     for (size_t j = k + 1; j-- > 0 && dayOf(days, chain[j]) >= firstDay;) {
         const bool oneADay = dayOf(days, chain[j]) == firstDay + qint64(last.day()) - 2 - qint64(month.size());
-        if (!oneADay || j == 0 || damagedBetween(days, chain[j - 1], chain[j]))
+        if (!oneADay || j == 0 || DateDamagedBetween(days, chain[j - 1], chain[j]))
             return {};
         month.push_back(chain[j]);
     }

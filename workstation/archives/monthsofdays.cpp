@@ -24,17 +24,15 @@ struct MonthTally {
     bool broken = false;    // a day twice, or a day whose row took more than its record
 };
 
-// Whether a record with a damaged date lies between stored places a and b (exclusive):
-// its amounts went into the later good record's row.
-bool damagedBetween(const protocol::SectionDamage &damage, qint64 a, qint64 b)
+} // namespace
+
+bool DateDamagedBetween(const protocol::SectionDamage &damage, qint64 a, qint64 b)
 {
     for (qint64 i = std::min(a, b) + 1; i < std::max(a, b); ++i)
         if (damage.dateDamaged(i))
             return true;
     return false;
 }
-
-} // namespace
 
 bool MonthTellsItsDays(float month, double daysSum, int parts)
 {
@@ -75,7 +73,7 @@ MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::Sec
         const int part = parts.partOf(day, record);
         const uint64_t bit = part >= 0 && part < 64 ? uint64_t(1) << part : 0;
         // The oldest record, or one after damaged ones, may carry more than its own part.
-        t.broken = t.broken || bit == 0 || (t.dayBits & bit) != 0 || k == 0 || damagedBetween(damage, chain[k - 1], r);
+        t.broken = t.broken || bit == 0 || (t.dayBits & bit) != 0 || k == 0 || DateDamagedBetween(damage, chain[k - 1], r);
         t.dayBits |= bit;
         const auto hoursOfDay = daysOfHours ? daysOfHours->find(DayKey(day)) : MonthsOfDays::const_iterator();
         for (size_t slot = 0; slot < kAmountSlots; ++slot) {

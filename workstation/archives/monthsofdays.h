@@ -41,6 +41,10 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
 // and the hourly and daily tables read alike at every day's end, to the digit.
 MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system);
 
+// Whether a record with a damaged date lies between stored places a and b (exclusive):
+// its amounts went into the later good record's row.
+bool DateDamagedBetween(const protocol::SectionDamage &damage, qint64 a, qint64 b);
+
 // A day's key in the days of hours: year * 10000 + month * 100 + day.
 int DayKey(const QDate &day);
 
