@@ -43,6 +43,9 @@ struct DayEndLayout {
     // Times an hourly record holds of its own hour (SA-94's fault times): the row's are
     // the daily record's (its day's own) less its hours'.
     std::vector<int> ownTimes;
+    // The one of `ownTimes` holding hours without power (SA-94; -1: none): a day made of
+    // its hours counts those without a record too, as the meter writes none unpowered.
+    int powerOffTime = -1;
     // An hourly record's own operating time (SA-94; -1: none), a running count in the
     // daily record (slot `operatingTimeSlot` of its decision): the row's is the day's
     // growth less its hours', none above `mostHoursAnHour` an hour it stands for. `hoursOperatingTimes`: the
