@@ -434,9 +434,11 @@ public:
                 || !fitsTheDays(f, gap, v))
                 putAbsent(e.record, f.offset);
         }
-        if (hour >= 0)
-            ownTimesOfTheHours(e.record, gap);
-        else
+        if (hour >= 0) {
+            const DayOfHours day = dayOfHours(gap);
+            ownTimesOfTheHours(e.record, gap, day);
+            meansOfTheHours(e.record, day);
+        } else
             for (const int offset : layout_.ownTimes)
                 putValue(e.record, offset, 0.0);
         return e;
@@ -478,17 +480,64 @@ private:
         return false;
     }
 
-    // An hourly record's own times made the day's: the fault times its day's hours
-    // count, the operating time the daily count before the gap and the hours' since,
-    // where the hours span the time since then and each holds a good one (else none); an
-    // hour without a record ran none, as its own table counts it.
-    void ownTimesOfTheHours(RecordBuffer &record, const GapEnd &gap)
+    // The day ending at `gap.time` as its hourly chain tells it: its records (its 24:00
+    // last), the whole hours between two of them that no stored record stands for (the
+    // meter writes none while unpowered; a spoilt record may be any hour of its link),
+    // and whether every hour of the day has its record (the chain reaching back to the
+    // day's start, no spoilt record between).
+    struct DayOfHours {
+        std::vector<qint64> records;
+        double withoutRecord = 0.0;
+        bool whole = false;
+    };
+    DayOfHours dayOfHours(const GapEnd &gap) const
     {
-        std::vector<qint64> hours = hoursOfDay(hours_, gap.time);
-        hours.push_back(dailyRecordAt(hours_, gap.time));
-        for (const int offset : layout_.ownTimes) {
+        DayOfHours day;
+        day.records = hoursOfDay(hours_, gap.time);
+        day.records.push_back(dailyRecordAt(hours_, gap.time));
+        const qint64 start = gap.time - 23 * kHourMsecs;   // the day's 1:00 record's time
+        const std::vector<qint64> &chain = hours_.chronological();
+        day.whole = hours_.time(chain.front()) <= start;
+        for (size_t k = 0; k + 1 < chain.size(); ++k) {
+            const qint64 from = hours_.time(chain[k]), to = hours_.time(chain[k + 1]);
+            if (to <= start || from >= gap.time)
+                continue;
+            const qint64 spoilt = std::abs(chain[k + 1] - chain[k]) - 1;
+            day.whole = day.whole && spoilt == 0;
+            const qint64 first = std::max(from + kHourMsecs, start), last = std::min(to - kHourMsecs, gap.time);
+            if (last >= first)
+                day.withoutRecord += double(std::max<qint64>(0, (last - first) / kHourMsecs + 1 - spoilt));
+        }
+        return day;
+    }
+
+    // A day's mean is its hours' mean, each hour with a record once: none where an hour
+    // of the day is not told or holds none.
+    void meansOfTheHours(RecordBuffer &record, const DayOfHours &day)
+    {
+        for (const int offset : layout_.means) {
             double sum = 0.0, hour = 0.0;
-            for (const qint64 r : hours)
+            size_t n = 0;
+            for (const qint64 r : day.records)
+                if (valueOf(hourly_.at(r), offset, hour)) {
+                    sum += hour;
+                    ++n;
+                }
+            if (day.whole && n == day.records.size())
+                putValue(record, offset, sum / double(n));
+        }
+    }
+
+    // An hourly record's own times made the day's: the fault times its day's hours
+    // count (with the hours without power those without a record), the operating time
+    // the daily count before the gap and the hours' since, where the hours span the
+    // time since then and each holds a good one (else none); an hour without a record
+    // ran none, as its own table counts it.
+    void ownTimesOfTheHours(RecordBuffer &record, const GapEnd &gap, const DayOfHours &day)
+    {
+        for (const int offset : layout_.ownTimes) {
+            double sum = offset == layout_.powerOffTime ? day.withoutRecord : 0.0, hour = 0.0;
+            for (const qint64 r : day.records)
                 if (valueOf(hourly_.at(r), offset, hour) && hour > 0.0)
                     sum += hour;
             putValue(record, offset, sum);
@@ -499,9 +548,15 @@ private:
         const qint64 from = dailyDamage_.time(gap.older);
         double count = 0.0, hour = 0.0;
         bool known = goodValue(daily_, dailyDamage_, gap.older, tp, count), spans = false;
+        qint64 before = -1;
         for (const qint64 r : hours_.chronological()) {
+            const qint64 link = before;
+            before = r;
             if (hours_.time(r) <= from || hours_.time(r) > gap.time)
                 continue;
+            // A spoilt record between two hours held an hour's operating time none can tell.
+            if (link >= 0 && std::abs(r - link) > 1)
+                known = false;
             if (hoursOperatingTimes_.readingDamaged(0, r) || !valueOf(hourly_.at(r), tp.offset, hour) || hour < 0.0)
                 known = false;
             spans = spans || hours_.time(r) <= from + kHourMsecs + kHourMsecs / 10;

@@ -43,6 +43,9 @@ struct DayEndLayout {
     // Times an hourly record holds of its own hour (SA-94's fault times): the row's are
     // the daily record's (its day's own) less its hours'.
     std::vector<int> ownTimes;
+    // The one of `ownTimes` holding hours without power (SA-94; -1: none): a day made of
+    // its hours counts those without a record too, as the meter writes none unpowered.
+    int powerOffTime = -1;
     // An hourly record's own operating time (SA-94; -1: none), a running count in the
     // daily record (slot `operatingTimeSlot` of its decision): the row's is the day's
     // growth less its hours', none above `mostHoursAnHour` an hour it stands for. `hoursOperatingTimes`: the
@@ -106,10 +109,11 @@ HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &
 // ends where the next one starts (docs/damaged-records.md, "A spoilt day's row from its
 // hour or its month"). Its running values each where its own section judged it good and
 // it lies between the daily values around the gap (not below the day end's before it);
-// no means. An hourly record's own times (SA-94) become the day's: its hours' summed, the
-// operating time onto the daily count before the gap, where every hour since then tells
-// it; a month's record tells none of its fault times. None where neither section holds a
-// good record of the day.
+// the means of its hours where each hour of the day is told, else none. An hourly
+// record's own times (SA-94) become the day's: its hours' summed, the hours without a
+// record without power, the operating time onto the daily count before the gap, where
+// every hour since then tells it; a month's record tells none of its fault times. None
+// where neither section holds a good record of the day.
 std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionRecords &daily,
                                            const protocol::SectionDamage &dailyDamage, const DayEndLayout &layout);
 

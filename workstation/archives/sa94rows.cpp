@@ -311,6 +311,7 @@ void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout)
     for (const auto &mean : MeanFields)
         layout.means.push_back(mean.second);
     layout.ownTimes = {TuAt, TdtAt, TguAt, TgdAt};
+    layout.powerOffTime = TuAt;
     layout.operatingTime = TpAt;
     layout.operatingTimeSlot = Sa94OperatingTimeColumn;
 }
