@@ -379,7 +379,9 @@ void TableRows::AddItogRec(const QDate &date)
     // damaged record before midnight does not make its day longer.
     double &dayHours = row_.day.totals[tablecolumn::Tp];
     dayHours = std::min(dayHours, 24.0);
-    writeTotalRow(date, totalForm(TotalKind::Hourly));
+    // A table of amounts closes a day at a filler row or at its end in its own day-total
+    // form, so each "Итого" shows its column's decimals.
+    writeTotalRow(date, totalForm(row_.amountReadings ? TotalKind::SecondBranch : TotalKind::Hourly));
     endRow();
 }
 
