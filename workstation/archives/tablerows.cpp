@@ -186,17 +186,17 @@ void TableRows::fillerIntegrator(TypedCell &cell, int col) const
 
 void TableRows::WriteHourRows(const QDate &date, int first, int end, int mode)
 {
-    // An hourly row of amounts takes the hours carried to it only from its own day: the
-    // rows of a day before it are hours without power, as its day's row counts them.
-    const bool carriedPast = row_.amountReadings && mode == 0 && date < dateAndLabel(row_.walk.recordTime).date;
+    // An hourly row takes the hours carried to it only from its own day: the rows of a
+    // day before it are hours without power, as its day's row counts them.
+    const bool carriedPast = mode == 0 && date < dateAndLabel(row_.walk.recordTime).date;
     for (int q = first; q < end; ++q) {
         const QDate rowDate = mode == 0 ? date : date.addDays(q);
         // The rows in place of skipped damaged records give no hours: the next row with
         // a good operating time covers them. So do the rows of a damaged record's
         // time, wherever it lies in the section, and the rows after a damaged
         // operating time (the next good one spans them too).
-        bool damagedRow = (row_.skipped.count > 0 && !carriedPast) || (row_.balance.tpGap && !row_.amountReadings);
-        if (!damagedRow && !row_.skipped.damagedTimes.empty()) {
+        bool damagedRow = !carriedPast && (row_.skipped.count > 0 || (row_.balance.tpGap && !row_.amountReadings));
+        if (!damagedRow && !carriedPast && !row_.skipped.damagedTimes.empty()) {
             const qint64 rowStart = QDateTime(rowDate, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch()
                 + (mode == 0 ? qint64(q - 1) * 3600000 : 0);
             damagedRow = row_.skipped.damagedRecordIn(rowStart, rowStart + (mode == 0 ? 3600000 : 86400000));
@@ -380,7 +380,9 @@ void TableRows::AddItogRec(const QDate &date)
     // damaged record before midnight does not make its day longer.
     double &dayHours = row_.day.totals[tablecolumn::Tp];
     dayHours = std::min(dayHours, 24.0);
-    writeTotalRow(date, totalForm(TotalKind::Hourly));
+    // A table of amounts closes a day at a filler row or at its end in its own day-total
+    // form, so each "Итого" shows its column's decimals.
+    writeTotalRow(date, totalForm(row_.amountReadings ? TotalKind::SecondBranch : TotalKind::Hourly));
     endRow();
 }
 

@@ -60,40 +60,56 @@ void splitFollowers(const GridCells &grid, int row, FirstRowHours &limit)
     }
 }
 
-// Qрассчит. by the scheme's formula (the meter counted no heat): the share of the row's
-// value the period's masses make by that formula, with the row's own temperatures and
-// pressures. Left whole where the row shows no t1 or t2 to weigh them by.
-void splitSchemeHeat(const GridCells &grid, int row, int schemeCode, FirstRowHours &limit)
+// The share of the row's Qрассчит. of scheme `code`'s formula that the period's masses
+// make, with the row's own temperatures and pressures; -1 where the row shows no t1 or t2
+// to weigh them by, or they make no heat.
+double formulaShare(const GridCells &grid, int row, int8_t code, double m1, double m2, double m1Part, double m2Part)
 {
-    const CellValue heat = CellValueAt(grid, Cell{row, col::SchemeHeat});
-    if (!heat.isNumber() || !std::isnan(limit.amounts[size_t(col::SchemeHeat)]) || schemeCode < 0)
-        return;
     const auto number = [&grid, row](int c, double &v) {
         const CellValue cell = CellValueAt(grid, Cell{row, c});
         v = cell.isNumber() ? cell.amount : 0.0;
         return cell.isNumber();
     };
-    double t[3], p[3], m1 = 0, m2 = 0;
+    double t[3], p[3];
     if (!number(col::T1, t[0]) || !number(col::T2, t[1]))
-        return;
+        return -1.0;
     number(col::T3, t[2]);
     for (int i = 0; i < 3; ++i)
         number(col::P1 + i, p[i]);
-    number(col::M1, m1);
-    number(col::M2, m2);
     float h[3];
     for (int i = 0; i < 3; ++i)
         h[i] = archives::WaterEnthalpy(float(t[i]), float(p[i]));
-    const auto part = [&limit](int c, double own) {
-        return std::isnan(limit.amounts[size_t(c)]) ? own : limit.amounts[size_t(c)];
+    const double whole = archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(m1), float(m2));
+    const double period = archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(m1Part), float(m2Part));
+    return whole > 0.0 && period >= 0.0 ? std::min(1.0, period / whole) : -1.0;
+}
+
+// Qрассчит. by the scheme's formula (the meter counted no heat): the share of the row's
+// value the period's masses make by that formula. Without t1 and t2 (spoilt, or kept by
+// no sensor) the share of the mass the formula weighs: M2 where it weighs that alone,
+// else M1.
+void splitSchemeHeat(const GridCells &grid, int row, int schemeCode, FirstRowHours &limit)
+{
+    const CellValue heat = CellValueAt(grid, Cell{row, col::SchemeHeat});
+    if (!heat.isNumber() || !std::isnan(limit.amounts[size_t(col::SchemeHeat)]) || schemeCode < 0)
+        return;
+    const auto own = [&grid, row](int c) {
+        const CellValue v = CellValueAt(grid, Cell{row, c});
+        return v.isNumber() ? v.amount : 0.0;
+    };
+    const auto part = [&limit, &own](int c) {
+        return std::isnan(limit.amounts[size_t(c)]) ? own(c) : limit.amounts[size_t(c)];
     };
     const auto code = int8_t(schemeCode);
-    const double whole = archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(m1), float(m2));
-    const double period =
-        archives::SchemeHeatOfMasses(code, h[0], h[1], h[2], float(part(col::M1, m1)), float(part(col::M2, m2)));
-    if (whole > 0.0 && period >= 0.0)
-        limit.amounts[size_t(col::SchemeHeat)] = roundHalfEven(heat.amount * std::min(1.0, period / whole),
-                                                               amountDecimals(grid, Cell{row, col::SchemeHeat}));
+    double share = formulaShare(grid, row, code, own(col::M1), own(col::M2), part(col::M1), part(col::M2));
+    if (share < 0.0) {
+        const int mass = archives::SchemeHeatOfMasses(code, 1.0f, 0.5f, 0.0f, 1.0f, 0.0f) == 0.0f ? col::M2 : col::M1;
+        if (own(mass) > 0.0 && part(mass) >= 0.0)
+            share = std::min(1.0, part(mass) / own(mass));
+    }
+    if (share >= 0.0)
+        limit.amounts[size_t(col::SchemeHeat)] =
+            roundHalfEven(heat.amount * share, amountDecimals(grid, Cell{row, col::SchemeHeat}));
 }
 
 // The row's growth in integrator `c` since the reading `told`; false where the row

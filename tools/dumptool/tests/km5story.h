@@ -47,6 +47,6 @@ inline void ExpectKm5StoryHourlyTable(const QString &path)
     EXPECT_EQ(newest.value(8), QStringLiteral("2,0000/ ----"));
     EXPECT_EQ(newest.value(13), QStringLiteral("70,00"));
     EXPECT_EQ(newest.value(22), QStringLiteral("1,00/500,00"));
-    // The day's totals: ten hours.
-    EXPECT_EQ(cells(22).mid(0, 5), (QStringList{"05.03.21", "Итого", "2,50000", "20,0000", "15,0000"}));
+    // The day's totals: ten hours, Q with its rows' four decimals.
+    EXPECT_EQ(cells(22).mid(0, 5), (QStringList{"05.03.21", "Итого", "2,5000", "20,0000", "15,0000"}));
 }

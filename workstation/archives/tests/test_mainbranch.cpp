@@ -875,7 +875,9 @@ TEST(MainBranch, ADailyRowSpansDaysWhateverItsRecordsHour)
 
 // The record of 24:00 damaged: its day closes without that hour, and the first row of
 // the next day counts only its own hour of operating time (a day holds 24 hours); the
-// growth of the readings over both hours stays in that row.
+// growth of the readings over both hours stays in that row. The 24:00 filler row, whose
+// hour no later row can hold, is an hour without power: "П", Tu 1,00, so the day's
+// balance holds its 24 h (it showed no mark and 0,00: 23 h, the hour in neither day).
 TEST(MainBranch, AnHourDamagedAtMidnightLeavesBothDaysWithinTheirHours)
 {
     for (const auto &[name, spoil] : {std::pair<const char *, int>{"no hour", 0}, std::pair{"a day byte off", 1}}) {
@@ -896,6 +898,10 @@ TEST(MainBranch, AnHourDamagedAtMidnightLeavesBothDaysWithinTheirHours)
         const QByteArray t = DecodeFixture::fileBytes(fx.tables.ArchiveTablePaths[0]);
         // 22:00 is the table's first record and counts no hours; 23:00 one.
         EXPECT_EQ(cell(t, "05.03.21;Итого", 22), QStringLiteral("1,00"));
+        EXPECT_EQ(cell(t, "05.03.21;24:00", 23), QStringLiteral("П"));
+        EXPECT_EQ(cell(t, "05.03.21;24:00", 24), QStringLiteral("1,00"));
+        // With the hours up to the table's first record's end: 1 h + 23 h without power.
+        EXPECT_EQ(cell(t, "05.03.21;Итого", 24), QStringLiteral("23,00"));
         EXPECT_EQ(cell(t, "06.03.21;1:00", 3), QStringLiteral("2,000/103,000"));
         EXPECT_EQ(cell(t, "06.03.21;1:00", 22), QStringLiteral("1,00/1,00"));
         EXPECT_EQ(cell(t, "06.03.21;2:00", 22), QStringLiteral("1,00/2,00"));

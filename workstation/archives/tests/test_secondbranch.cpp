@@ -4,6 +4,7 @@
 #include "decodefixture.h"
 
 #include "workstation/archives/archivetablefile.h"
+#include "workstation/archives/cellvalue.h"
 #include "workstation/archives/tablewriters.h"
 
 #include <QFileInfo>
@@ -252,8 +253,9 @@ TEST(SecondBranch, TheLastDayEndingAt17)
     ASSERT_TRUE(fx.decode(days(3, 17)).ok());
     const QStringList hourly = rows(fx, 0);
     ASSERT_EQ(hourly.size(), 24 + 1 + 24 + 1 + 17 + 1);
-    // The last day's total row is the plain one: 17 hours.
-    EXPECT_TRUE(hourly.last().startsWith(QStringLiteral("03.02.24;Итого;4,25000;34,0000;25,5000;0,0000;8,5000;")))
+    // The last day's total row holds its 17 hours, in the table's own day-total form: Q
+    // with its rows' four decimals (it printed 4,25000).
+    EXPECT_TRUE(hourly.last().startsWith(QStringLiteral("03.02.24;Итого;4,2500;34,0000;25,5000;0,0000;8,5000;")))
         << hourly.last().toStdString();
     EXPECT_TRUE(rowOf(hourly, QStringLiteral("03.02.24;17:00")).startsWith(
         QStringLiteral("03.02.24;17:00;0,2500/100,0000;")));
@@ -605,7 +607,8 @@ TEST(SecondBranch, AClockSetBackAtMidnightLeavesEachDayOneTotalRow)
     EXPECT_TRUE(hourly[25].startsWith(QStringLiteral("02.02.24;1:30;0,5000/99,7500;4,0000/998,0000;")))
         << hourly[25].toStdString();
     EXPECT_TRUE(hourly[26].startsWith(QStringLiteral("02.02.24;2:30;0,2500/100,0000;"))) << hourly[26].toStdString();
-    EXPECT_TRUE(hourly[27].startsWith(QStringLiteral("02.02.24;Итого;0,75000;6,0000;"))) << hourly[27].toStdString();
+    // The table's end closes the 2nd in its own day-total form (Q of four decimals).
+    EXPECT_TRUE(hourly[27].startsWith(QStringLiteral("02.02.24;Итого;0,7500;6,0000;"))) << hourly[27].toStdString();
 }
 
 } // namespace
@@ -960,6 +963,39 @@ TEST(SecondBranch, HoursCarriedOverADaysEndCountWithinTheNextDaysHours)
     }
 }
 
+
+// However an hourly day of amounts closes (at its 24:00 record, at a filler row in place
+// of a 24:00 record whose date is spoilt, at the table's end before 24:00), its "Итого"
+// row prints each column with the decimals of a whole day's: Q with its rows' four, the
+// means with one, the hours' counters with four (the filler's and the end's printed Q
+// 6,00000 and 4,25000, t1 70,00, Tu 1,00, as the Dravel's hourly tables).
+TEST(SecondBranch, EveryDayTotalOfAnHourlyTableOfAmountsShowsItsColumnsDecimals)
+{
+    const auto decimalsOf = [](const QString &row) {
+        QList<int> out;
+        for (const QString &cell : row.split(QLatin1Char(';')).mid(2))
+            out << archives::ShownDecimals(cell.trimmed());
+        return out;
+    };
+    const QList<int> wholeDay = decimalsOf(QStringLiteral("01.02.24") + QString::fromUtf8(kDayTotal));
+    const struct {
+        const char *name;
+        TestDump dump;
+        const char *day;   // the day whose total row is looked at
+    } cases[] = {
+        {"24:00 record", days(3), "02.02.24"},
+        {"24:00's date spoilt: a filler row", secondDayDatesSpoilt({24}), "02.02.24"},
+        {"23:00 and 24:00 spoilt", secondDayDatesSpoilt({23, 24}), "02.02.24"},
+        {"the table ends at 17:00", days(3, 17), "03.02.24"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(c.dump).ok());
+        const QString total = rowOf(rows(fx, 0), QString::fromUtf8(c.day) + QStringLiteral(";Итого"));
+        EXPECT_EQ(decimalsOf(total), wholeDay) << total.toStdString();
+    }
+}
 
 // A ВИС.Т's hourly table balances a day whose last hours' dates are spoilt as its daily
 // table does: the next day's first hour cannot take their hours, so their filler rows
