@@ -77,22 +77,37 @@ struct HealthPass {
     double slowest = std::numeric_limits<double>::infinity();
     double fastest = 0.0;
 
-    // Takes the next reading, `hours` after the one before (p: its place, 0 first).
-    void take(const uint8_t *record, size_t p, double hours)
+    // The reading at `record`: false for an invalid one.
+    bool read(const uint8_t *record, double &value) const
     {
         const uint32_t bits = RecordFloatBits(record + offset);
-        bool ok = (bits & RecordFloatExponent) != RecordFloatExponent;
         float f = 0.0f;
-        if (ok && bits != RecordZeroMarker)
+        if (bits != RecordZeroMarker)
             std::memcpy(&f, &bits, sizeof f);
-        const double value = double(f);
+        value = double(f);
+        return (bits & RecordFloatExponent) != RecordFloatExponent;
+    }
+    // The first reading.
+    void start(const uint8_t *record)
+    {
+        double value = 0.0;
+        healthy = read(record, value);
+        last = healthy ? value : 0.0;
+    }
+    // The next reading, `hours` after the one before.
+    void take(const uint8_t *record, double hours)
+    {
+        double value = 0.0;
+        bool ok = read(record, value);
         const double grew = value - last;
-        if (ok && p > 0 && grew < 0.0) {
+        if (ok && grew < 0.0) {
             ok = false;
-        } else if (ok && p > 0 && grew > 0.0) {
+        } else if (ok && grew > 0.0) {
             ok = hours > 0.0;
-            slowest = std::min(slowest, grew / hours);
-            fastest = std::max(fastest, grew / hours);
+            // An hour apart (most records) the rise is the growth itself: no division.
+            const double rise = hours == 1.0 ? grew : grew / hours;
+            slowest = std::min(slowest, rise);
+            fastest = std::max(fastest, rise);
         }
         healthy = ok;
         last = value;
@@ -104,12 +119,13 @@ struct HealthPass {
 // configured one, else many times the slowest rise): such a column has no damage,
 // told without the lists and the median the full decision builds. All columns are
 // told in one pass over the records, which lie a record's size apart: one column at a
-// time would fetch each record's bytes once per column.
+// time would fetch each record's bytes once per column. A column found unhealthy is
+// dropped from the pass.
 std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std::vector<qint64> &order,
                                     const std::vector<qint64> &times, const std::vector<CountingColumn> &columns)
 {
     std::vector<HealthPass> state(columns.size());
-    size_t alive = 0;
+    std::vector<HealthPass *> live;   // the columns in the record, healthy so far
     int from = size, to = 0;   // the bytes the columns take in a record
     for (size_t c = 0; c < columns.size(); ++c) {
         state[c].offset = columns[c].offset;
@@ -117,15 +133,27 @@ std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std:
             state[c].healthy = order.empty();
             continue;
         }
-        ++alive;
+        live.push_back(&state[c]);
         from = std::min(from, columns[c].offset);
         to = std::max(to, columns[c].offset + 4);
+    }
+    const auto drop = [&live](size_t k) {
+        live[k] = live.back();
+        live.pop_back();
+    };
+    if (!order.empty()) {
+        const uint8_t *first = records + order[0] * size;
+        for (size_t k = live.size(); k-- > 0;) {
+            live[k]->start(first);
+            if (!live[k]->healthy)
+                drop(k);
+        }
     }
     // Those bytes are asked for some records ahead: records lie far apart, and each is
     // visited once.
     constexpr size_t kAhead = 8;
-    qint64 lastTime = 0;
-    for (size_t p = 0; p < order.size() && alive != 0; ++p) {
+    qint64 lastTime = order.empty() ? 0 : times[size_t(order[0])];
+    for (size_t p = 1; p < order.size() && !live.empty(); ++p) {
         if (p + kAhead < order.size()) {
             // The columns of a heat system span at most three lines.
             const uint8_t *ahead = records + order[p + kAhead] * size;
@@ -135,12 +163,11 @@ std::vector<uint8_t> plainlyHealthy(const uint8_t *records, int size, const std:
         }
         const uint8_t *record = records + order[p] * size;
         const qint64 time = times[size_t(order[p])];
-        const double hours = p > 0 ? double(time - lastTime) / kMsecsPerHour : 0.0;
-        for (HealthPass &column : state) {
-            if (!column.healthy || column.offset < 0 || column.offset + 4 > size)
-                continue;
-            column.take(record, p, hours);
-            alive -= column.healthy ? 0 : 1;
+        const double hours = double(time - lastTime) / kMsecsPerHour;
+        for (size_t k = live.size(); k-- > 0;) {
+            live[k]->take(record, hours);
+            if (!live[k]->healthy)
+                drop(k);
         }
         lastTime = time;
     }

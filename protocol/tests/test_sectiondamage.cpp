@@ -355,6 +355,49 @@ TEST(SectionDamage, AConfiguredBoundHoldsWhereTheSectionsOwnWouldNot)
 // clock since 2000 ran 2,2e6 h, so that reading is the damaged one, whichever record
 // holds it and however the section is stored. Without a configured bound no reading
 // has a ceiling.
+// Columns decided together are each judged as alone: a column that fails early
+// (a step back, a NaN on the oldest record) leaves the others' judgement whole, a late
+// spike included.
+TEST(SectionDamage, EachColumnIsJudgedWhateverTheOthersDo)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Column {
+        int offset;
+        std::vector<float> readings;
+        std::vector<qint64> damaged;
+    };
+    const std::vector<Column> columns = {
+        {57, {10, 11, 5, 13, 14, 15, 16, 17}, {2}},
+        {61, {10, 11, 12, 13, 14, 15, 12000, 17}, {6}},
+        {65, {1, 2, 3, 4, 5, 6, 7, 8}, {}},
+        {69, {nan, 1, 2, 3, 4, 5, 6, 7}, {0}},
+        {73, {10, 11, 12, 13, 14, 15, 16, 17000}, {7}},
+    };
+    std::vector<TestRecord> records;
+    for (int i = 0; i < 8; ++i) {
+        records.emplace_back(5, 3, 24, i + 1);
+        for (const Column &c : columns)
+            records.back().setFloat(c.offset, c.readings[size_t(i)]);
+    }
+    std::vector<CountingColumn> all;
+    for (const Column &c : columns)
+        all.push_back({c.offset});
+    const SectionDamage together = decide(records, all);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        SCOPED_TRACE(columns[c].offset);
+        const SectionDamage alone = decide(records, {{columns[c].offset}});
+        std::vector<qint64> damagedTogether, damagedAlone;
+        for (qint64 i = 0; i < together.count(); ++i) {
+            if (together.readingDamaged(int(c), i))
+                damagedTogether.push_back(i);
+            if (alone.readingDamaged(0, i))
+                damagedAlone.push_back(i);
+        }
+        EXPECT_EQ(damagedTogether, columns[c].damaged);
+        EXPECT_EQ(damagedAlone, columns[c].damaged);
+    }
+}
+
 TEST(SectionDamage, AReadingBeyondEveryHourTheClockRanIsDamagedInASectionOfTwo)
 {
     const struct {

@@ -8,6 +8,13 @@ void NoteSectionDamage(ArchiveDecodeState &state, int kind, const protocol::Sect
 {
     if (kind < 0 || kind >= int(state.SectionDamageShares.size()))
         return;
+    ArchiveDecodeState::SectionDamageShare &share = state.SectionDamageShares[size_t(kind)];
+    // Nothing judged damaged: no record to look at one by one.
+    if (damage.undamaged()) {
+        if (share.damaged <= 0)
+            share = {0, damage.count()};
+        return;
+    }
     // A column no record with a good date holds (a channel the meter lacks) tells nothing.
     std::vector<int> held;
     for (int c = 0; c < damage.columnCount(); ++c)
@@ -23,7 +30,6 @@ void NoteSectionDamage(ArchiveDecodeState &state, int kind, const protocol::Sect
             judged = damage.readingDamaged(held[c], i);
         damaged += judged ? 1 : 0;
     }
-    ArchiveDecodeState::SectionDamageShare &share = state.SectionDamageShares[size_t(kind)];
     if (damaged >= share.damaged)
         share = {damaged, damage.count()};
 }

@@ -59,12 +59,9 @@ inline bool IsInvalidFloat(const RecordBuffer &buf, int offset)
     return (RecordFloatBits(buf.data() + offset) & RecordFloatExponent) == RecordFloatExponent;
 }
 
-// The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
-inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
+// The float32 of `bits`: 0 for 00 00 7F FF, -1 for an invalid value.
+inline float RecordFloatValue(uint32_t bits)
 {
-    if (offset < 0 || offset + 4 > RecordSize)
-        return 0.0f;
-    const uint32_t bits = RecordFloatBits(buf.data() + offset);
     if (bits == RecordZeroMarker)
         return 0.0f;
     if ((bits & RecordFloatExponent) == RecordFloatExponent)
@@ -72,6 +69,14 @@ inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+// The float32 at offset: 0 for 00 00 7F FF, -1 for an invalid value.
+inline float DecodeRecordFloat(const RecordBuffer &buf, int offset)
+{
+    if (offset < 0 || offset + 4 > RecordSize)
+        return 0.0f;
+    return RecordFloatValue(RecordFloatBits(buf.data() + offset));
 }
 
 // 10^n as RoundTo scales by it, for n beyond 0..9.

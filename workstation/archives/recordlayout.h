@@ -20,11 +20,32 @@ constexpr int fieldOffset(int col, int system)
     return col == tablecolumn::TAtm ? RecordFieldOffsets[col] : RecordFieldOffsets[col] + SystemBlockStride * system;
 }
 
+// The heat systems a record holds blocks for.
+constexpr int RecordSystems = 4;
+
+// Every column in the record lies within it for each heat system: a row's reads need
+// no bounds checked one by one.
+constexpr bool FieldsWithinRecord(int recordSize)
+{
+    for (size_t col = 0; col < RecordFieldOffsets.size(); ++col)
+        if (RecordFieldOffsets[col] != NotInRecord && fieldOffset(int(col), RecordSystems - 1) + 4 > recordSize)
+            return false;
+    return true;
+}
+
 // The time counters Tu (common part), Te, Tdt, Tgd, Tgu for heat system 1.
 constexpr std::array<int, 5> CounterOffsets = {24, 69, 73, 81, 77};
 constexpr int counterOffset(int i, int system)
 {
     return i == 0 ? CounterOffsets[0] : CounterOffsets[i] + SystemBlockStride * system;
+}
+
+constexpr bool CountersWithinRecord(int recordSize)
+{
+    for (int i = 0; i < int(CounterOffsets.size()); ++i)
+        if (counterOffset(i, RecordSystems - 1) + 4 > recordSize)
+            return false;
+    return true;
 }
 
 } // namespace archives

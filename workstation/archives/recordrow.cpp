@@ -17,6 +17,8 @@ namespace {
 
 using namespace tablecolumn;
 
+static_assert(FieldsWithinRecord(RecordSize) && CountersWithinRecord(RecordSize), "a row reads within its record");
+
 bool isSummedIntegrator(int col)
 {
     return col == M1 || col == M2 || col == V1 || col == V2;
@@ -45,13 +47,24 @@ public:
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
         index_ = r_.damage.recordIndex;
+        // A table is made for one of the record's heat systems.
+        system_ = std::clamp(r_.table.system, 0, RecordSystems - 1);
     }
 
     void build();
 
 private:
-    bool absent(int col) const { return IsInvalidFloat(buf_, fieldOffset(col, r_.table.system)); }
-    float value(int col) const { return DecodeRecordFloat(buf_, fieldOffset(col, r_.table.system)); }
+    // The bits of column col's float (those of 0 for a column not in the record). Every
+    // column in the record lies within it for each heat system (recordlayout.h): no
+    // bounds are checked per read.
+    uint32_t bits(int col) const
+    {
+        if (RecordFieldOffsets[size_t(col)] == NotInRecord)
+            return 0;
+        return RecordFloatBits(buf_.data() + fieldOffset(col, system_));
+    }
+    bool absent(int col) const { return (bits(col) & RecordFloatExponent) == RecordFloatExponent; }
+    float value(int col) const { return RecordFloatValue(bits(col)); }
     double rounded(int col) const { return RoundTo(double(value(col)), s_.columnDecimals[col]); }
 
     void yearChange();
@@ -120,6 +133,7 @@ private:
     const RecordRowSettings &s_;
     const SectionDamage *damaged_ = nullptr;  // decided with damage: each reading is looked up
     qint64 index_ = -1;                       // the record's place in the decision
+    int system_ = 0;                          // the heat system whose fields are read
     float tp_ = 0.0f;
     int intervals_ = 1;            // intervals this row's operating time covers
     float dayLeft_ = std::numeric_limits<float>::infinity();   // hours its day has left (hourly rows)
@@ -696,10 +710,10 @@ void RowBuilder::fitIntoInterval(std::array<float, CounterCount> &delta, const s
 // record, or (amount rows) the record's own value; an invalid value gives 0.
 float RowBuilder::counterValue(int i)
 {
-    const int at = counterOffset(i, r_.table.system);
-    if (IsInvalidFloat(buf_, at))
+    const uint32_t bits = RecordFloatBits(buf_.data() + counterOffset(i, system_));
+    if ((bits & RecordFloatExponent) == RecordFloatExponent)
         return 0.0f;   // an absent counter counts nothing and keeps its last value
-    const float v = DecodeRecordFloat(buf_, at);
+    const float v = RecordFloatValue(bits);
     if (s_.intervalAmounts)
         return v;
     const float step = r_.walk.yearChanged ? v : v - r_.balance.counterPrevious[i];

@@ -107,7 +107,12 @@ struct DaySums {
     {
         if (worked)
             workedMeans.add(rowMeans);
-        rowMeans = WorkedMeans{};
+        // Member by member: a whole-struct reset is a string store, slow to start for
+        // its hundred bytes, once a row.
+        rowMeans.sums.fill(0.0);
+        rowMeans.weighted.fill(0.0);
+        rowMeans.masses.fill(0.0);
+        rowMeans.rows = 0;
     }
 };
 
