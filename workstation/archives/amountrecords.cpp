@@ -125,6 +125,34 @@ bool AmountRecords::repeatsAGoodRecord(qint64 r) const
     return at != good.end() && damage_.time(*at) == time && std::memcmp(record(r), record(*at), RecordSize) == 0;
 }
 
+// The records with damaged dates after a run of made day ends, in the walk, stand an
+// hour each after the good record before the run (the hours the gap left): those in a
+// day a made record ends count in it already. After the day's end they are the next
+// day's hours, and go to its next row as ever.
+void AmountRecords::dayEndsMadeAt(const std::vector<qint64> &places)
+{
+    constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
+    countedByDayEnd_.assign(size_t(count_), false);
+    std::vector<bool> made(size_t(count_), false);
+    for (const qint64 m : places)
+        if (m >= 0 && m < count_)
+            made[size_t(m)] = true;
+    for (qint64 top = count_ - 1; top >= 0; --top) {
+        if (!made[size_t(top)] || (top + 1 < count_ && made[size_t(top + 1)]))
+            continue;
+        const qint64 older = top + 1;
+        if (older >= count_ || dateDamaged(older) || damage_.time(older) < 0)
+            continue;
+        std::vector<qint64> days;
+        qint64 r = top;
+        for (; r >= 0 && made[size_t(r)]; --r)
+            if (damage_.time(r) >= 0)
+                days.push_back(damage_.time(r) / dayMs);
+        for (qint64 t = damage_.time(older) + hourMs; r >= 0 && dateDamaged(r) && !made[size_t(r)]; --r, t += hourMs)
+            countedByDayEnd_[size_t(r)] = std::find(days.begin(), days.end(), t / dayMs) != days.end();
+    }
+}
+
 // Its row shows none and adds none, and it never entered the readings.
 void AmountRecords::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
@@ -205,7 +233,7 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
         // A record of an hour that has its row already (hourly records) carries too.
         const bool repeatedHour = recordKind() == 0 && !skipped && rowEnd(r) == previousRowEnd;
         if (skipped || repeatedHour) {
-            if (!repeatsAGoodRecord(r))
+            if (!countedElsewhere(r))
                 carried += own;
             continue;
         }
@@ -255,7 +283,7 @@ AmountRows AmountRecords::rows() const
         for (size_t slot = 0; slot < kTpSlot; ++slot)
             held[slot] = !amountDamaged(r, slot) && recordAmount(buffer(r), slot, own[slot]);
         if (makesNoRow) {
-            if (!repeatsAGoodRecord(r))
+            if (!countedElsewhere(r))
                 for (size_t slot = 0; slot < kTpSlot; ++slot)
                     carried[slot] += held[slot] ? own[slot] : 0.0f;
             continue;

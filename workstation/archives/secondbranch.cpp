@@ -189,10 +189,10 @@ void SecondBranchTable::startReadings()
 
 // A record without a good date keeps its growth and its operating time: the next row
 // counts them, so the readings after it stay those the anchor gives. The same record
-// read twice carries nothing.
+// read twice carries nothing, nor an hour a 24:00 row made of its daily record holds.
 void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
-    if (amounts_.repeatsAGoodRecord(r))
+    if (amounts_.countedElsewhere(r))
         return;
     for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
         float amount = 0.0f;
@@ -382,13 +382,27 @@ public:
                 systems.push_back(s);
         const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
         start_ = AmountDayStartRecord(session, section, systems, latest);
-        section.insert(AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr));
+        std::vector<std::pair<qint64, RecordBuffer>> ends =
+            AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr);
+        // Their places once in the section, as insert() merges them.
+        std::stable_sort(ends.begin(), ends.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (size_t k = 0; k < ends.size(); ++k)
+            made_.push_back(ends[k].first + qint64(k));
+        section.insert(std::move(ends));
     }
-    const AmountDayStart *start(int kind) const { return kind == 0 && start_ ? &*start_ : nullptr; }
+    // The amounts of the hourly section as its rows count them, the made records known.
+    void shape(AmountRecords &amounts) const
+    {
+        if (amounts.kind() != 0)
+            return;
+        amounts.startFrom(start_ ? &*start_ : nullptr);
+        amounts.dayEndsMadeAt(made_);
+    }
 
 private:
     bool added_ = false;
     std::optional<AmountDayStart> start_;
+    std::vector<qint64> made_;   // the made records' stored places
 };
 
 // The reading time the header states (msecs), -1 when it is no time.
@@ -436,14 +450,15 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         dayEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const SectionDamage &decided = in.decided[size_t(kind)][system] = decisions.of(kind, s, section);
+        AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
+                              kind == 1 && !in.dailyRecords);
+        dayEnds.shape(amounts);
         if (kind == 0)
-            in.daysOfHours[system] = SumDaysOfHours(section.all(), section.count(), decided, s);
+            in.daysOfHours[system] = SumDaysOfHours(section.all(), section.count(), decided, s,
+                                                    [&amounts](qint64 r) { return amounts.countedElsewhere(r); });
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
                                                       in.dailyRecords ? &in.daysOfHours[system] : nullptr);
-        AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
-                              kind == 1 && !in.dailyRecords);
-        amounts.startFrom(dayEnds.start(kind));
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
@@ -470,7 +485,7 @@ void WriteSecondBranchTables(DecodingSession &session)
         const size_t system = size_t(std::clamp(s, 0, 3));
         AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
                               in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
-        amounts.startFrom(dayEnds.start(kind));
+        dayEnds.shape(amounts);
         SecondBranchTable(session, section, amounts, in.anchors[system].anchor(kind)).write(channels);
     });
 }

@@ -11,6 +11,7 @@
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace reports::testing {
@@ -324,6 +325,66 @@ TEST_F(Km5DamagedStatements, AnHourlyDayWithoutIts2400RecordChainsItsReadings)
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
         EXPECT_GE(checks.readings, 3 * 6);
         EXPECT_GE(checks.sums, 3 * 6);
+    }
+}
+
+// An hourly day whose last records' dates are spoilt (25.12.25): a KM-5's 24:00 row is
+// made of its daily record, which holds the spoilt hours' amounts already, so they go to
+// no other row; the next day's first row holds its own hour only (26.12.25 printed Q
+// 10,8861 against its daily row's 10,4407, the spoilt 24:00's amounts counted on both
+// days). A spoilt record after the day's end is the next day's and still goes to its
+// next row. A ВИС.Т's daily rows are its hours. Each day's hourly "Итого" is its daily
+// row's, and the readings chain: each hourly day ends where the daily table does, and
+// the next day starts there, to the digit.
+TEST_F(Km5DamagedStatements, ADaysSpoiltLastHoursCountOnceWhereItsDailyRecordMakesIts2400Row)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, int>> spoilt;   // (day of December 2025, hour)
+    } hours[] = {
+        {"24:00", {{25, 24}}},
+        {"23:00 and 24:00", {{25, 23}, {25, 24}}},
+        {"24:00 and the next day's 1:00", {{25, 24}, {26, 1}}},
+    };
+    const struct {
+        const char *name;
+        QByteArray dump;
+    } meters[] = {{"KM-5", demoKm5Dump()}, {"ВИС.Т", archives::testing::DemoVisTDump()}};
+    const QString days[] = {QStringLiteral("25.12.25"), QStringLiteral("26.12.25"), QStringLiteral("27.12.25")};
+    const auto readingsOf = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2).join(' ').toStdString(); };
+    for (const auto &m : meters) {
+        for (const auto &h : hours) {
+            SCOPED_TRACE(std::string(m.name) + ", " + h.name);
+            DumpEditor d{m.dump};
+            for (const auto &[day, hour] : h.spoilt) {
+                const int at = d.find(0, day, 12, 25, hour);
+                ASSERT_GE(at, 0);
+                damages()[1].apply(d, at);
+            }
+            decode(d.bytes, QStringLiteral("spoilt.dmp"), ReportKind::Daily);
+            std::map<QString, Figures> daily;
+            for (const QString &day : days) {
+                ASSERT_EQ(statement(day, day), 0);
+                daily[day] = statementFigures(ReportKind::Daily);
+            }
+            decode(d.bytes, QStringLiteral("spoilt.dmp"), ReportKind::Hourly);
+            QString dayBefore;
+            for (const QString &day : days) {
+                SCOPED_TRACE(day.toStdString());
+                ASSERT_EQ(statement(day, day), 0);
+                const Figures f = statementFigures(ReportKind::Hourly);
+                for (size_t c = 0; c < 5; ++c) {
+                    EXPECT_EQ(f.table[c], daily[day].table[c]) << kTotalColumns[c];
+                    EXPECT_EQ(f.readings[c], daily[day].table[c]) << kTotalColumns[c];
+                }
+                EXPECT_EQ(readingsOf(f.endReadings), readingsOf(daily[day].endReadings));
+                const QStringList rows = readingsRows();
+                if (!dayBefore.isEmpty()) {
+                    EXPECT_EQ(readingsOf(rows.value(rows.size() - 2)), readingsOf(dayBefore));
+                }
+                dayBefore = f.endReadings;
+            }
+        }
     }
 }
 
