@@ -125,11 +125,11 @@ bool AmountRecords::repeatsAGoodRecord(qint64 r) const
     return at != good.end() && damage_.time(*at) == time && std::memcmp(record(r), record(*at), RecordSize) == 0;
 }
 
-// The records with damaged dates after a run of made day ends, in the walk, stand an
-// hour each after the good record before the run (the hours the gap left): those in a
-// day a made record ends count in it already. After the day's end they are the next
-// day's hours, and go to its next row as ever.
-void AmountRecords::dayEndsMadeAt(const std::vector<qint64> &places)
+// A made day end stands in the place of its day's 24:00 record in a gap whose every
+// hour has its record: each record of the gap is the hour its place tells, counted from
+// the good record before the gap. Those of a day a made record ends count in it already;
+// the next day's go to its next row as ever.
+void AmountRecords::dayEndsInPlaceAt(const std::vector<qint64> &places)
 {
     constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
     countedByDayEnd_.assign(size_t(count_), false);
@@ -137,19 +137,21 @@ void AmountRecords::dayEndsMadeAt(const std::vector<qint64> &places)
     for (const qint64 m : places)
         if (m >= 0 && m < count_)
             made[size_t(m)] = true;
-    for (qint64 top = count_ - 1; top >= 0; --top) {
-        if (!made[size_t(top)] || (top + 1 < count_ && made[size_t(top + 1)]))
+    const auto inGap = [&](qint64 r) { return made[size_t(r)] || dateDamaged(r); };
+    // The walk goes from the last stored place to the first.
+    for (qint64 older = count_ - 1; older > 0; --older) {
+        if (inGap(older) || damage_.time(older) < 0 || !inGap(older - 1))
             continue;
-        const qint64 older = top + 1;
-        if (older >= count_ || dateDamaged(older) || damage_.time(older) < 0)
-            continue;
+        qint64 newer = older - 1;
         std::vector<qint64> days;
-        qint64 r = top;
-        for (; r >= 0 && made[size_t(r)]; --r)
-            if (damage_.time(r) >= 0)
-                days.push_back(damage_.time(r) / dayMs);
-        for (qint64 t = damage_.time(older) + hourMs; r >= 0 && dateDamaged(r) && !made[size_t(r)]; --r, t += hourMs)
-            countedByDayEnd_[size_t(r)] = std::find(days.begin(), days.end(), t / dayMs) != days.end();
+        for (; newer >= 0 && inGap(newer); --newer)
+            if (made[size_t(newer)])
+                days.push_back((damage_.time(older) + (older - newer) * hourMs) / dayMs);
+        for (qint64 r = older - 1; r > newer && !days.empty(); --r) {
+            const qint64 day = (damage_.time(older) + (older - r) * hourMs) / dayMs;
+            countedByDayEnd_[size_t(r)] = !made[size_t(r)] && std::find(days.begin(), days.end(), day) != days.end();
+        }
+        older = newer + 1;
     }
 }
 

@@ -75,11 +75,11 @@ public:
     // hour's row), -1 without a time.
     qint64 rowEnd(qint64 r) const;
     bool repeatsAGoodRecord(qint64 r) const;
-    // An hourly section's 24:00 records made of their days' daily records (dayendrecords.h),
-    // by stored place: a made one holds its day's hours the section has no good record
-    // of, so the records with damaged dates after it that are its day's give no row
-    // their amounts.
-    void dayEndsMadeAt(const std::vector<qint64> &places);
+    // An hourly section's 24:00 records made of their days' daily records in the places
+    // of spoilt ones (dayendrecords.h), by stored place: a made one holds its day's hours
+    // the section has no good record of, so the records with damaged dates around it
+    // that are its day's give no row their amounts.
+    void dayEndsInPlaceAt(const std::vector<qint64> &places);
     // A record that gives no row its amounts: the same record read twice, or an hour a
     // made 24:00 record counts.
     bool countedElsewhere(qint64 r) const

@@ -42,6 +42,12 @@ public:
     // order given for one place: a section with records the decoding makes (a day's end
     // without its own). The whole section is held from then on.
     void insert(std::vector<std::pair<qint64, RecordBuffer>> records);
+    // Puts `record` in the place of record r. The whole section is held from then on.
+    void replace(qint64 r, const RecordBuffer &record)
+    {
+        if (all() && r >= 0 && r < count_)
+            block_[size_t(r)] = record;
+    }
     // Holds the records in the other stored order (a section the meter's walk meets
     // oldest first). The whole section is held from then on.
     void reverse();

@@ -382,13 +382,22 @@ public:
                 systems.push_back(s);
         const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
         start_ = AmountDayStartRecord(session, section, systems, latest);
-        std::vector<std::pair<qint64, RecordBuffer>> ends =
-            AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr);
-        // Their places once in the section, as insert() merges them.
-        std::stable_sort(ends.begin(), ends.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (size_t k = 0; k < ends.size(); ++k)
-            made_.push_back(ends[k].first + qint64(k));
-        section.insert(std::move(ends));
+        std::vector<bool> replacing;
+        const std::vector<std::pair<qint64, RecordBuffer>> ends =
+            AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr, &replacing);
+        std::vector<std::pair<qint64, RecordBuffer>> inserted;
+        for (size_t k = 0; k < ends.size(); ++k) {
+            if (replacing[k]) {
+                section.replace(ends[k].first, ends[k].second);
+                inPlace_.push_back(ends[k].first);
+            } else {
+                inserted.push_back(ends[k]);
+            }
+        }
+        // The places of those in place once the others are in, as insert() merges them.
+        for (qint64 &place : inPlace_)
+            place += std::count_if(inserted.begin(), inserted.end(), [place](const auto &e) { return e.first <= place; });
+        section.insert(std::move(inserted));
     }
     // The amounts of the hourly section as its rows count them, the made records known.
     void shape(AmountRecords &amounts) const
@@ -396,13 +405,13 @@ public:
         if (amounts.kind() != 0)
             return;
         amounts.startFrom(start_ ? &*start_ : nullptr);
-        amounts.dayEndsMadeAt(made_);
+        amounts.dayEndsInPlaceAt(inPlace_);
     }
 
 private:
     bool added_ = false;
     std::optional<AmountDayStart> start_;
-    std::vector<qint64> made_;   // the made records' stored places
+    std::vector<qint64> inPlace_;   // the stored places of those made in a spoilt 24:00's
 };
 
 // The reading time the header states (msecs), -1 when it is no time.
