@@ -86,8 +86,7 @@ MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::Sec
     const std::vector<qint64> &chain = damage.chronological();
     for (size_t k = 0; k < chain.size(); ++k) {
         const qint64 r = chain[k];
-        const QDateTime time = QDateTime::fromMSecsSinceEpoch(damage.time(r), Qt::UTC);
-        const QDate day = time.date();
+        const QDate day = QDateTime::fromMSecsSinceEpoch(damage.time(r), Qt::UTC).date();
         const uint8_t *record = records + r * RecordSize;
         MonthTally &t = tallies[parts.keyOf(day)];
         const int part = parts.partOf(day, record);
