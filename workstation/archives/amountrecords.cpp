@@ -125,6 +125,36 @@ bool AmountRecords::repeatsAGoodRecord(qint64 r) const
     return at != good.end() && damage_.time(*at) == time && std::memcmp(record(r), record(*at), RecordSize) == 0;
 }
 
+// A made day end stands in the place of its day's 24:00 record in a gap whose every
+// hour has its record: each record of the gap is the hour its place tells, counted from
+// the good record before the gap. Those of a day a made record ends count in it already;
+// the next day's go to its next row as ever.
+void AmountRecords::dayEndsInPlaceAt(const std::vector<qint64> &places)
+{
+    constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
+    countedByDayEnd_.assign(size_t(count_), false);
+    std::vector<bool> made(size_t(count_), false);
+    for (const qint64 m : places)
+        if (m >= 0 && m < count_)
+            made[size_t(m)] = true;
+    const auto inGap = [&](qint64 r) { return made[size_t(r)] || dateDamaged(r); };
+    // The walk goes from the last stored place to the first.
+    for (qint64 older = count_ - 1; older > 0; --older) {
+        if (inGap(older) || damage_.time(older) < 0 || !inGap(older - 1))
+            continue;
+        qint64 newer = older - 1;
+        std::vector<qint64> days;
+        for (; newer >= 0 && inGap(newer); --newer)
+            if (made[size_t(newer)])
+                days.push_back((damage_.time(older) + (older - newer) * hourMs) / dayMs);
+        for (qint64 r = older - 1; r > newer && !days.empty(); --r) {
+            const qint64 day = (damage_.time(older) + (older - r) * hourMs) / dayMs;
+            countedByDayEnd_[size_t(r)] = !made[size_t(r)] && std::find(days.begin(), days.end(), day) != days.end();
+        }
+        older = newer + 1;
+    }
+}
+
 // Its row shows none and adds none, and it never entered the readings.
 void AmountRecords::maskDamagedAmounts(qint64 r, RecordBuffer &buf) const
 {
@@ -205,7 +235,7 @@ std::vector<float> AmountRecords::rowOperatingTimes(float &unplaced) const
         // A record of an hour that has its row already (hourly records) carries too.
         const bool repeatedHour = recordKind() == 0 && !skipped && rowEnd(r) == previousRowEnd;
         if (skipped || repeatedHour) {
-            if (!repeatsAGoodRecord(r))
+            if (!countedElsewhere(r))
                 carried += own;
             continue;
         }
@@ -255,7 +285,7 @@ AmountRows AmountRecords::rows() const
         for (size_t slot = 0; slot < kTpSlot; ++slot)
             held[slot] = !amountDamaged(r, slot) && recordAmount(buffer(r), slot, own[slot]);
         if (makesNoRow) {
-            if (!repeatsAGoodRecord(r))
+            if (!countedElsewhere(r))
                 for (size_t slot = 0; slot < kTpSlot; ++slot)
                     carried[slot] += held[slot] ? own[slot] : 0.0f;
             continue;

@@ -75,6 +75,17 @@ public:
     // hour's row), -1 without a time.
     qint64 rowEnd(qint64 r) const;
     bool repeatsAGoodRecord(qint64 r) const;
+    // An hourly section's 24:00 records made of their days' daily records in the places
+    // of spoilt ones (dayendrecords.h), by stored place: a made one holds its day's hours
+    // the section has no good record of, so the records with damaged dates around it
+    // that are its day's give no row their amounts.
+    void dayEndsInPlaceAt(const std::vector<qint64> &places);
+    // A record that gives no row its amounts: the same record read twice, or an hour a
+    // made 24:00 record counts.
+    bool countedElsewhere(qint64 r) const
+    {
+        return repeatsAGoodRecord(r) || (size_t(r) < countedByDayEnd_.size() && countedByDayEnd_[size_t(r)]);
+    }
     // A damaged amount reads as no value in the walked record.
     void maskDamagedAmounts(qint64 r, RecordBuffer &buf) const;
     // A record's valid amount of a slot, its operating time as a row counts it.
@@ -112,6 +123,7 @@ private:
     std::vector<uint8_t> damagedAmounts_;
     uint8_t heldSlots_ = 0;
     const AmountDayStart *start_ = nullptr;
+    std::vector<bool> countedByDayEnd_;
 };
 
 // The most hours a row may count with the operating time records with damaged dates

@@ -731,7 +731,8 @@ std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, Sec
 
 std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
                                                                  const std::vector<int> &systems, qint64 latestTime,
-                                                                 const AmountDayStart *start)
+                                                                 const AmountDayStart *start,
+                                                                 std::vector<bool> *replacing)
 {
     const protocol::SectionDamage hourlyDates = AmountSectionDates(hourly, 0, latestTime);
     const std::vector<GapEnd> ends = dayEndsInGaps(hourlyDates);
@@ -751,12 +752,25 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
         // The first day's hours before its first record are its first row's.
         if (start && start->before + 24 * kHourMsecs == end.time)
             hours.push_back(&start->record);
+        const RecordBuffer made = amountDayEnd(daily.at(d), hours, systems);
+        // A gap whose every hour has its record (their dates spoilt): the day's 24:00 is
+        // the one at its hour's place.
+        const qint64 older = hourlyDates.time(end.older), newer = hourlyDates.time(end.newer);
+        const qint64 between = std::llabs(end.older - end.newer) - 1;
+        if (replacing && newer - older == (between + 1) * kHourMsecs) {
+            const qint64 hoursOn = (end.time - older) / kHourMsecs;
+            out.push_back({end.older + (end.newer > end.older ? hoursOn : -hoursOn), made});
+            replacing->push_back(true);
+            continue;
+        }
         // Stored newest first, a later day end of one gap lies nearer the front.
         const qint64 place = std::max(end.older, end.newer);
         const auto before = end.older > end.newer
             ? std::find_if(out.begin(), out.end(), [place](const auto &p) { return p.first == place; })
             : out.end();
-        out.insert(before, {place, amountDayEnd(daily.at(d), hours, systems)});
+        if (replacing)
+            replacing->insert(replacing->begin() + (before - out.begin()), false);
+        out.insert(before, {place, made});
     }
     return out;
 }

@@ -123,11 +123,14 @@ std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionReco
 // readings worked back from the header keep every hour's amount. Each with the stored
 // place of the hourly section it goes in before, in the order they go there; none
 // where the daily section holds no good record of the day. `systems`: the heat
-// systems with tables.
+// systems with tables. `replacing` (given): per record, whether it stands in the place
+// of the day's 24:00 record whose date is spoilt (a gap whose every hour has its
+// record), the place it names, instead of going in before it.
 struct AmountDayStart;
 std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession &session, SectionRecords &hourly,
                                                                  const std::vector<int> &systems, qint64 latestTime,
-                                                                 const AmountDayStart *start = nullptr);
+                                                                 const AmountDayStart *start = nullptr,
+                                                                 std::vector<bool> *replacing = nullptr);
 
 // The dates of a section of amounts of `kind` (0 hourly to 3 yearly), decided alone.
 protocol::SectionDamage AmountSectionDates(SectionRecords &section, int kind, qint64 latestTime);

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,7 @@ namespace {
 
 // The amounts' slots: those before the operating time's.
 constexpr size_t kAmountSlots = kTpSlot;
+constexpr qint64 kHourMsecs = 3600000;
 
 struct MonthTally {
     MonthOfDays days;
@@ -23,6 +25,31 @@ struct MonthTally {
     uint64_t dayBits = 0;       // a bit per day of the month seen
     bool broken = false;    // a day twice, or a day whose row took more than its record
 };
+
+// The amounts the records with damaged dates between stored places `older` and `newer`
+// (exclusive) gave the newer one's row, summed in the walk's order as it sums them
+// (`givesNoRow`: those that gave none); false where none gave any.
+bool carriedBetween(const uint8_t *records, const protocol::SectionDamage &damage, int system, qint64 older,
+                    qint64 newer, const RecordsGivingNoRow &givesNoRow, std::array<float, kAmountSlots> &carried)
+{
+    bool any = false;
+    const qint64 step = older > newer ? -1 : 1;
+    for (qint64 i = older + step; i != newer; i += step) {
+        if (!damage.dateDamaged(i) || (givesNoRow && givesNoRow(i)))
+            continue;
+        any = true;
+        for (size_t slot = 0; slot < kAmountSlots; ++slot) {
+            const uint32_t bits = protocol::RecordFloatBits(records + i * RecordSize + fieldOffset(CountingColumns[slot], system));
+            float value = 0.0f;
+            if ((bits & protocol::RecordFloatExponent) == protocol::RecordFloatExponent || damage.readingDamaged(int(slot), i))
+                continue;
+            if (bits != protocol::RecordZeroMarker)
+                std::memcpy(&value, &bits, sizeof value);
+            carried[slot] += value;
+        }
+    }
+    return any;
+}
 
 } // namespace
 
@@ -59,7 +86,7 @@ struct Parts {
 };
 
 MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
-                       const Parts &parts, const MonthsOfDays *daysOfHours)
+                       const Parts &parts, const MonthsOfDays *daysOfHours, const RecordsGivingNoRow &givesNoRow = {})
 {
     std::map<int, MonthTally> tallies;
     if (!records || damage.count() != count)
@@ -72,8 +99,14 @@ MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::Sec
         MonthTally &t = tallies[parts.keyOf(day)];
         const int part = parts.partOf(day, record);
         const uint64_t bit = part >= 0 && part < 64 ? uint64_t(1) << part : 0;
-        // The oldest record, or one after damaged ones, may carry more than its own part.
-        t.broken = t.broken || bit == 0 || (t.dayBits & bit) != 0 || k == 0 || DateDamagedBetween(damage, chain[k - 1], r);
+        // The oldest record, or one after damaged ones, may carry more than its own part;
+        // an hour's row after the day before's 24:00 or an hour of its day carries hours
+        // of its own day, which its day's sum holds as the row prints them.
+        std::array<float, kAmountSlots> carried{};
+        const bool carries = k > 0 && carriedBetween(records, damage, system, chain[k - 1], r, givesNoRow, carried);
+        const qint64 dayStart = QDateTime(day, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        const bool ownDays = parts.hours && k > 0 && damage.time(chain[k - 1]) >= dayStart - kHourMsecs;
+        t.broken = t.broken || bit == 0 || (t.dayBits & bit) != 0 || k == 0 || (carries && !ownDays);
         t.dayBits |= bit;
         const auto hoursOfDay = daysOfHours ? daysOfHours->find(DayKey(day)) : MonthsOfDays::const_iterator();
         for (size_t slot = 0; slot < kAmountSlots; ++slot) {
@@ -87,6 +120,7 @@ MonthsOfDays sumWholes(const uint8_t *records, qint64 count, const protocol::Sec
             float value = 0.0f;
             if (bits != protocol::RecordZeroMarker)
                 std::memcpy(&value, &bits, sizeof value);
+            value += carried[slot];
             // A day its hours hold whole prints their sum.
             const bool ofHours = daysOfHours && hoursOfDay != daysOfHours->end()
                 && (hoursOfDay->second.wholeSlots >> slot & 1U) != 0
@@ -124,9 +158,10 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
     return sumWholes(records, count, damage, system, Parts{false}, daysOfHours);
 }
 
-MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system)
+MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
+                            const RecordsGivingNoRow &givesNoRow)
 {
-    return sumWholes(records, count, damage, system, Parts{true}, nullptr);
+    return sumWholes(records, count, damage, system, Parts{true}, nullptr, givesNoRow);
 }
 
 } // namespace archives

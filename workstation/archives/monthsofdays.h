@@ -11,6 +11,7 @@
 #include <QtGlobal>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace archives {
@@ -39,7 +40,11 @@ MonthsOfDays SumMonthsOfDays(const uint8_t *records, qint64 count, const protoco
 // SumMonthsOfDays. Where a daily record's own amount tells their sum, its row prints the
 // sum of the hours as they print: the hourly day's "Итого" and its daily row are one sum,
 // and the hourly and daily tables read alike at every day's end, to the digit.
-MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system);
+// `givesNoRow`: the records with damaged dates whose amounts no row takes (a 24:00 row
+// made of its daily record holds them), which leave the day after them whole.
+using RecordsGivingNoRow = std::function<bool(qint64)>;
+MonthsOfDays SumDaysOfHours(const uint8_t *records, qint64 count, const protocol::SectionDamage &damage, int system,
+                            const RecordsGivingNoRow &givesNoRow = {});
 
 // Whether a record with a damaged date lies between stored places a and b (exclusive):
 // its amounts went into the later good record's row.

@@ -190,10 +190,10 @@ void SecondBranchTable::startReadings()
 
 // A record without a good date keeps its growth and its operating time: the next row
 // counts them, so the readings after it stay those the anchor gives. The same record
-// read twice carries nothing.
+// read twice carries nothing, nor an hour a 24:00 row made of its daily record holds.
 void SecondBranchTable::carrySkippedAmounts(qint64 r, const RecordBuffer &buf)
 {
-    if (amounts_.repeatsAGoodRecord(r))
+    if (amounts_.countedElsewhere(r))
         return;
     for (size_t slot = 0; slot < CountingColumns.size(); ++slot) {
         float amount = 0.0f;
@@ -393,13 +393,36 @@ public:
         const std::vector<int> systems = TableSystems(session);
         const qint64 latest = protocol::LatestRecordTime(session.state.DumpHeader.data());
         start_ = AmountDayStartRecord(session, section, systems, latest);
-        section.insert(AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr));
+        std::vector<bool> replacing;
+        const std::vector<std::pair<qint64, RecordBuffer>> ends =
+            AmountDayEndRecords(session, section, systems, latest, start_ ? &*start_ : nullptr, &replacing);
+        std::vector<std::pair<qint64, RecordBuffer>> inserted;
+        for (size_t k = 0; k < ends.size(); ++k) {
+            if (replacing[k]) {
+                section.replace(ends[k].first, ends[k].second);
+                inPlace_.push_back(ends[k].first);
+            } else {
+                inserted.push_back(ends[k]);
+            }
+        }
+        // The places of those in place once the others are in, as insert() merges them.
+        for (qint64 &place : inPlace_)
+            place += std::count_if(inserted.begin(), inserted.end(), [place](const auto &e) { return e.first <= place; });
+        section.insert(std::move(inserted));
     }
-    const AmountDayStart *start(int kind) const { return kind == 0 && start_ ? &*start_ : nullptr; }
+    // The amounts of the hourly section as its rows count them, the made records known.
+    void shape(AmountRecords &amounts) const
+    {
+        if (amounts.kind() != 0)
+            return;
+        amounts.startFrom(start_ ? &*start_ : nullptr);
+        amounts.dayEndsInPlaceAt(inPlace_);
+    }
 
 private:
     bool added_ = false;
     std::optional<AmountDayStart> start_;
+    std::vector<qint64> inPlace_;   // the stored places of those made in a spoilt 24:00's
 };
 
 // A month's last day the daily chain lacks gets a record made of the month's
@@ -466,14 +489,15 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
         monthEnds.addTo(session, kind, section);
         const size_t system = size_t(std::clamp(s, 0, 3));
         const SectionDamage &decided = in.decided[size_t(kind)][system] = decisions.of(kind, s, section);
+        AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
+                              kind == 1 && !in.dailyRecords);
+        dayEnds.shape(amounts);
         if (kind == 0)
-            in.daysOfHours[system] = SumDaysOfHours(section.all(), section.count(), decided, s);
+            in.daysOfHours[system] = SumDaysOfHours(section.all(), section.count(), decided, s,
+                                                    [&amounts](qint64 r) { return amounts.countedElsewhere(r); });
         if (kind == 1)
             in.monthsOfDays[system] = SumMonthsOfDays(section.all(), section.count(), decided, s,
                                                       in.dailyRecords ? &in.daysOfHours[system] : nullptr);
-        AmountRecords amounts(section.all(), section.count(), decided, kind, s, in.monthsFor(kind, system),
-                              kind == 1 && !in.dailyRecords);
-        amounts.startFrom(dayEnds.start(kind));
         if (kind == 2)
             in.yearsOfMonths[system] = SumYearsOfMonths(amounts.rows());
         Integrators held{}, mostPerHour{};
@@ -502,7 +526,7 @@ void WriteSecondBranchTables(DecodingSession &session)
         const size_t system = size_t(std::clamp(s, 0, 3));
         AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
                               in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);
-        amounts.startFrom(dayEnds.start(kind));
+        dayEnds.shape(amounts);
         SecondBranchTable(session, section, amounts, in.anchors[system].anchor(kind)).write(channels);
     });
 }

@@ -11,6 +11,7 @@
 #include "workstation/reports/tests/damage/dumpstatements.h"
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace reports::testing {
@@ -324,6 +325,79 @@ TEST_F(Km5DamagedStatements, AnHourlyDayWithoutIts2400RecordChainsItsReadings)
         const DocumentChecks checks = ExpectDocumentsAgree(w, service, ReportKind::Hourly);
         EXPECT_GE(checks.readings, 3 * 6);
         EXPECT_GE(checks.sums, 3 * 6);
+    }
+}
+
+// An hourly day whose last records' dates are spoilt (25.12.25): a KM-5's 24:00 row is
+// made of its daily record in the spoilt 24:00's place, and holds the spoilt hours'
+// amounts already, so they go to no other row; the next day's first row holds its own
+// hour only (26.12.25 printed Q 10,8861 against its daily row's 10,4407, the spoilt
+// 24:00's amounts counted on both days; dated as the next day's 1:00, the spoilt record
+// made that row and the real one went to 2:00). A spoilt record after the day's end is
+// the next day's and still goes to its next row. A ВИС.Т's daily rows are its hours.
+// Each day's hourly "Итого" is its daily row's, and the readings chain: each hourly day
+// ends where the daily table does, and the next day starts there, to the digit.
+TEST_F(Km5DamagedStatements, ADaysSpoiltLastHoursCountOnceWhereItsDailyRecordMakesIts2400Row)
+{
+    // The ways a date is spoilt: damages() up to "repeats the newer neighbour's date".
+    // Two neighbours each dated as the newer one read as a clock an hour on: their hours
+    // shifted, no rule tells them from the meter's.
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, int>> spoilt;   // (day of December 2025, hour)
+        size_t ways;
+        // The hourly days' operating time is the daily rows' (a made 24:00 row counts
+        // one hour of its own, not the 23:00 it stands for too: left open).
+        bool hoursAsDaily;
+    } hours[] = {
+        {"24:00", {{25, 24}}, 6, true},
+        {"23:00 and 24:00", {{25, 23}, {25, 24}}, 5, false},
+        {"24:00 and the next day's 1:00", {{25, 24}, {26, 1}}, 5, true},
+    };
+    const struct {
+        const char *name;
+        QByteArray dump;
+        bool madeDayEnds;   // keeps daily records its 24:00 rows are made of
+    } meters[] = {{"KM-5", demoKm5Dump(), true}, {"ВИС.Т", archives::testing::DemoVisTDump(), false}};
+    const QString days[] = {QStringLiteral("25.12.25"), QStringLiteral("26.12.25"), QStringLiteral("27.12.25")};
+    const auto readingsOf = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2).join(' ').toStdString(); };
+    for (const auto &m : meters) {
+        for (const auto &h : hours) {
+            for (size_t how = 0; how < h.ways; ++how) {
+                SCOPED_TRACE(std::string(m.name) + ", " + h.name + ", " + damages()[how].name);
+                DumpEditor d{m.dump};
+                std::vector<int> places;
+                for (const auto &[day, hour] : h.spoilt)
+                    places.push_back(d.find(0, day, 12, 25, hour));
+                for (const int at : places) {
+                    ASSERT_GE(at, 0);
+                    damages()[how].apply(d, at);
+                }
+                decode(d.bytes, QStringLiteral("spoilt.dmp"), ReportKind::Daily);
+                std::map<QString, Figures> daily;
+                for (const QString &day : days) {
+                    ASSERT_EQ(statement(day, day), 0);
+                    daily[day] = statementFigures(ReportKind::Daily);
+                }
+                decode(d.bytes, QStringLiteral("spoilt.dmp"), ReportKind::Hourly);
+                QString dayBefore;
+                for (const QString &day : days) {
+                    SCOPED_TRACE(day.toStdString());
+                    ASSERT_EQ(statement(day, day), 0);
+                    const Figures f = statementFigures(ReportKind::Hourly);
+                    for (size_t c = 0; c < (h.hoursAsDaily || !m.madeDayEnds ? 6U : 5U); ++c) {
+                        EXPECT_EQ(f.table[c], daily[day].table[c]) << kTotalColumns[c];
+                        EXPECT_EQ(f.readings[c], daily[day].table[c]) << kTotalColumns[c];
+                    }
+                    EXPECT_EQ(readingsOf(f.endReadings), readingsOf(daily[day].endReadings));
+                    const QStringList rows = readingsRows();
+                    if (!dayBefore.isEmpty()) {
+                        EXPECT_EQ(readingsOf(rows.value(rows.size() - 2)), readingsOf(dayBefore));
+                    }
+                    dayBefore = f.endReadings;
+                }
+            }
+        }
     }
 }
 
