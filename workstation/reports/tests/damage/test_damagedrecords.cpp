@@ -213,6 +213,24 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
             }
         };
     };
+    // Every reading of the records (their integrators and operating time) the mark: the
+    // day's date good, none of its readings.
+    const auto unreadable = [](std::vector<std::tuple<int, int, int, int>> records, bool sa94) {
+        return [records, sa94](DumpEditor &d) {
+            std::vector<int> offsets{57, 36, 40, 44, 48, 52, 61, 65};   // an SA-94's Q, M1-M3, V1-V3, Tp
+            if (!sa94) {
+                offsets.clear();
+                for (int column : {col::Q, col::M1, col::M2, col::M3, col::V1, col::V2, col::V3, col::Tp})
+                    offsets.push_back(DumpEditor::field(column));
+            }
+            for (const auto &[section, day, month, year] : records) {
+                const int at = d.find(section, day, month, year);
+                ASSERT_GE(at, 0);
+                for (const int offset : offsets)
+                    d.bytes.replace(at + offset, 4, QByteArray(4, '\xff'));
+            }
+        };
+    };
     const struct {
         const char *name;
         bool sa94;
@@ -233,6 +251,21 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         {"SA-94 28.02.22, no section telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
          QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "27.02.22 | 24:00",
          "28.02.22 | 0:00", 24},
+        {"Dravel 30.11.25 without readings, November telling", false, unreadable({{1, 30, 11, 25}}, false),
+         QDate(2025, 11, 1), QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00",
+         "01.12.25 | 0:00"},
+        {"Dravel 31.12.25 without readings, its hour telling", false, unreadable({{1, 31, 12, 25}}, false),
+         QDate(2025, 12, 1), QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00",
+         "01.01.26 | 0:00"},
+        {"SA-94 28.02.22 without readings, its hour telling", true, unreadable({{1, 28, 2, 22}}, true),
+         QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00",
+         "01.03.22 | 0:00"},
+        {"SA-94 28.02.22 and its hour without readings, February telling", true,
+         unreadable({{1, 28, 2, 22}, {0, 28, 2, 22}}, true), QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1),
+         QDate(2022, 3, 13), "28.02.22 | 24:00", "01.03.22 | 0:00"},
+        {"Dravel 30.11.25 without readings, no section telling", false,
+         unreadable({{1, 30, 11, 25}, {2, 30, 11, 25}}, false), QDate(2025, 11, 1), QDate(2025, 11, 30),
+         QDate(2025, 12, 1), QDate(2025, 12, 31), "29.11.25 | 24:00", "30.11.25 | 0:00", 24},
     };
     // The statement of `from` to `to` as the calendar asks it: its readings block and totals.
     const auto period = [this](const QByteArray &dump, bool sa94, const QDate &from, const QDate &to) {
@@ -693,12 +726,13 @@ TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesF
 }
 
 // The December statement's readings block labels its end readings with the instant they
-// were taken at: after a 31.12 without readings of its own (its date, its hour's 24:00
-// and December's record spoilt: a filler row; every reading spoilt: a row without growth)
+// were taken at: after a 31.12 without readings of its own (its date, or every reading,
+// spoilt with its hour's 24:00 and December's record: a filler row, a row without growth)
 // the readings of 30.12 24:00, "30.12.25 24:00" (it printed "31.12.25 24:00"), as the
 // healthy dump reads then; where one reading alone is spoilt, the others name the
-// instant. A 31.12 whose date alone is spoilt has its row made of its hour's 24:00
-// record: it ends at 31.12.25 24:00 as the healthy dump. The HTML protocol's
+// instant. A 31.12 whose date alone, or every reading, is spoilt has its row made of its
+// hour's 24:00 record: it ends at 31.12.25 24:00 as the healthy dump (every reading
+// spoilt, it ended at "30.12.25 24:00"). The HTML protocol's
 // "Нарастающим итогом" and the workbook's "Показания на" name the same day (they named
 // 31.12.2025).
 TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
@@ -724,7 +758,15 @@ TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
              }
          },
          "30.12.25 | 24:00", 0},
-        {"every reading NaN", noReadings, "30.12.25 | 24:00", 0},
+        {"every reading NaN", noReadings, "31.12.25 | 24:00", 0},
+        {"every reading NaN, its hour and December too",
+         [noReadings](DumpEditor &d, int at) {
+             for (const int record : {d.find(0, 31, 12, 25), d.find(2, 31, 12, 25), at}) {
+                 ASSERT_GE(record, 0);
+                 noReadings(d, record);
+             }
+         },
+         "30.12.25 | 24:00", 0},
         {"spiked Q and M1", named("spiked Q and M1"), "31.12.25 | 24:00", 2},
         {"invalid Tp", named("invalid Tp"), "31.12.25 | 24:00", 0},
     };
