@@ -267,14 +267,19 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
          unreadable({{1, 30, 11, 25}, {2, 30, 11, 25}}, false), QDate(2025, 11, 1), QDate(2025, 11, 30),
          QDate(2025, 12, 1), QDate(2025, 12, 31), "29.11.25 | 24:00", "30.11.25 | 0:00", 24},
     };
-    // The statement of `from` to `to` as the calendar asks it: its readings block and totals.
-    const auto period = [this](const QByteArray &dump, bool sa94, const QDate &from, const QDate &to) {
+    // The statement of `from` to `to` as the calendar asks it: its readings block and totals;
+    // `documents`: what every document prints of it, each agreeing with the others.
+    const auto period = [this](const QByteArray &dump, bool sa94, const QDate &from, const QDate &to,
+                               DocumentChecks *documents = nullptr) {
         DumpStatements::decode(dump, sa94 ? QStringLiteral("24680135.dvz") : kDravelName, ReportKind::Daily);
         showColumns({col::Date, col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp});
         w.selectPeriodDate(BoxId::PeriodFrom, 1, from);
         w.selectPeriodDate(BoxId::PeriodTo, -1, to);
         EXPECT_EQ(w.runReport(), 0);
-        return std::make_pair(readingsRows(), totalsNumbers(tableTotals()));
+        const auto printed = std::make_pair(readingsRows(), totalsNumbers(tableTotals()));
+        if (documents)
+            *documents = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        return printed;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,8 +289,13 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         c.spoil(d);
         const auto [healthyRows, healthyTotals] = period(healthy, c.sa94, c.first, c.last);
         const auto [healthyNextRows, healthyNextTotals] = period(healthy, c.sa94, c.nextFirst, c.nextLast);
-        const auto [rows, totals] = period(d.bytes, c.sa94, c.first, c.last);
-        const auto [nextRows, nextTotals] = period(d.bytes, c.sa94, c.nextFirst, c.nextLast);
+        DocumentChecks documents, nextDocuments;
+        const auto [rows, totals] = period(d.bytes, c.sa94, c.first, c.last, &documents);
+        const auto [nextRows, nextTotals] = period(d.bytes, c.sa94, c.nextFirst, c.nextLast, &nextDocuments);
+        // The protocol and the workbook too: the next month starts where this one ends.
+        EXPECT_GT(documents.protocol, 0);
+        EXPECT_GT(nextDocuments.workbook, 0);
+        ExpectStartsWhereTheLastEnded(documents, nextDocuments, ReportKind::Daily, false);
         ASSERT_GE(nextRows.size(), 3);
         const QString end = rows.value(0), start = nextRows.value(nextRows.size() - 2);
         EXPECT_EQ(end.section(QStringLiteral(" | "), 0, 1).toStdString(), c.end);
