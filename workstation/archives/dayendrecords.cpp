@@ -441,8 +441,9 @@ public:
         e.hours = double(time - dailyDamage_.time(older)) / kHourMsecs;
         bool told = false;
         for (const Running &f : runningOf(true)) {
+            // The record's own good value, a count started again among them.
             double v = 0.0;
-            if (goodValue(daily_, dailyDamage_, d, f, v) && (f.slot < 0 || !dailyDamage_.restartsAt(f.slot, d)))
+            if (goodValue(daily_, dailyDamage_, d, f, v) || (f.slot >= 0 && dailyDamage_.restartsAt(f.slot, d)))
                 continue;
             // An hour's operating time is its own: the day's is counted over its hours.
             const bool ownHour = f.offset == layout_.operatingTime;
@@ -461,9 +462,8 @@ private:
     // The hourly and monthly sections decided, once, where a day asks them.
     void decideTheOthers()
     {
-        if (othersDecided_)
+        if (std::exchange(othersDecided_, true))
             return;
-        othersDecided_ = true;
         if (hourly_.all())
             hours_ = decide(hourly_, layout_.hourlyRules);
         if (monthly_.all())
