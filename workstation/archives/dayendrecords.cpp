@@ -274,6 +274,7 @@ DayEndLayout MainBranchDayEndLayout(int system, qint64 latestTime)
         layout.running.push_back({fieldOffset(CountingColumns[slot], system), int(slot)});
         columns.push_back({fieldOffset(CountingColumns[slot], system)});
     }
+    layout.integratorSlots = int(kTpSlot);
     for (int col : {tablecolumn::M1MinusM2, tablecolumn::M2MinusM1})
         layout.running.push_back({fieldOffset(col, system), -1});
     for (int i = 0; i < int(CounterOffsets.size()); ++i)
@@ -392,25 +393,12 @@ public:
         : daily_(daily), dailyDamage_(dailyDamage), layout_(layout),
           hourly_(session, session.state.DumpSectionOffsets[0], session.recordsInFile(0)),
           monthly_(session, session.state.DumpSectionOffsets[2], session.recordsInFile(2))
-    {
-        if (hourly_.all())
-            hours_ = decide(hourly_, layout.hourlyRules);
-        if (monthly_.all())
-            months_ = decide(monthly_, layout.monthlyRules);
-        // An hour's own operating time is at most the hour (as its table judges it).
-        if (hourly_.all() && layout.operatingTime >= 0) {
-            protocol::SectionDamageRules rules;
-            rules.kind = protocol::CountingKind::IntervalAmounts;
-            rules.interval = layout.hourlyRules.interval;
-            rules.columns.push_back({layout.operatingTime, layout.mostHoursAnHour});
-            rules.datesOf = &hours_;
-            hoursOperatingTimes_ = decide(hourly_, rules);
-        }
-    }
+    {}
 
     // The record of the day ending at `gap.time`, none where no section holds it good.
     std::optional<DayEndRecord> make(const GapEnd &gap)
     {
+        decideTheOthers();
         const qint64 hour = hourly_.all() ? dailyRecordAt(hours_, gap.time) : -1;
         const qint64 month = monthly_.all() ? dailyRecordAt(months_, gap.time) : -1;
         if (hour < 0 && month < 0)
@@ -424,19 +412,13 @@ public:
         e.hours = double(gap.time - dailyDamage_.time(gap.older)) / kHourMsecs;
         for (const int offset : layout_.means)
             putAbsent(e.record, offset);
-        std::vector<Running> running = layout_.running;
-        // A month's record holds the operating time's count, as a day's does.
-        if (hour < 0 && layout_.operatingTime >= 0)
-            running.push_back({layout_.operatingTime, layout_.operatingTimeSlot});
-        for (const Running &f : running) {
-            double v = 0.0;
-            if (!goodValue(from, judged, r, f, v) || (f.slot >= 0 && judged.restartsAt(f.slot, r))
-                || !fitsTheDays(f, gap, v))
+        for (const Running &f : runningOf(hour < 0))
+            if (!takenFrom(from, judged, r, f, gap, e.record))
                 putAbsent(e.record, f.offset);
-        }
         if (hour >= 0) {
             const DayOfHours day = dayOfHours(gap);
-            ownTimesOfTheHours(e.record, gap, day);
+            faultTimesOfTheHours(e.record, day);
+            operatingTimeOfTheHours(e.record, gap);
             meansOfTheHours(e.record, day);
         } else
             for (const int offset : layout_.ownTimes)
@@ -444,7 +426,64 @@ public:
         return e;
     }
 
+    // The daily chain's record `d`, whose every integrator is spoilt (or stands still,
+    // the others spoilt): its row keeps what the record holds good (its means, times,
+    // counters) and takes each spoilt running value from the hour's 24:00 or the month's
+    // record ending with the day, as a lost day's; none where neither tells one.
+    std::optional<DayEndRecord> makeInPlace(qint64 d, qint64 older)
+    {
+        const qint64 time = dailyDamage_.time(d);
+        const GapEnd gap{time - time % kDayMsecs + 23 * kHourMsecs, older, d};
+        if (older < 0 || !withoutReadings(d))
+            return std::nullopt;
+        decideTheOthers();
+        const qint64 hour = hourly_.all() ? dailyRecordAt(hours_, gap.time) : -1;
+        const qint64 month = monthly_.all() ? dailyRecordAt(months_, gap.time) : -1;
+        DayEndRecord e;
+        e.time = time;
+        e.replaces = d;
+        e.record = daily_.at(d);
+        e.hours = double(time - dailyDamage_.time(older)) / kHourMsecs;
+        bool told = false;
+        for (const Running &f : runningOf(true)) {
+            // The record's own good value, a count started again among them.
+            double v = 0.0;
+            if (goodValue(daily_, dailyDamage_, d, f, v) || (f.slot >= 0 && dailyDamage_.restartsAt(f.slot, d)))
+                continue;
+            // An hour's operating time is its own: the day's is counted over its hours.
+            const bool ownHour = f.offset == layout_.operatingTime;
+            bool taken = hour >= 0 && !ownHour && takenFrom(hourly_, hours_, hour, f, gap, e.record);
+            if (!taken && hour >= 0 && ownHour)
+                taken = operatingTimeOfTheHours(e.record, gap);
+            taken = taken || (month >= 0 && takenFrom(monthly_, months_, month, f, gap, e.record));
+            if (!taken)
+                putAbsent(e.record, f.offset);
+            told = told || (taken && isIntegrator(f));
+        }
+        return told ? std::optional<DayEndRecord>(e) : std::nullopt;
+    }
+
 private:
+    // The hourly and monthly sections decided, once, where a day asks them.
+    void decideTheOthers()
+    {
+        if (std::exchange(othersDecided_, true))
+            return;
+        if (hourly_.all())
+            hours_ = decide(hourly_, layout_.hourlyRules);
+        if (monthly_.all())
+            months_ = decide(monthly_, layout_.monthlyRules);
+        // An hour's own operating time is at most the hour (as its table judges it).
+        if (hourly_.all() && layout_.operatingTime >= 0) {
+            protocol::SectionDamageRules rules;
+            rules.kind = protocol::CountingKind::IntervalAmounts;
+            rules.interval = layout_.hourlyRules.interval;
+            rules.columns.push_back({layout_.operatingTime, layout_.mostHoursAnHour});
+            rules.datesOf = &hours_;
+            hoursOperatingTimes_ = decide(hourly_, rules);
+        }
+    }
+
     // `v` lies at or above the daily value before the gap and the day end's before it
     // in the gap, and at or below the one after the gap where the count did not start
     // again in it.
@@ -478,6 +517,52 @@ private:
             if (goodValue(daily_, dailyDamage_, *r, f, value))
                 return true;
         return false;
+    }
+
+    // The running values a made row takes: a month's record holds the operating time's
+    // count, as a day's does.
+    std::vector<Running> runningOf(bool month) const
+    {
+        std::vector<Running> running = layout_.running;
+        if (month && layout_.operatingTime >= 0)
+            running.push_back({layout_.operatingTime, layout_.operatingTimeSlot});
+        return running;
+    }
+
+    // `f` of the record `r` of `from` put into `record`, where its section judged it good
+    // and it fits the days around the gap; false otherwise.
+    bool takenFrom(SectionRecords &from, const protocol::SectionDamage &judged, qint64 r, const Running &f,
+                   const GapEnd &gap, RecordBuffer &record)
+    {
+        double v = 0.0;
+        if (!goodValue(from, judged, r, f, v) || (f.slot >= 0 && judged.restartsAt(f.slot, r)) || !fitsTheDays(f, gap, v))
+            return false;
+        std::memcpy(record.data() + f.offset, from.at(r).data() + f.offset, 4);
+        return true;
+    }
+
+    bool isIntegrator(const Running &f) const { return f.slot >= 0 && f.slot < layout_.integratorSlots; }
+
+    // Every integrator of the daily record `d` spoilt, or standing at the good value
+    // before it (a count the meter does not keep), one at least spoilt; none starting
+    // again.
+    bool withoutReadings(qint64 d)
+    {
+        bool spoilt = false;
+        for (const Running &f : layout_.running) {
+            if (!isIntegrator(f))
+                continue;
+            if (dailyDamage_.restartsAt(f.slot, d))
+                return false;
+            double own = 0.0, before = 0.0;
+            if (!goodValue(daily_, dailyDamage_, d, f, own)) {
+                spoilt = true;
+                continue;
+            }
+            if (!nearestGood(f, dailyDamage_.time(d), -1, before) || own != before)
+                return false;
+        }
+        return spoilt;
     }
 
     // The day ending at `gap.time` as its hourly chain tells it: its records (its 24:00
@@ -528,12 +613,10 @@ private:
         }
     }
 
-    // An hourly record's own times made the day's: the fault times its day's hours
-    // count (with the hours without power those without a record), the operating time
-    // the daily count before the gap and the hours' since, where the hours span the
-    // time since then and each holds a good one (else none); an hour without a record
-    // ran none, as its own table counts it.
-    void ownTimesOfTheHours(RecordBuffer &record, const GapEnd &gap, const DayOfHours &day)
+    // An hourly record's fault times made the day's: those its day's hours count, with
+    // the hours without power those without a record; an hour without a record ran none,
+    // as its own table counts it.
+    void faultTimesOfTheHours(RecordBuffer &record, const DayOfHours &day)
     {
         for (const int offset : layout_.ownTimes) {
             double sum = offset == layout_.powerOffTime ? day.withoutRecord : 0.0, hour = 0.0;
@@ -542,8 +625,15 @@ private:
                     sum += hour;
             putValue(record, offset, sum);
         }
+    }
+
+    // An hourly record's own operating time made the day's: the daily count before the
+    // gap and the hours' since, where the hours span the time since then and each holds a
+    // good one (else none); a spoilt hour between leaves it unknown.
+    bool operatingTimeOfTheHours(RecordBuffer &record, const GapEnd &gap)
+    {
         if (layout_.operatingTime < 0)
-            return;
+            return false;
         const Running tp{layout_.operatingTime, layout_.operatingTimeSlot};
         const qint64 from = dailyDamage_.time(gap.older);
         double count = 0.0, hour = 0.0;
@@ -562,10 +652,12 @@ private:
             spans = spans || hours_.time(r) <= from + kHourMsecs + kHourMsecs / 10;
             count += std::min(hour, 1.0);
         }
-        if (!known || !spans)
+        if (!known || !spans) {
             putAbsent(record, tp.offset);
-        else
-            putValue(record, tp.offset, count);
+            return false;
+        }
+        putValue(record, tp.offset, count);
+        return true;
     }
 
     SectionRecords &daily_;
@@ -574,6 +666,7 @@ private:
     SectionRecords hourly_, monthly_;
     protocol::SectionDamage hours_, months_, hoursOperatingTimes_;
     std::map<int, std::pair<qint64, double>> lastOfGap_;   // per field: the gap's start and its last value
+    bool othersDecided_ = false;
 };
 
 } // namespace
@@ -582,13 +675,21 @@ std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionReco
                                            const protocol::SectionDamage &dailyDamage, const DayEndLayout &layout)
 {
     const std::vector<GapEnd> gaps = daysWithoutARecord(dailyDamage);
-    if (gaps.empty())
+    if (gaps.empty() && dailyDamage.undamaged())
         return {};
     DailyMade made(session, daily, dailyDamage, layout);
     std::vector<DayEndRecord> out;
-    for (const GapEnd &gap : gaps)
-        if (std::optional<DayEndRecord> e = made.make(gap))
-            out.push_back(*e);
+    auto gap = gaps.begin();
+    const std::vector<qint64> &chain = dailyDamage.chronological();
+    for (size_t k = 0; k <= chain.size(); ++k) {
+        const qint64 d = k < chain.size() ? chain[k] : -1;
+        for (; gap != gaps.end() && (d < 0 || gap->time < dailyDamage.time(d)); ++gap)
+            if (std::optional<DayEndRecord> e = made.make(*gap))
+                out.push_back(*e);
+        if (d >= 0 && !dailyDamage.undamaged())
+            if (std::optional<DayEndRecord> e = made.makeInPlace(d, k > 0 ? chain[k - 1] : -1))
+                out.push_back(*e);
+    }
     return out;
 }
 

@@ -28,6 +28,9 @@ struct DayEndRecord {
     // The hours since the hourly chain's record before it, at most a day: those the row
     // counts the growth of, and stands for where no filler row does (SA-94).
     double hours = 1.0;
+    // The daily chain's record whose row it is (every integrator of it spoilt), -1 for a
+    // day without a record of its own.
+    qint64 replaces = -1;
 };
 
 // Where a family's records hold what a day end is made of.
@@ -39,6 +42,8 @@ struct DayEndLayout {
         int slot;
     };
     std::vector<Running> running;
+    // The running slots below this one are the meter's integrators.
+    int integratorSlots = 0;
     std::vector<int> means;   // the day's, no hour's: absent
     // Times an hourly record holds of its own hour (SA-94's fault times): the row's are
     // the daily record's (its day's own) less its hours'.
@@ -114,6 +119,9 @@ HourlyMadeRecords HourlyDayEndRecords(DecodingSession &session, SectionRecords &
 // record without power, the operating time onto the daily count before the gap, where
 // every hour since then tells it; a month's record tells none of its fault times. None
 // where neither section holds a good record of the day.
+// A day of the chain whose every integrator is spoilt gets its row alike, in place of its
+// record's (`replaces`): the record's good values kept, each spoilt running value taken
+// from the hour or the month.
 std::vector<DayEndRecord> DailyMadeRecords(DecodingSession &session, SectionRecords &daily,
                                            const protocol::SectionDamage &dailyDamage, const DayEndLayout &layout);
 

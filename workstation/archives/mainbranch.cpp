@@ -233,8 +233,6 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
 {
     row_.newYear.set = false;
     session_.progressAdvance();
-    // The section is held whole (decideDamage): a record is read where it lies, no copy.
-    const RecordBuffer &record = section_.at(r);
     // The walk goes down: the record two ahead is on its way while this one is written.
     if (r >= 2) {
         section_.prefetch(r - 2, 0, 28);
@@ -243,6 +241,11 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
     }
     if (nextDayEnd_ < dayEnds_.size() && !damage_.dateDamaged(r))
         writeDayEnds(damage_.time(r), r, rows);
+    // A day whose every integrator is spoilt: its row is made of its hour or its month.
+    const DayEndRecord *made = nullptr;
+    if (nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].replaces == r)
+        made = &dayEnds_[nextDayEnd_++];
+    const RecordBuffer &record = made ? made->record : section_.at(r);
     rows.setRecord(record);
     // The section's decision holds every record's time and tells the records off its
     // chain, the table's first alike: nothing is worked out again.
@@ -279,10 +282,11 @@ void MainBranchTable::walkRecord(qint64 r, TableRows &rows)
         row_.walk.rowBroken = !IsInvalidFloat(record, tpAt) && DecodeRecordFloat(record, tpAt) > row_.table.intervalHours();
     }
     row_.damage.nextRecord = r > 0 ? &section_.at(r - 1) : nullptr;
-    row_.damage.decided = &damage_;
-    row_.damage.undamaged = damageFree_;
-    row_.damage.recordIndex = r;
-    row_.damage.carries = carries_.empty() ? nullptr : &carries_;
+    // A made row's values are those its own sections judged good.
+    row_.damage.decided = made ? nullptr : &damage_;
+    row_.damage.undamaged = made || damageFree_;
+    row_.damage.recordIndex = made ? -1 : r;
+    row_.damage.carries = carries_.empty() || made ? nullptr : &carries_;
     writeRow(record, r, date, rows);
 }
 
@@ -323,6 +327,9 @@ void MainBranchTable::writeDayEnds(qint64 before, qint64 next, TableRows &rows)
     constexpr qint64 kDayMsecs = 86400000, kJulianDayOfEpoch = 2440588;
     for (; nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].time < before; ++nextDayEnd_) {
         const DayEndRecord &e = dayEnds_[nextDayEnd_];
+        // A row made in place of a record is written where the walk meets it.
+        if (e.replaces >= 0)
+            continue;
         rows.setRecord(e.record);
         row_.walk.recordTime = QDateTime::fromMSecsSinceEpoch(e.time, Qt::UTC);
         if (rows.PlaceRecord(24) != TableRows::Placement::Row)

@@ -308,6 +308,7 @@ void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout)
     const std::vector<int> readings = Sa94DamageOffsets(settings);
     for (size_t slot = 0; slot < size_t(Sa94ReadingColumns); ++slot)
         layout.running.push_back({readings[slot], int(slot)});
+    layout.integratorSlots = Sa94ReadingColumns;
     for (const auto &mean : MeanFields)
         layout.means.push_back(mean.second);
     layout.ownTimes = {TuAt, TdtAt, TguAt, TgdAt};

@@ -219,6 +219,9 @@ void Sa94Table::findMadeDays(SectionRecords &section, qint64 latestTime)
 void Sa94Table::writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before)
 {
     for (; nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].time < before; ++nextDayEnd_) {
+        // A row made in place of a record is written where the walk meets it.
+        if (dayEnds_[nextDayEnd_].replaces >= 0)
+            continue;
         const int meanRows = walk.row.day.rowCount, workedRows = walk.row.day.workedMeans.rows;
         walkRecord(walk, rows, -1, dayEnds_[nextDayEnd_].record, dayEnds_[nextDayEnd_].hours);
         walk.row.day.rowCount = meanRows;
@@ -296,6 +299,12 @@ void Sa94Table::write()
         for (qint64 i : damage_.chronological()) {
             session_.progressAdvance();
             writeDayEnds(walk, rows, damage_.time(i));
+            // A day whose every integrator is spoilt: its row is made of its hour or its month.
+            if (nextDayEnd_ < dayEnds_.size() && dayEnds_[nextDayEnd_].replaces == i) {
+                const DayEndRecord &made = dayEnds_[nextDayEnd_++];
+                walkRecord(walk, rows, -1, made.record, made.hours);
+                continue;
+            }
             walkRecord(walk, rows, i, section.at(i));
         }
         walk.skipped += stored_ - qint64(damage_.chronological().size());

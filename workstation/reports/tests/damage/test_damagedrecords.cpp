@@ -228,6 +228,24 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
     // of amounts name their own ends (a filler row's too), and a day's amounts carried
     // into the next day's row round once with it.
     constexpr double kKm5MonthRoom = 5e-4;
+    // Every reading of the records (their integrators and operating time) the mark: the
+    // day's date good, none of its readings.
+    const auto unreadable = [](std::vector<std::tuple<int, int, int, int>> records, bool sa94) {
+        return [records, sa94](DumpEditor &d) {
+            std::vector<int> offsets{57, 36, 40, 44, 48, 52, 61, 65};   // an SA-94's Q, M1-M3, V1-V3, Tp
+            if (!sa94) {
+                offsets.clear();
+                for (int column : {col::Q, col::M1, col::M2, col::M3, col::V1, col::V2, col::V3, col::Tp})
+                    offsets.push_back(DumpEditor::field(column));
+            }
+            for (const auto &[section, day, month, year] : records) {
+                const int at = d.find(section, day, month, year);
+                ASSERT_GE(at, 0);
+                for (const int offset : offsets)
+                    d.bytes.replace(at + offset, 4, QByteArray(4, '\xff'));
+            }
+        };
+    };
     const struct {
         const char *name;
         Family family;
@@ -265,11 +283,30 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
          both(spoilt({{1, 30, 11, 25}}, false), spoilt({{2, 30, 11, 25}}, true)), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 24,
          1e-4},
+        {"Dravel 30.11.25 without readings, November telling", Family::Dravel, unreadable({{1, 30, 11, 25}}, false),
+         QDate(2025, 11, 1), QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00",
+         "01.12.25 | 0:00"},
+        {"Dravel 31.12.25 without readings, its hour telling", Family::Dravel, unreadable({{1, 31, 12, 25}}, false),
+         QDate(2025, 12, 1), QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00",
+         "01.01.26 | 0:00"},
+        {"SA-94 28.02.22 without readings, its hour telling", Family::Sa94, unreadable({{1, 28, 2, 22}}, true),
+         QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00",
+         "01.03.22 | 0:00"},
+        {"SA-94 28.02.22 and its hour without readings, February telling", Family::Sa94,
+         unreadable({{1, 28, 2, 22}, {0, 28, 2, 22}}, true), QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1),
+         QDate(2022, 3, 13), "28.02.22 | 24:00", "01.03.22 | 0:00"},
+        {"SA-94 31.12.21 without readings, December telling", Family::Sa94, unreadable({{1, 31, 12, 21}}, true),
+         QDate(2021, 12, 1), QDate(2021, 12, 31), QDate(2022, 1, 1), QDate(2022, 1, 31), "31.12.21 | 24:00",
+         "01.01.22 | 0:00"},
+        {"Dravel 30.11.25 without readings, no section telling", Family::Dravel,
+         unreadable({{1, 30, 11, 25}, {2, 30, 11, 25}}, false), QDate(2025, 11, 1), QDate(2025, 11, 30),
+         QDate(2025, 12, 1), QDate(2025, 12, 31), "29.11.25 | 24:00", "30.11.25 | 0:00", 24},
     };
     // The statement of `from` to `to` as the calendar asks it: its readings block, totals,
     // "Тотч.", its last day's operating time and its mean t1.
     struct Period {
         QStringList rows;
+        DocumentChecks documents;   // what every document prints of it, each agreeing with the others
         std::vector<double> totals;
         double hours = 0;
         QString lastDayTp;
@@ -285,7 +322,9 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         w.selectPeriodDate(BoxId::PeriodTo, -1, to);
         EXPECT_EQ(w.runReport(), 0);
         const QStringList last = rowAmounts(w.grid(GridId::Report), to.toString(QStringLiteral("dd.MM.yy")));
-        return Period{readingsRows(), totalsNumbers(tableTotals()), balanceHours(), last.value(5), tableTotal(col::T1)};
+        Period printed{readingsRows(), {}, totalsNumbers(tableTotals()), balanceHours(), last.value(5), tableTotal(col::T1)};
+        printed.documents = ExpectDocumentsAgree(w, service, ReportKind::Daily);
+        return printed;
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +339,10 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         const Period first = period(d.bytes, c.family, c.first, c.last);
         const Period next = period(d.bytes, c.family, c.nextFirst, c.nextLast);
         const QStringList &rows = first.rows, &nextRows = next.rows;
+        // The protocol and the workbook too: the next month starts where this one ends.
+        EXPECT_GT(first.documents.protocol, 0);
+        EXPECT_GT(next.documents.workbook, 0);
+        ExpectStartsWhereTheLastEnded(first.documents, next.documents, ReportKind::Daily, false);
         ASSERT_GE(nextRows.size(), 3);
         const QString end = rows.value(0), start = nextRows.value(nextRows.size() - 2);
         EXPECT_EQ(end.section(QStringLiteral(" | "), 0, 1).toStdString(), c.end);
@@ -749,12 +792,13 @@ TEST_F(DamagedRecords, AFirstRowSplitAtThePeriodsStartSplitsTheHeatOfTheSchemesF
 }
 
 // The December statement's readings block labels its end readings with the instant they
-// were taken at: after a 31.12 without readings of its own (its date, its hour's 24:00
-// and December's record spoilt: a filler row; every reading spoilt: a row without growth)
+// were taken at: after a 31.12 without readings of its own (its date, or every reading,
+// spoilt with its hour's 24:00 and December's record: a filler row, a row without growth)
 // the readings of 30.12 24:00, "30.12.25 24:00" (it printed "31.12.25 24:00"), as the
 // healthy dump reads then; where one reading alone is spoilt, the others name the
-// instant. A 31.12 whose date alone is spoilt has its row made of its hour's 24:00
-// record: it ends at 31.12.25 24:00 as the healthy dump. The HTML protocol's
+// instant. A 31.12 whose date alone, or every reading, is spoilt has its row made of its
+// hour's 24:00 record: it ends at 31.12.25 24:00 as the healthy dump (every reading
+// spoilt, it ended at "30.12.25 24:00"). The HTML protocol's
 // "Нарастающим итогом" and the workbook's "Показания на" name the same day (they named
 // 31.12.2025).
 TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
@@ -780,7 +824,15 @@ TEST_F(DamagedRecords, TheEndReadingsAreLabelledWithTheInstantTheyWereTakenAt)
              }
          },
          "30.12.25 | 24:00", 0},
-        {"every reading NaN", noReadings, "30.12.25 | 24:00", 0},
+        {"every reading NaN", noReadings, "31.12.25 | 24:00", 0},
+        {"every reading NaN, its hour and December too",
+         [noReadings](DumpEditor &d, int at) {
+             for (const int record : {d.find(0, 31, 12, 25), d.find(2, 31, 12, 25), at}) {
+                 ASSERT_GE(record, 0);
+                 noReadings(d, record);
+             }
+         },
+         "30.12.25 | 24:00", 0},
         {"spiked Q and M1", named("spiked Q and M1"), "31.12.25 | 24:00", 2},
         {"invalid Tp", named("invalid Tp"), "31.12.25 | 24:00", 0},
     };
