@@ -193,7 +193,7 @@ inline char *TypedRowWriter::writeNumber(TableText &out, char *w, Shown &s, doub
 {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    if (s.bits == bits && s.form == form && s.size != 0)
+    if (s.form == form && s.size != 0 && (s.bits == bits || (x > s.low && x < s.high)))
         return reuse<Values>(w, s);
     return writeNewNumber<Values>(out, w, s, x, form);
 }
@@ -205,18 +205,13 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
     const int decimals = f.decimals;
     uint32_t q;
     if (decimals >= 0 && shortnumbers::roundShort(std::fabs(x) * f.scale, UINT32_MAX, q)) {
-        // Amounts worked out as differences of readings differ in their last bits from
-        // row to row and still show the same text: a number is kept by what it shows.
         const bool negative = x < 0 && q != 0;
-        const uint64_t key = shortKey(q, negative, decimals, form);
         std::memcpy(&s.bits, &x, sizeof s.bits);
-        if (s.key == key)
-            return reuse<Values>(w, s);
         // Its text goes to the row and, from the same registers, to what the column keeps.
         const shortnumbers::ShortText text = shortnumbers::shortText(negative, q, decimals);
         text.store(w);
         text.store(s.text);
-        s.key = key;
+        showRange(s, q, negative, f);
         s.size = uint8_t(text.length);
         s.form = form;
         s.number = ShownNumber::scaled(q, decimals, decimals, negative);
@@ -233,7 +228,26 @@ const TypedRowWriter::ShortForm &TypedRowWriter::shortFormOf(uint8_t form)
     f.scale = 1.0;   // exactly 10^decimals: every power up to 10^22 is a double
     for (int d = 0; d < f.decimals; ++d)
         f.scale *= 10.0;
+    f.unit = 1.0 / f.scale;
     return f;
+}
+
+inline void TypedRowWriter::showRange(Shown &s, uint32_t q, bool negative, const ShortForm &f)
+{
+    // The scaled value z of every x inside keeps a margin from the halves beside q that
+    // is far above both the rounding's near-half band (z * 1e-14) and the few units of
+    // 2^-53 the products here and in the rounding are off by: z rounds to q, away from
+    // any half. Past 99999997 a neighbour of the range would leave the short digits.
+    if (q >= 99999998) {
+        s.low = s.high = 0;
+        return;
+    }
+    const double units = double(q);
+    const double margin = units * 2e-13 + 1e-9;
+    const double low = (units - 0.5 + margin) * f.unit, high = (units + 0.5 - margin) * f.unit;
+    // A zero shows without a sign from either side.
+    s.low = q == 0 ? -high : negative ? -high : low;
+    s.high = negative ? -low : high;
 }
 
 template <bool Values>
@@ -259,7 +273,7 @@ template <bool Values>
 void TypedRowWriter::keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start)
 {
     s.size = size <= kKeptText ? uint8_t(size) : 0;
-    s.key = 0;
+    s.low = s.high = 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
     s.number = shown;

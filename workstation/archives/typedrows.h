@@ -256,7 +256,10 @@ private:
     // from hour to hour).
     struct Shown {
         uint64_t bits = 0;
-        uint64_t key = 0;   // a short "0.0...0" text's shortKey, 0 for any other text
+        // The open range of values sure to show a short "0.0...0" text (empty for any
+        // other): the amounts worked out as differences of readings differ in their last
+        // bits from row to row and still show the same text, without being rounded again.
+        double low = 0, high = 0;
         uint8_t form = 0;
         uint8_t size = 0;   // 0: nothing kept
         ShownNumber number;
@@ -270,6 +273,7 @@ private:
     static constexpr int8_t kUnasked = -2;
     struct ShortForm {
         double scale = 0;
+        double unit = 0;   // 10^-decimals, near enough for showRange's margin
         int8_t decimals = kUnasked;
     };
     std::array<ShortForm, 256> shortForms_{};
@@ -279,12 +283,9 @@ private:
         return f.decimals != kUnasked ? f : shortFormOf(form);
     }
     const ShortForm &shortFormOf(uint8_t form);
-    // What a short "0.0...0" number's text is made of, never 0: its digits, sign,
-    // decimals and form.
-    static uint64_t shortKey(uint32_t q, bool negative, int decimals, uint8_t form)
-    {
-        return uint64_t(q) | uint64_t(negative) << 32 | uint64_t(decimals) << 33 | uint64_t(form) << 40 | 1ULL << 48;
-    }
+    // Sets the range of values that show q units of the form's 10^-decimals, as a short
+    // "0.0...0" text shows them.
+    static void showRange(Shown &s, uint32_t q, bool negative, const ShortForm &f);
     static constexpr size_t kKeptText = 16;
     // The room a number cell takes at most: two short numbers, "/" and ";".
     static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;
