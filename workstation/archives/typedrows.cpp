@@ -188,17 +188,15 @@ inline char *TypedRowWriter::reuse(char *w, const Shown &s)
     return w + s.size;
 }
 
-template <bool Values>
+template <bool Values, bool Range>
 inline char *TypedRowWriter::writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    if (s.form == form && s.size != 0 && (s.bits == bits || (x > s.low && x < s.high)))
+    if (shows(s, x, form))
         return reuse<Values>(w, s);
-    return writeNewNumber<Values>(out, w, s, x, form);
+    return writeNewNumber<Values, Range>(out, w, s, x, form);
 }
 
-template <bool Values>
+template <bool Values, bool Range>
 inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
     const ShortForm &f = shortForm(form);
@@ -211,7 +209,10 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
         const shortnumbers::ShortText text = shortnumbers::shortText(negative, q, decimals);
         text.store(w);
         text.store(s.text);
-        showRange(s, q, negative, f);
+        if (Range)
+            showRange(s, q, negative, f);
+        else
+            s.low = s.high = 0;
         s.size = uint8_t(text.length);
         s.form = form;
         s.number = ShownNumber::scaled(q, decimals, decimals, negative);
@@ -311,7 +312,7 @@ char *TypedRowWriter::writeNewCount(TableText &out, char *w, const TypedCell &c,
     w = out.reserve(rowRoom_);
     *w++ = '/';
     Shown once;
-    w = writeNewNumber<Values>(out, w, once, table_.newCount(c), c.readingForm);
+    w = writeNewNumber<Values, false>(out, w, once, table_.newCount(c), c.readingForm);
     shown = lastValue_;
     take(out, w);
     keepPendingTexts(out);
@@ -353,7 +354,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         double amountValue = 0, readingValue = 0;
         // Numbers first: most cells are; a jump through a table costs each cell more.
         if (c.kind == CellValue::Kind::Number) {
-            w = writeNumber<Values>(out, w, shown[0], c.amount, c.amountForm);
+            w = writeNumber<Values, true>(out, w, shown[0], c.amount, c.amountForm);
             amount = last_;
             amountValue = lastValue_;
         } else if (c.kind == CellValue::Kind::NoGrowth) {
@@ -366,7 +367,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         }
         if (c.flags & TypedCell::ReadingPart) {
             *w++ = '/';
-            w = writeNumber<Values>(out, w, shown[1], c.reading, c.readingForm);
+            w = writeNumber<Values, false>(out, w, shown[1], c.reading, c.readingForm);
             reading = last_;
             readingValue = lastValue_;
         }

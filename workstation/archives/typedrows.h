@@ -221,14 +221,23 @@ private:
     void writeRow(TableText &out, int r, CellValue *values);
     // The numbers of a row are written at w, within the row's room, and return the end
     // of what they wrote; one that goes through the text takes w into it first.
+    // `Range`: an amount, whose text is kept with the values sure to show it; a reading
+    // is kept by its bits (the meter's reading in the next row is either the same or new).
     struct Shown;
-    template <bool Values>
+    template <bool Values, bool Range>
     char *writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    // Whether the text kept in s is the one x shows in the form.
+    static bool shows(const Shown &s, double x, uint8_t form)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return s.form == form && s.size != 0 && (s.bits == bits || (x > s.low && x < s.high));
+    }
     // A text a number of the column showed in a row before, written again.
     template <bool Values>
     char *reuse(char *w, const Shown &s);
-    // A number whose bits the column did not show last.
-    template <bool Values>
+    // A number whose text the column does not keep.
+    template <bool Values, bool Range>
     char *writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
     // A number of a form other than a short "0.0...0" one.
     template <bool Values>
@@ -266,6 +275,7 @@ private:
         double value = 0;   // number.value()
         char text[shortnumbers::kShortRoom] = {};   // kKeptText bytes, and room for a short number's spill
     };
+
     // The decimals of each form short enough for RoundShortDecimals (NumberForm::shortDecimals),
     // and 10 to their power, asked of the table once: kUnasked until then. A table's forms are
     // only added to while a writer writes it (TypedTable::clear comes before its writer is
