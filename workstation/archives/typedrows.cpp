@@ -215,8 +215,7 @@ inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, d
             s.low = s.high = 0;
         s.size = uint8_t(text.length);
         s.form = form;
-        s.number = ShownNumber::scaled(q, decimals, decimals, negative);
-        settleShown<Values>(s);
+        settleShown<Values>(s, ShownNumber::scaled(q, decimals, decimals, negative));
         return w + text.length;
     }
     return writeOtherNumber<Values>(out, w, s, x, form);
@@ -277,19 +276,19 @@ void TypedRowWriter::keep(Shown &s, double x, uint8_t form, const ShownNumber &s
     s.low = s.high = 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
-    s.number = shown;
     // Its text is kept once the row is in the text (at `start`).
     pending_[pendingCount_++] = {&s, start};
-    settleShown<Values>(s);
+    settleShown<Values>(s, shown);
 }
 
 template <bool Values>
-inline void TypedRowWriter::settleShown(Shown &s)
+inline void TypedRowWriter::settleShown(Shown &s, const ShownNumber &shown)
 {
-    // What a number shows is asked for only as the reports take a table: its value is
-    // worked out then.
-    s.value = Values ? s.number.value() : std::nan("");
+    // What a number shows is asked for only as the reports take a table: it is kept, and
+    // its value worked out, then (a writer of texts only keeps no values: see write).
     if (Values) {
+        s.number = shown;
+        s.value = shown.value();
         last_ = s.number;
         lastValue_ = s.value;
     }
@@ -402,6 +401,11 @@ void TypedRowWriter::write(TableText &out, int r)
 
 void TypedRowWriter::write(TableText &out, int r, CellValue *values)
 {
+    // The texts a writer of texts only kept come without what they show.
+    if (!keptValues_) {
+        shown_ = {};
+        keptValues_ = true;
+    }
     writeRow<true>(out, r, values);
 }
 

@@ -246,7 +246,7 @@ private:
     template <bool Values>
     void keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start);
     template <bool Values>
-    void settleShown(Shown &s);
+    void settleShown(Shown &s, const ShownNumber &shown);
     // A number written: what its text shows, and its value.
     struct Written {
         ShownNumber shown;
@@ -305,6 +305,7 @@ private:
     // another size.
     std::array<std::array<std::array<Shown, 2>, kMostColumns>, 2> shown_{};
     int rowKind_ = 0;   // 1 in a total row
+    bool keptValues_ = false;   // what the kept texts show is kept with them
     // The numbers formatted in the row under way: their texts are kept once the row is
     // written, not read back right after their bytes went out in pieces (a load that
     // waits for those stores to retire).

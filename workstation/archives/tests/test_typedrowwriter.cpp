@@ -258,3 +258,30 @@ TEST(TypedRowWriter, ACellTakesTheValueItsTextReadsAs)
         }
     }
 }
+
+// A writer that wrote a table's texts, then takes its cells' values, gives the values
+// a writer taking them from the start gives.
+TEST(TypedRowWriter, ValuesTakenAfterTextsAreTheTextsValues)
+{
+    const TypedTable table = tableOf(kRows, 3, 3);
+    const archives::TakenTable taken = archives::TakeTypedTable(table);
+    TypedRowWriter writer(table);
+    TableText text;
+    for (int r = 0; r < table.rowCount(); ++r)
+        writer.write(text, r);
+    std::vector<CellValue> values(size_t(table.rowCount()) * size_t(kColumns));
+    for (int r = 0; r < table.rowCount(); ++r)
+        writer.write(text, r, values.data() + size_t(r) * size_t(kColumns));
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i / kColumns << ", column " << i % kColumns);
+        const CellValue &expected = taken.cells.cells[i];
+        EXPECT_EQ(values[i].kind, expected.kind);
+        EXPECT_EQ(values[i].hasReading, expected.hasReading);
+        if (expected.kind == CellValue::Kind::Number) {
+            EXPECT_EQ(values[i].amount, expected.amount);
+        }
+        if (expected.hasReading) {
+            EXPECT_EQ(values[i].reading, expected.reading);
+        }
+    }
+}
