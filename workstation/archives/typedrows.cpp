@@ -188,39 +188,34 @@ inline char *TypedRowWriter::reuse(char *w, const Shown &s)
     return w + s.size;
 }
 
-template <bool Values>
+template <bool Values, bool Range>
 inline char *TypedRowWriter::writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &x, sizeof bits);
-    if (s.bits == bits && s.form == form && s.size != 0)
+    if (shows(s, x, form))
         return reuse<Values>(w, s);
-    return writeNewNumber<Values>(out, w, s, x, form);
+    return writeNewNumber<Values, Range>(out, w, s, x, form);
 }
 
-template <bool Values>
+template <bool Values, bool Range>
 inline char *TypedRowWriter::writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form)
 {
     const ShortForm &f = shortForm(form);
     const int decimals = f.decimals;
     uint32_t q;
     if (decimals >= 0 && shortnumbers::roundShort(std::fabs(x) * f.scale, UINT32_MAX, q)) {
-        // Amounts worked out as differences of readings differ in their last bits from
-        // row to row and still show the same text: a number is kept by what it shows.
         const bool negative = x < 0 && q != 0;
-        const uint64_t key = shortKey(q, negative, decimals, form);
         std::memcpy(&s.bits, &x, sizeof s.bits);
-        if (s.key == key)
-            return reuse<Values>(w, s);
         // Its text goes to the row and, from the same registers, to what the column keeps.
         const shortnumbers::ShortText text = shortnumbers::shortText(negative, q, decimals);
         text.store(w);
         text.store(s.text);
-        s.key = key;
+        if (Range)
+            showRange(s, q, negative, f);
+        else
+            s.low = s.high = 0;
         s.size = uint8_t(text.length);
         s.form = form;
-        s.number = ShownNumber::scaled(q, decimals, decimals, negative);
-        settleShown<Values>(s);
+        settleShown<Values>(s, ShownNumber::scaled(q, decimals, decimals, negative));
         return w + text.length;
     }
     return writeOtherNumber<Values>(out, w, s, x, form);
@@ -233,7 +228,26 @@ const TypedRowWriter::ShortForm &TypedRowWriter::shortFormOf(uint8_t form)
     f.scale = 1.0;   // exactly 10^decimals: every power up to 10^22 is a double
     for (int d = 0; d < f.decimals; ++d)
         f.scale *= 10.0;
+    f.unit = 1.0 / f.scale;
     return f;
+}
+
+inline void TypedRowWriter::showRange(Shown &s, uint32_t q, bool negative, const ShortForm &f)
+{
+    // The scaled value z of every x inside keeps a margin from the halves beside q that
+    // is far above both the rounding's near-half band (z * 1e-14) and the few units of
+    // 2^-53 the products here and in the rounding are off by: z rounds to q, away from
+    // any half. Past 99999997 a neighbour of the range would leave the short digits.
+    if (q >= 99999998) {
+        s.low = s.high = 0;
+        return;
+    }
+    const double units = double(q);
+    const double margin = units * 2e-13 + 1e-9;
+    const double low = (units - 0.5 + margin) * f.unit, high = (units + 0.5 - margin) * f.unit;
+    // A zero shows without a sign from either side.
+    s.low = q == 0 ? -high : negative ? -high : low;
+    s.high = negative ? -low : high;
 }
 
 template <bool Values>
@@ -259,22 +273,22 @@ template <bool Values>
 void TypedRowWriter::keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start)
 {
     s.size = size <= kKeptText ? uint8_t(size) : 0;
-    s.key = 0;
+    s.low = s.high = 0;
     std::memcpy(&s.bits, &x, sizeof s.bits);
     s.form = form;
-    s.number = shown;
     // Its text is kept once the row is in the text (at `start`).
     pending_[pendingCount_++] = {&s, start};
-    settleShown<Values>(s);
+    settleShown<Values>(s, shown);
 }
 
 template <bool Values>
-inline void TypedRowWriter::settleShown(Shown &s)
+inline void TypedRowWriter::settleShown(Shown &s, const ShownNumber &shown)
 {
-    // What a number shows is asked for only as the reports take a table: its value is
-    // worked out then.
-    s.value = Values ? s.number.value() : std::nan("");
+    // What a number shows is asked for only as the reports take a table: it is kept, and
+    // its value worked out, then (a writer of texts only keeps no values: see write).
     if (Values) {
+        s.number = shown;
+        s.value = shown.value();
         last_ = s.number;
         lastValue_ = s.value;
     }
@@ -297,7 +311,7 @@ char *TypedRowWriter::writeNewCount(TableText &out, char *w, const TypedCell &c,
     w = out.reserve(rowRoom_);
     *w++ = '/';
     Shown once;
-    w = writeNewNumber<Values>(out, w, once, table_.newCount(c), c.readingForm);
+    w = writeNewNumber<Values, false>(out, w, once, table_.newCount(c), c.readingForm);
     shown = lastValue_;
     take(out, w);
     keepPendingTexts(out);
@@ -339,7 +353,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         double amountValue = 0, readingValue = 0;
         // Numbers first: most cells are; a jump through a table costs each cell more.
         if (c.kind == CellValue::Kind::Number) {
-            w = writeNumber<Values>(out, w, shown[0], c.amount, c.amountForm);
+            w = writeNumber<Values, true>(out, w, shown[0], c.amount, c.amountForm);
             amount = last_;
             amountValue = lastValue_;
         } else if (c.kind == CellValue::Kind::NoGrowth) {
@@ -352,7 +366,7 @@ void TypedRowWriter::writeRow(TableText &out, int r, CellValue *values)
         }
         if (c.flags & TypedCell::ReadingPart) {
             *w++ = '/';
-            w = writeNumber<Values>(out, w, shown[1], c.reading, c.readingForm);
+            w = writeNumber<Values, false>(out, w, shown[1], c.reading, c.readingForm);
             reading = last_;
             readingValue = lastValue_;
         }
@@ -387,6 +401,11 @@ void TypedRowWriter::write(TableText &out, int r)
 
 void TypedRowWriter::write(TableText &out, int r, CellValue *values)
 {
+    // The texts a writer of texts only kept come without what they show.
+    if (!keptValues_) {
+        shown_ = {};
+        keptValues_ = true;
+    }
     writeRow<true>(out, r, values);
 }
 

@@ -221,14 +221,23 @@ private:
     void writeRow(TableText &out, int r, CellValue *values);
     // The numbers of a row are written at w, within the row's room, and return the end
     // of what they wrote; one that goes through the text takes w into it first.
+    // `Range`: an amount, whose text is kept with the values sure to show it; a reading
+    // is kept by its bits (the meter's reading in the next row is either the same or new).
     struct Shown;
-    template <bool Values>
+    template <bool Values, bool Range>
     char *writeNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
+    // Whether the text kept in s is the one x shows in the form.
+    static bool shows(const Shown &s, double x, uint8_t form)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        return s.form == form && s.size != 0 && (s.bits == bits || (x > s.low && x < s.high));
+    }
     // A text a number of the column showed in a row before, written again.
     template <bool Values>
     char *reuse(char *w, const Shown &s);
-    // A number whose bits the column did not show last.
-    template <bool Values>
+    // A number whose text the column does not keep.
+    template <bool Values, bool Range>
     char *writeNewNumber(TableText &out, char *w, Shown &s, double x, uint8_t form);
     // A number of a form other than a short "0.0...0" one.
     template <bool Values>
@@ -237,7 +246,7 @@ private:
     template <bool Values>
     void keep(Shown &s, double x, uint8_t form, const ShownNumber &shown, size_t size, size_t start);
     template <bool Values>
-    void settleShown(Shown &s);
+    void settleShown(Shown &s, const ShownNumber &shown);
     // A number written: what its text shows, and its value.
     struct Written {
         ShownNumber shown;
@@ -256,13 +265,17 @@ private:
     // from hour to hour).
     struct Shown {
         uint64_t bits = 0;
-        uint64_t key = 0;   // a short "0.0...0" text's shortKey, 0 for any other text
+        // The open range of values sure to show a short "0.0...0" text (empty for any
+        // other): the amounts worked out as differences of readings differ in their last
+        // bits from row to row and still show the same text, without being rounded again.
+        double low = 0, high = 0;
         uint8_t form = 0;
         uint8_t size = 0;   // 0: nothing kept
         ShownNumber number;
         double value = 0;   // number.value()
         char text[shortnumbers::kShortRoom] = {};   // kKeptText bytes, and room for a short number's spill
     };
+
     // The decimals of each form short enough for RoundShortDecimals (NumberForm::shortDecimals),
     // and 10 to their power, asked of the table once: kUnasked until then. A table's forms are
     // only added to while a writer writes it (TypedTable::clear comes before its writer is
@@ -270,6 +283,7 @@ private:
     static constexpr int8_t kUnasked = -2;
     struct ShortForm {
         double scale = 0;
+        double unit = 0;   // 10^-decimals, near enough for showRange's margin
         int8_t decimals = kUnasked;
     };
     std::array<ShortForm, 256> shortForms_{};
@@ -279,12 +293,9 @@ private:
         return f.decimals != kUnasked ? f : shortFormOf(form);
     }
     const ShortForm &shortFormOf(uint8_t form);
-    // What a short "0.0...0" number's text is made of, never 0: its digits, sign,
-    // decimals and form.
-    static uint64_t shortKey(uint32_t q, bool negative, int decimals, uint8_t form)
-    {
-        return uint64_t(q) | uint64_t(negative) << 32 | uint64_t(decimals) << 33 | uint64_t(form) << 40 | 1ULL << 48;
-    }
+    // Sets the range of values that show q units of the form's 10^-decimals, as a short
+    // "0.0...0" text shows them.
+    static void showRange(Shown &s, uint32_t q, bool negative, const ShortForm &f);
     static constexpr size_t kKeptText = 16;
     // The room a number cell takes at most: two short numbers, "/" and ";".
     static constexpr size_t kCellRoom = 2 * shortnumbers::kShortRoom + 2;
@@ -294,6 +305,7 @@ private:
     // another size.
     std::array<std::array<std::array<Shown, 2>, kMostColumns>, 2> shown_{};
     int rowKind_ = 0;   // 1 in a total row
+    bool keptValues_ = false;   // what the kept texts show is kept with them
     // The numbers formatted in the row under way: their texts are kept once the row is
     // written, not read back right after their bytes went out in pieces (a load that
     // waits for those stores to retire).

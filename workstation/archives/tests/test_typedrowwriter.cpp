@@ -7,6 +7,7 @@
 #include "workstation/archives/tablecolumns.h"
 #include "workstation/archives/typedrows.h"
 
+#include <QRandomGenerator>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -123,6 +124,81 @@ TEST(TypedRowWriter, EachNumberIsTheModulesTextWhateverTheRowsBeforeShowed)
     }
 }
 
+// A column writes again the text of the row before for a value near enough to its
+// value: every value just inside and just outside that nearness, after the value it is
+// near, shows the number module's text. The values: q units of each decimal count (zero,
+// small, the short digits' last ones) moved by quarters, by bands just short of and past
+// a half, by exact halves and their neighbouring doubles, and a few units of 2^-52 (the
+// differences of readings), with either sign.
+TEST(TypedRowWriter, ValuesNearTheRowBeforeShowTheModulesText)
+{
+    const std::vector<double> units = {0, 1, 5, 123, 12345678, 99999996, 99999997, 99999998, 99999999};
+    const std::vector<double> moves = {0.25, 0.4, 0.49, 0.499999, 0.4999997, 0.49999997, 0.4999999999, 0.49999999999999,
+                                       0.5, 0.50000000000001, 0.5000000001, 0.50000003, 0.500001, 0.51, 0.75, 1.0};
+    for (int decimals : {0, 1, 2, 3, 4, 7}) {
+        SCOPED_TRACE(testing::Message() << "decimals " << decimals);
+        const double scale = std::pow(10.0, decimals);
+        std::vector<Row> rows;
+        for (double q : units) {
+            for (double sign : {1.0, -1.0}) {
+                const double anchor = sign * q / scale;
+                std::vector<double> near;
+                for (double move : moves) {
+                    near.push_back(sign * (q + move) / scale);
+                    near.push_back(sign * (q - move) / scale);
+                }
+                for (int ulps : {-3, -1, 1, 3}) {
+                    near.push_back(anchor * (1.0 + ulps * std::ldexp(1.0, -52)));
+                    const double half = sign * (q + 0.5) / scale;
+                    near.push_back(std::nextafter(half, ulps < 0 ? 0.0 : 2 * half));
+                }
+                for (double x : near) {
+                    rows.push_back({anchor, anchor});
+                    rows.push_back({x, x});
+                }
+            }
+        }
+        const std::vector<std::string> lines = writtenLines(tableOf(rows, decimals, decimals));
+        ASSERT_EQ(lines.size(), rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(lines[r], moduleLine(rows[r], decimals, decimals))
+                << "row " << r << ": " << std::hexfloat << rows[r].amount;
+    }
+}
+
+// Rows as a meter gives them: readings in single precision that grow by a random
+// amount, often the same one, the amounts their differences in double; now and then a
+// reading near a half at the column's decimals, a drop, a negative amount, a zero.
+TEST(TypedRowWriter, GrowingReadingsAndTheirDifferencesShowTheModulesText)
+{
+    QRandomGenerator rng(84);
+    for (const auto &[amountDecimals, readingDecimals] : std::vector<std::pair<int, int>>{{3, 3}, {4, 2}, {5, 4}, {2, 7}}) {
+        SCOPED_TRACE(testing::Message() << "decimals " << amountDecimals << " / " << readingDecimals);
+        std::vector<Row> rows;
+        double reading = rng.generateDouble() * 1000.0;
+        double step = 0.05;
+        for (int r = 0; r < 20000; ++r) {
+            const int event = int(rng.bounded(50));
+            if (event == 0)
+                step = rng.generateDouble() * std::pow(10.0, int(rng.bounded(6)) - 3);
+            double next = double(float(reading + step));
+            if (event == 1)
+                next = (std::round(next * std::pow(10.0, readingDecimals)) + 0.5) / std::pow(10.0, readingDecimals);
+            if (event == 2)
+                next = reading - step;
+            if (event == 3)
+                next = reading;
+            rows.push_back({next - reading, next});
+            reading = next;
+        }
+        const std::vector<std::string> lines = writtenLines(tableOf(rows, amountDecimals, readingDecimals));
+        ASSERT_EQ(lines.size(), rows.size());
+        for (size_t r = 0; r < rows.size(); ++r)
+            ASSERT_EQ(lines[r], moduleLine(rows[r], amountDecimals, readingDecimals))
+                << "row " << r << ": " << std::hexfloat << rows[r].amount << " " << rows[r].reading;
+    }
+}
+
 TEST(TypedRowWriter, FixedNumbersAreTheModulesTextWhateverTheRowsBeforeShowed)
 {
     // FloatToStrF fixed, as the SA-94 tables write: precision and digits.
@@ -179,6 +255,33 @@ TEST(TypedRowWriter, ACellTakesTheValueItsTextReadsAs)
         EXPECT_EQ(cell.hasReading, read.hasReading);
         if (read.hasReading) {
             EXPECT_EQ(cell.reading, read.reading);
+        }
+    }
+}
+
+// A writer that wrote a table's texts, then takes its cells' values, gives the values
+// a writer taking them from the start gives.
+TEST(TypedRowWriter, ValuesTakenAfterTextsAreTheTextsValues)
+{
+    const TypedTable table = tableOf(kRows, 3, 3);
+    const archives::TakenTable taken = archives::TakeTypedTable(table);
+    TypedRowWriter writer(table);
+    TableText text;
+    for (int r = 0; r < table.rowCount(); ++r)
+        writer.write(text, r);
+    std::vector<CellValue> values(size_t(table.rowCount()) * size_t(kColumns));
+    for (int r = 0; r < table.rowCount(); ++r)
+        writer.write(text, r, values.data() + size_t(r) * size_t(kColumns));
+    for (size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "row " << i / kColumns << ", column " << i % kColumns);
+        const CellValue &expected = taken.cells.cells[i];
+        EXPECT_EQ(values[i].kind, expected.kind);
+        EXPECT_EQ(values[i].hasReading, expected.hasReading);
+        if (expected.kind == CellValue::Kind::Number) {
+            EXPECT_EQ(values[i].amount, expected.amount);
+        }
+        if (expected.hasReading) {
+            EXPECT_EQ(values[i].reading, expected.reading);
         }
     }
 }
