@@ -19,16 +19,6 @@ using namespace tablecolumn;
 
 static_assert(FieldsWithinRecord(RecordSize) && CountersWithinRecord(RecordSize), "a row reads within its record");
 
-bool isSummedIntegrator(int col)
-{
-    return col == M1 || col == M2 || col == V1 || col == V2;
-}
-
-bool keepsPresence(int col)
-{
-    return col == Q || col == M1 || col == M2 || col == V1 || col == V2;
-}
-
 // t1 and t2 as the difference of the record rows takes them: two decimals, halves up.
 double twoDecimals(double x)
 {
@@ -47,16 +37,13 @@ public:
         const bool decided = r_.damage.decided && r_.damage.recordIndex >= 0;
         damaged_ = decided && !r_.damage.undamaged ? r_.damage.decided : nullptr;
         index_ = r_.damage.recordIndex;
-        // A table is made for one of the record's heat systems.
         system_ = std::clamp(r_.table.system, 0, RecordSystems - 1);
     }
 
     void build();
 
 private:
-    // The bits of column col's float (those of 0 for a column not in the record). Every
-    // column in the record lies within it for each heat system (recordlayout.h): no
-    // bounds are checked per read.
+    // Column col's float bits (0's where not in the record); no bounds checked per read.
     uint32_t bits(int col) const
     {
         if (RecordFieldOffsets[size_t(col)] == NotInRecord)
@@ -188,7 +175,7 @@ inline void RowBuilder::integrator(int col)
             noGrowth(col, r_.readings.current[col]);
         else
             noReading(col);
-        if (keepsPresence(col))
+        if (KeepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = r_.readings.current[col];
         return;
@@ -202,7 +189,7 @@ inline void RowBuilder::integrator(int col)
         // A damaged reading with no good one before it: nothing counts from it. It is
         // kept only to tell a restart with the new year.
         noReading(col);
-        if (keepsPresence(col))
+        if (KeepsPresence(col))
             r_.readings.present[col] = false;
         r_.readings.previous[col] = current;
         return;
@@ -228,7 +215,7 @@ inline void RowBuilder::integrator(int col)
             brokenCell(col, current);
         else
             noGrowth(col, current);
-        if (keepsPresence(col)) {
+        if (KeepsPresence(col)) {
             r_.readings.present[col] = false;
             r_.readings.increment[col] = 0.0;
         }
@@ -241,8 +228,8 @@ inline void RowBuilder::integrator(int col)
         brokenCell(col, current);
     else
         typed::growth(cells_[col], f_.column[size_t(col)], inc, f_.column[size_t(col)], current);
-    r_.day.totals[col] += isSummedIntegrator(col) ? inc : std::fabs(inc);
-    if (keepsPresence(col)) {
+    r_.day.totals[col] += SummedIntegrator(col) ? inc : std::fabs(inc);
+    if (KeepsPresence(col)) {
         r_.readings.present[col] = true;
         r_.readings.incrementRows[col] = r_.readings.spansTwoRows[col] ? 2 : 1;
         r_.readings.increment[col] = inc;
@@ -274,7 +261,7 @@ void RowBuilder::firstReading(int col, double current, bool restart)
         if (restart && current == 0.0)
             cells_[col].flags |= TypedCell::CountAtZero;
     }
-    if (keepsPresence(col)) {
+    if (KeepsPresence(col)) {
         r_.readings.present[col] = false;
         r_.readings.increment[col] = 0.0;
     }
@@ -300,7 +287,7 @@ void RowBuilder::amount(int col, int slot)
             typed::noGrowth(cells_[col], f_.decimals4, (*s_.integrators)[size_t(slot)]);
         else
             noReading(col);
-        if (keepsPresence(col))
+        if (KeepsPresence(col))
             r_.readings.present[col] = false;
         return;
     }
@@ -320,7 +307,7 @@ void RowBuilder::amount(int col, int slot)
     // 262054,4600.
     typed::growth(cells_[col], f_.decimals4, shown, f_.decimals4, integrator);
     r_.day.totals[col] += shown;
-    if (keepsPresence(col)) {
+    if (KeepsPresence(col)) {
         r_.readings.present[col] = true;
         r_.readings.increment[col] = v;
     }

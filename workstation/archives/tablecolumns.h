@@ -79,6 +79,17 @@ constexpr int CountingSlot(int col)
 // The operating time's slot, the last: the slots before it hold the meter's integrators.
 constexpr std::size_t kTpSlot = std::size_t(CountingSlot(tablecolumn::Tp));
 static_assert(kTpSlot + 1 == CountingColumns.size(), "the integrators' slots come first");
+// The integrators whose growth a day sums with its sign (a mass or volume may run back).
+constexpr bool SummedIntegrator(int col)
+{
+    using namespace tablecolumn;
+    return col == M1 || col == M2 || col == V1 || col == V2;
+}
+// The integrators whose rows note whether a reading was present.
+constexpr bool KeepsPresence(int col)
+{
+    return col == tablecolumn::Q || SummedIntegrator(col);
+}
 // A value per counting slot (Q, M1, M2, M3, V1, V2, V3, Tp).
 template <typename T>
 using PerCountingSlot = std::array<T, CountingColumns.size()>;
