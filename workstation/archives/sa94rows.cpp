@@ -262,6 +262,8 @@ float Sa94Row::operatingTime()
 float Sa94Row::faultTimes(float tpRow)
 {
     float tu = DecodeRecordFloat(buf_, TuAt);
+    if (s_.kind == 0 && s_.powerOffAdded != 0.0f)
+        tu = std::max(0.0f, tu + s_.powerOffAdded);
     float tdt = DecodeRecordFloat(buf_, TdtAt);
     float tgu = 2.0f * DecodeRecordFloat(buf_, TguAt);
     float tgd = 2.0f * DecodeRecordFloat(buf_, TgdAt);
@@ -315,6 +317,17 @@ void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout)
     layout.powerOffTime = TuAt;
     layout.operatingTime = TpAt;
     layout.operatingTimeSlot = Sa94OperatingTimeColumn;
+}
+
+bool Sa94PowerOffHours(const RecordBuffer &record, double most, double &hours)
+{
+    if (IsInvalidFloat(record, TuAt))
+        return false;
+    const double tu = DecodeRecordFloat(record, TuAt);
+    if (!(tu >= 0.0 && tu <= most))
+        return false;
+    hours = tu > Negligible ? tu : 0.0;
+    return true;
 }
 
 CarryInputs Sa94CarryInputs(const Sa94RowSettings &settings)

@@ -36,6 +36,11 @@ struct Sa94RowSettings {
     // the row counts at most these hours of operating time; a day's end made of its
     // daily record stands for the hours since the row before it.
     float hourLeft = 1.0f;
+    // Hourly: the hours without power the row's record does not hold: of its hours
+    // before its own, those no stored record covers and its day's daily record counts
+    // without power; for a day end made of the daily record (which holds the day's),
+    // less those its day's rows before it took. Added to its own, at least 0.
+    float powerOffAdded = 0.0f;
     // Daily, monthly, yearly: the hours the record's row stands for (RecordRowHours),
     // which its operating time and fault times fill.
     float periodHours = 24.0f;
@@ -52,6 +57,10 @@ std::vector<int> Sa94DamageOffsets(const Sa94RowSettings &settings);
 // (docs/damaged-records.md, "Day's end from its daily record"): the readings (in
 // Sa94DamageColumn slots), the means, the hour's own fault times and operating time.
 void Sa94DayEndFields(const Sa94RowSettings &settings, DayEndLayout &layout);
+
+// The hours without power a record holds of its own interval (Tu), where it holds a
+// number of them within `most`; else none.
+bool Sa94PowerOffHours(const RecordBuffer &record, double most, double &hours);
 
 // What the finer sections' restarts inside a row are read with: the readings (not the
 // operating time, an hourly record's own hour) as the rows show them.

@@ -73,6 +73,7 @@ struct Sa94Walk {
     // Hourly: the time of the last row's record, and the hours its day's rows cover.
     qint64 lastTime = -1;
     double dayHours = 0;
+    qint64 lastIndex = -1;   // the last row's record's place in the section
     // Daily and coarser: the end of the last row, to the hour.
     qint64 lastRowEnd = -1;
     // Daily: the hours the rows so far counted beyond the hours they stand for (a row
@@ -109,7 +110,10 @@ private:
     void writeDayEnds(Sa94Walk &walk, TableRows &rows, qint64 before);
     void walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const RecordBuffer &record, double standsFor = 1.0);
     static float hourLeft(Sa94Walk &walk, const RecordBuffer &record, double standsFor);
-    void startFromTheDayBefore(RowState &row, SectionRecords &section);
+    float powerOffAdded(Sa94Walk &walk, qint64 i, const RecordBuffer &record);
+    void fromTheDailyRecords(RowState &row, SectionRecords &section);
+    void startFromTheDayBefore(RowState &row, SectionRecords &section, const Sa94Table &daily, SectionRecords &days);
+    void findPowerOff(SectionRecords &section, const Sa94Table &daily, SectionRecords &days);
 
     DecodingSession &session_;
     CellNumbers numbers_;
@@ -124,6 +128,13 @@ private:
     RestartCarries carries_;   // restarts a finer section saw inside a row
     std::map<qint64, double> restartHours_;   // by record: the hours of an operating time restarting in its row
     std::vector<DayEndRecord> dayEnds_;   // days' ends without a record: hourly from the daily ones, daily from the hours or months
+    // Hourly, by day (its 0:00): the hours without power its daily record counts beyond
+    // its hours' own, those no row took yet and those taken.
+    struct PowerOff {
+        double left = 0.0;
+        double taken = 0.0;
+    };
+    std::map<qint64, PowerOff> powerOff_;
     size_t nextDayEnd_ = 0;
 };
 
@@ -291,7 +302,7 @@ void Sa94Table::write()
     const qint64 made = qint64(dayEnds_.size());
     writer_.rows().expectRows(stored_ + made + (kind == 0 ? (stored_ + made) / 24 + 2 : 1));
     if (kind == 0 && settings_.damage)
-        startFromTheDayBefore(walk.row, section);
+        fromTheDailyRecords(walk.row, section);
     TableRows rows(session_, walk.row, writer_, walk.buf, numbers_);
     if (settings_.damage) {
         // The records with good dates, oldest first: the stored order of a healthy
@@ -322,9 +333,46 @@ void Sa94Table::write()
     session_.progressHide();
 }
 
+// The date of a record's day, at its 0:00.
+qint64 dayOf(const RecordBuffer &record)
+{
+    return CalendarMsecs(2000 + record[2], record[1], record[0], 0, 0, 0);
+}
+
+// What the hourly table takes of the daily records, as judged in the daily section.
+void Sa94Table::fromTheDailyRecords(RowState &row, SectionRecords &section)
+{
+    TableHours noFiner, unused;
+    Sa94Table daily(session_, 1, settings_.withConfig, session_.recordsInFile(1), noFiner, unused);
+    SectionRecords days(session_, session_.state.DumpSectionOffsets[1], daily.stored_);
+    daily.decideDamage(days);
+    if (!daily.settings_.damage)
+        return;
+    startFromTheDayBefore(row, section, daily, days);
+    findPowerOff(section, daily, days);
+}
+
+// The hours without power each day's daily record counts, less its hours' own: the
+// meter writes no hourly record unpowered, so the rows after hours without a record
+// take them (docs/damaged-records.md, "Hours a row stands for").
+void Sa94Table::findPowerOff(SectionRecords &section, const Sa94Table &daily, SectionRecords &days)
+{
+    constexpr double dayHours = 24.0;
+    double hours = 0.0;
+    for (const qint64 d : daily.damage_.chronological())
+        if (Sa94PowerOffHours(days.at(d), dayHours, hours))
+            powerOff_[dayOf(days.at(d))].left = hours;
+    for (const qint64 h : damage_.chronological()) {
+        const auto day = powerOff_.find(dayOf(section.at(h)));
+        if (day != powerOff_.end() && Sa94PowerOffHours(section.at(h), dayHours, hours))
+            day->second.left = std::max(0.0, day->second.left - hours);
+    }
+}
+
 // The hourly table's first day counts from the daily record of the day before it (its
-// 24:00 the day's 0:00), as judged in the daily section: the day totals its daily row.
-void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section)
+// 24:00 the day's 0:00): the day totals its daily row.
+void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section, const Sa94Table &daily,
+                                      SectionRecords &days)
 {
     constexpr qint64 hourMs = 3600000, dayMs = 24 * hourMs;
     const std::vector<qint64> &hours = damage_.chronological();
@@ -332,12 +380,6 @@ void Sa94Table::startFromTheDayBefore(RowState &row, SectionRecords &section)
         return;
     const qint64 first = damage_.time(hours.front());
     const qint64 dayBefore = first - first % dayMs - hourMs;
-    TableHours noFiner, unused;
-    Sa94Table daily(session_, 1, settings_.withConfig, session_.recordsInFile(1), noFiner, unused);
-    SectionRecords days(session_, session_.state.DumpSectionOffsets[1], daily.stored_);
-    daily.decideDamage(days);
-    if (!daily.settings_.damage)
-        return;
     // The first day's hourly records, copied: a section's record may be read anew.
     std::vector<std::pair<qint64, RecordBuffer>> ofFirstDay;
     for (size_t k = 0; k < hours.size() && damage_.time(hours[k]) <= dayBefore + dayMs; ++k)
@@ -385,6 +427,7 @@ void Sa94Table::walkRecord(Sa94Walk &walk, TableRows &rows, qint64 i, const Reco
     }
     if (settings_.kind == 0) {
         settings_.hourLeft = hourLeft(walk, record, standsFor);
+        settings_.powerOffAdded = powerOffAdded(walk, i, record);
     } else {
         // A month's row stands for the month's hours (a month not over yet, or one after
         // the row before it ended, for fewer).
@@ -428,7 +471,7 @@ float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record, double sta
     constexpr qint64 hourMs = 3600000;
     const qint64 time = RecordEndMsecs(record.data());
     // A record's time is its hour less one: the day's hours start at the day before's 24:00.
-    const qint64 dayStart = CalendarMsecs(2000 + record[2], record[1], record[0], 0, 0, 0) - hourMs;
+    const qint64 dayStart = dayOf(record) - hourMs;
     double hours = 1.0;
     if (standsFor > 1.0)
         hours = standsFor;
@@ -442,6 +485,33 @@ float Sa94Table::hourLeft(Sa94Walk &walk, const RecordBuffer &record, double sta
         walk.dayHours = 0;
     hours = std::max(0.0, std::min(hours, 24.0 - walk.dayHours));
     walk.dayHours += hours;
+    return float(hours);
+}
+
+// The hours without power the row of `record` (`i` its place, -1 for a day end made of
+// the daily record) holds beyond its record's own: of the whole hours it stands for
+// before its own, those no stored record covers (a record with a spoilt date between
+// may be any of them), as far as its day's daily record counts such hours; the rest
+// stays a fault. A made day end holds the day's own: less those taken before it.
+float Sa94Table::powerOffAdded(Sa94Walk &walk, qint64 i, const RecordBuffer &record)
+{
+    const qint64 spoilt = i >= 0 && walk.lastIndex >= 0 ? std::abs(i - walk.lastIndex) - 1 : 0;
+    if (i >= 0)
+        walk.lastIndex = i;
+    const auto day = powerOff_.find(dayOf(record));
+    if (day == powerOff_.end())
+        return 0.0f;
+    PowerOff &off = day->second;
+    if (i < 0) {
+        const double taken = off.taken;
+        off.taken += off.left;
+        off.left = 0.0;
+        return -float(taken);
+    }
+    const double withoutRecord = std::floor(double(settings_.hourLeft) + 1e-6) - 1.0 - double(spoilt);
+    const double hours = std::clamp(withoutRecord, 0.0, off.left);
+    off.left -= hours;
+    off.taken += hours;
     return float(hours);
 }
 

@@ -663,7 +663,8 @@ TEST_F(PeriodFigures, AnSa94HourlyRecordMissingInsideADayLeavesItsHoursAFault)
             if (d != days[1])
                 continue;
             // The hours without a record lose their operating time, which the balance
-            // shows among the faults, and the row after them is marked so.
+            // shows among the faults (the day's daily record counts no hours without
+            // power, so none of them is), and the row after them is marked so.
             double lost = 0;
             for (int h : c.missing)
                 lost += tpOf(hourTp[QStringLiteral("%1:00").arg(h)]);
@@ -679,6 +680,47 @@ TEST_F(PeriodFigures, AnSa94HourlyRecordMissingInsideADayLeavesItsHoursAFault)
             }
             EXPECT_TRUE(after);
         }
+    }
+}
+
+// An SA-94 writes no hourly record while unpowered: the undamaged 06.03.22's hours
+// without a record (9:00-11:00) are the 3 h without power its daily record counts, in
+// the hourly statement as in the daily one (they printed "24,00 = 17,00 + 0,00 + 3,00
+// (Ф) ..."). Hours beyond that count, or of a day whose daily record is lost, stay faults.
+TEST_F(PeriodFigures, AnSa94HourlyDaysHoursWithoutARecordAreWithoutPowerAsItsDailyRecordCounts)
+{
+    const QDate date(2022, 3, 6);
+    const QString day = date.toString(QStringLiteral("dd.MM.yy"));
+    decode(sa94YearDump(), QStringLiteral("whole.dmp"), ReportKind::Daily);
+    ASSERT_EQ(statement(day, day), 0);
+    const std::vector<double> daily = balanceTerms(doc());
+    ASSERT_EQ(daily, (std::vector<double>{24, 17, 3, 0, 0, 0, 4}));
+    const struct {
+        const char *name;
+        std::vector<int> missing;   // hourly records lost
+        bool withoutDay;            // the day's daily record lost
+        std::vector<double> terms;
+        std::map<std::string, std::string> marks;   // НС by the row's time
+    } cases[] = {
+        {"as stored", {}, false, daily, {{"12:00", "П"}, {"13:00", ""}}},
+        // The daily record's 3 h go to the first hours without a record; one more is a fault.
+        {"14:00 lost", {14}, false, {24, 16, 3, 1, 0, 0, 4}, {{"12:00", "П"}, {"15:00", "Ф"}}},
+        {"daily record lost", {}, true, {24, 17, 0, 3, 0, 0, 4}, {{"12:00", "Ф"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool stored = c.missing.empty() && !c.withoutDay;
+        decode(stored ? sa94YearDump() : withoutHoursOf(sa94YearDump(), date, c.missing, c.withoutDay),
+               QStringLiteral("hours.dmp"), ReportKind::Hourly);
+        ASSERT_EQ(statement(day, day), 0);
+        EXPECT_EQ(balanceTerms(doc()), c.terms);
+        const ReportGrid &g = w.grid(GridId::Report);
+        std::map<std::string, std::string> marks;
+        for (int r = w.period().begin; r >= 0 && r <= w.period().end; ++r)
+            if (c.marks.count(g.cell(Cell{r, col::Time}).toStdString()))
+                marks[g.cell(Cell{r, col::Time}).toStdString()] = g.cell(Cell{r, col::Faults}).trimmed().toStdString();
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_GT(ExpectDocumentsAgree(w, service, ReportKind::Hourly).readings, 0);
     }
 }
 
