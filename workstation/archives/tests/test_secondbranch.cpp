@@ -1011,3 +1011,42 @@ TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
         EXPECT_EQ(rowOf(hourly, QStringLiteral("03.02.24;Итого")).section(QLatin1Char(';'), 22, 22), QStringLiteral("24,00"));
     }
 }
+
+// A section of two records (a KM-5's or ВИС.Т's years) stored the other way round: its
+// one link says so, and the rows go as the dates tell, the newest ending at the header's
+// integrators (Q 100, M1 1000). Amounts tell no order, so the dates alone decide (it
+// listed 31.12.25 before 31.12.24, each with the other's readings).
+TEST(SecondBranch, TwoRecordsStoredTheOtherWayRoundAreWalkedAsTheirDatesTell)
+{
+    const auto year = [](int year2, float q, float m1) {
+        return hour(31, 24, {{Q, q}, {M1, m1}, {Tp, 8000.0f}}).setBytes(1, {12, uint8_t(year2)});
+    };
+    const struct {
+        const char *name;
+        TestDump dump;
+        bool otherWayRound;
+    } cases[] = {
+        {"KM-5, as stored", km5DumpWithTotals(), false},
+        {"KM-5, the other way round", km5DumpWithTotals(), true},
+        {"ВИС.Т, the other way round", visT(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = c.dump;
+        d.readAt(20, 1, 26, 10, 0, 0);
+        // Added oldest first, stored newest first: the record added last lies in the
+        // newest stored place.
+        if (c.otherWayRound)
+            d.addRecord(3, year(25, 6.0f, 40.0f)).addRecord(3, year(24, 10.0f, 70.0f));
+        else
+            d.addRecord(3, year(24, 10.0f, 70.0f)).addRecord(3, year(25, 6.0f, 40.0f));
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList yearly = rows(fx, 3);
+        ASSERT_EQ(yearly.size(), 2);
+        EXPECT_EQ(yearly[0].section(QLatin1Char(';'), 0, 3),
+                  QStringLiteral("31.12.24;24:00;10,0000/94,0000;70,0000/960,0000"));
+        EXPECT_EQ(yearly[1].section(QLatin1Char(';'), 0, 3),
+                  QStringLiteral("31.12.25;24:00;6,0000/100,0000;40,0000/1000,0000"));
+    }
+}

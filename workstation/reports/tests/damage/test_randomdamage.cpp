@@ -1273,17 +1273,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind), firstHoursDay)
                 : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
-            std::vector<MutantKind> sectionKinds = draw.kinds;
-            const auto leaveOut = [&sectionKinds](MutantKind k) {
-                sectionKinds.erase(std::remove(sectionKinds.begin(), sectionKinds.end(), k), sectionKinds.end());
-            };
-            // Not drawn: the two records of a two-record section of amounts swapped. Their
-            // one link decides the section stored oldest first while the rows are walked
-            // as stored newest first: a KM-5's or ВИС.Т's yearly table lists 31.12.25
-            // before 31.12.24 and a period of both years is refused (a fault of the
-            // decoder, left open; a 'B' section's readings tell the order).
-            if (n <= 2 && amountRecords)
-                leaveOut(MutantKind::Swap);
+            const std::vector<MutantKind> &sectionKinds = draw.kinds;
             for (int round = 0; round < sectionRounds; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
