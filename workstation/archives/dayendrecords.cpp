@@ -1,11 +1,14 @@
 #include "workstation/archives/dayendrecords.h"
 
 #include "protocol/damagerules.h"
+#include "workstation/archives/amountrecords.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
+#include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -18,7 +21,8 @@ namespace {
 constexpr qint64 kHourMsecs = 3600000, kDayMsecs = 24 * kHourMsecs;
 
 // A day end (each day's 23:00, as the decision times a 24:00 record) lying strictly
-// between two neighbouring records of the hourly chain, and their stored places.
+// between two neighbouring records of the hourly chain, and their stored places: a
+// record of a clock set back by minutes (24:30) holds its hour's row, the day's end.
 struct GapEnd {
     qint64 time;
     qint64 older, newer;
@@ -35,7 +39,7 @@ std::vector<GapEnd> dayEndsInGaps(const protocol::SectionDamage &hourly)
         qint64 end = from - from % kDayMsecs + 23 * kHourMsecs;
         if (end <= from)
             end += kDayMsecs;
-        for (; end < to; end += kDayMsecs)
+        for (; end < to - to % kHourMsecs; end += kDayMsecs)
             ends.push_back({end, chain[k], chain[k + 1]});
     }
     return ends;
@@ -637,6 +641,50 @@ protocol::SectionDamage amountHourDates(SectionRecords &hourly, qint64 latestTim
 
 } // namespace
 
+// The rows of the first day (to `end`, its 23:00) in the walk's order, each a record
+// holding the amounts and operating time the row prints: a record whose date is spoilt,
+// or another of an hour that has its row (a clock set back by minutes), gives them to
+// the next row with a value of that field, which counts at most the hours since the row
+// before it.
+std::vector<RecordBuffer> firstDayRows(SectionRecords &hourly, const protocol::SectionDamage &dates, qint64 end,
+                                       const std::vector<int> &systems)
+{
+    const qint64 n = dates.count();
+    std::vector<RecordBuffer> out;
+    std::vector<std::array<float, kTpSlot + 1>> carried(systems.size());
+    qint64 previousRowEnd = -1;
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 r = dates.storedOldestFirst() ? k : n - 1 - k;
+        RecordBuffer record = hourly.at(r);
+        const qint64 t = dates.time(r), rowEnd = t < 0 ? t : t - t % kHourMsecs;
+        if (!dates.dateDamaged(r) && rowEnd > end)
+            break;
+        const bool carries = dates.dateDamaged(r) || rowEnd == previousRowEnd;
+        const float limit = previousRowEnd < 0 ? -1.0f : CarriedHoursLimit(0, record.data(), rowEnd, previousRowEnd);
+        for (size_t i = 0; i < systems.size(); ++i) {
+            for (size_t slot = 0; slot <= kTpSlot; ++slot) {
+                const int at = fieldOffset(CountingColumns[slot], systems[i]);
+                if (IsInvalidFloat(record, at))
+                    continue;
+                float own = DecodeRecordFloat(record, at);
+                if (slot == kTpSlot)
+                    own = std::clamp(own, 0.0f, 1.0f);
+                float &before = carried[i][slot];
+                if (carries)
+                    before += own;
+                else
+                    putValue(record, at, slot == kTpSlot ? AmountRowOperatingTime(own, std::exchange(before, 0.0f), limit)
+                                                         : own + std::exchange(before, 0.0f));
+            }
+        }
+        if (carries)
+            continue;
+        previousRowEnd = rowEnd;
+        out.push_back(record);
+    }
+    return out;
+}
+
 std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
                                                    const std::vector<int> &systems, qint64 latestTime)
 {
@@ -654,10 +702,10 @@ std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, Sec
     const qint64 d = dailyRecordAt(dailyDates, end);
     if (d < 0)
         return std::nullopt;
+    const std::vector<RecordBuffer> printed = firstDayRows(hourly, hourlyDates, end, systems);
     std::vector<const RecordBuffer *> hours;
-    for (const qint64 r : chain)
-        if (hourlyDates.time(r) <= end)
-            hours.push_back(&hourly.at(r));
+    for (const RecordBuffer &h : printed)
+        hours.push_back(&h);
     AmountDayStart start;
     start.record = amountDayEnd(daily.at(d), hours, systems);
     start.before = dayStart - kHourMsecs;
