@@ -641,6 +641,8 @@ protocol::SectionDamage amountHourDates(SectionRecords &hourly, qint64 latestTim
 
 } // namespace
 
+namespace {
+
 // The rows of the first day (to `end`, its 23:00) in the walk's order, each a record
 // holding the amounts and operating time the row prints: a record whose date is spoilt,
 // or another of an hour that has its row (a clock set back by minutes), gives them to
@@ -684,6 +686,8 @@ std::vector<RecordBuffer> firstDayRows(SectionRecords &hourly, const protocol::S
     }
     return out;
 }
+
+} // namespace
 
 std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
                                                    const std::vector<int> &systems, qint64 latestTime)
@@ -729,11 +733,18 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
         if (d < 0)
             continue;
         std::vector<const RecordBuffer *> hours;
-        for (const qint64 r : hoursOfDay(hourlyDates, end.time))
-            hours.push_back(&hourly.at(r));
-        // The first day's hours before its first record are its first row's.
-        if (start && start->before + 24 * kHourMsecs == end.time)
+        // The first day's hours before its first record are its first row's, the daily
+        // record less what its rows print: the day end holds what they leave.
+        const bool firstDay = start && start->before + 24 * kHourMsecs == end.time;
+        const std::vector<RecordBuffer> rows =
+            firstDay ? firstDayRows(hourly, hourlyDates, end.time, systems) : std::vector<RecordBuffer>();
+        for (const RecordBuffer &row : rows)
+            hours.push_back(&row);
+        if (firstDay)
             hours.push_back(&start->record);
+        else
+            for (const qint64 r : hoursOfDay(hourlyDates, end.time))
+                hours.push_back(&hourly.at(r));
         // Stored newest first, a later day end of one gap lies nearer the front.
         const qint64 place = std::max(end.older, end.newer);
         const auto before = end.older > end.newer
