@@ -2,11 +2,14 @@
 #include "workstation/archives/dayendrecords.h"
 #include "workstation/archives/dayendparts.h"
 #include "protocol/damagerules.h"
+#include "workstation/archives/amountrecords.h"
 #include "workstation/archives/decodingsession.h"
 #include "workstation/archives/recordlayout.h"
+#include "workstation/archives/recordrow.h"
 #include "workstation/archives/recordtables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -124,6 +127,54 @@ protocol::SectionDamage AmountSectionDates(SectionRecords &section, int kind, qi
     return protocol::DecideSectionDamage(section.all(), section.count(), RecordSize, rules);
 }
 
+namespace {
+
+// The rows of the first day (to `end`, its 23:00) in the walk's order, each a record
+// holding the amounts and operating time the row prints: a record whose date is spoilt,
+// or another of an hour that has its row (a clock set back by minutes), gives them to
+// the next row with a value of that field, which counts at most the hours since the row
+// before it.
+std::vector<RecordBuffer> firstDayRows(SectionRecords &hourly, const protocol::SectionDamage &dates, qint64 end,
+                                       const std::vector<int> &systems)
+{
+    const qint64 n = dates.count();
+    std::vector<RecordBuffer> out;
+    std::vector<std::array<float, kTpSlot + 1>> carried(systems.size());
+    qint64 previousRowEnd = -1;
+    for (qint64 k = 0; k < n; ++k) {
+        const qint64 r = dates.storedOldestFirst() ? k : n - 1 - k;
+        RecordBuffer record = hourly.at(r);
+        const qint64 t = dates.time(r), rowEnd = t < 0 ? t : t - t % kHourMsecs;
+        if (!dates.dateDamaged(r) && rowEnd > end)
+            break;
+        const bool carries = dates.dateDamaged(r) || rowEnd == previousRowEnd;
+        const float limit = previousRowEnd < 0 ? -1.0f : CarriedHoursLimit(0, record.data(), rowEnd, previousRowEnd);
+        for (size_t i = 0; i < systems.size(); ++i) {
+            for (size_t slot = 0; slot <= kTpSlot; ++slot) {
+                const int at = fieldOffset(CountingColumns[slot], systems[i]);
+                if (IsInvalidFloat(record, at))
+                    continue;
+                float own = DecodeRecordFloat(record, at);
+                if (slot == kTpSlot)
+                    own = std::clamp(own, 0.0f, 1.0f);
+                float &before = carried[i][slot];
+                if (carries)
+                    before += own;
+                else
+                    putValue(record, at, slot == kTpSlot ? AmountRowOperatingTime(own, std::exchange(before, 0.0f), limit)
+                                                         : own + std::exchange(before, 0.0f));
+            }
+        }
+        if (carries)
+            continue;
+        previousRowEnd = rowEnd;
+        out.push_back(record);
+    }
+    return out;
+}
+
+} // namespace
+
 std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, SectionRecords &hourly,
                                                    const std::vector<int> &systems, qint64 latestTime)
 {
@@ -141,10 +192,10 @@ std::optional<AmountDayStart> AmountDayStartRecord(DecodingSession &session, Sec
     const qint64 d = dailyRecordAt(dailyDates, end);
     if (d < 0)
         return std::nullopt;
+    const std::vector<RecordBuffer> printed = firstDayRows(hourly, hourlyDates, end, systems);
     std::vector<const RecordBuffer *> hours;
-    for (const qint64 r : chain)
-        if (hourlyDates.time(r) <= end)
-            hours.push_back(&hourly.at(r));
+    for (const RecordBuffer &h : printed)
+        hours.push_back(&h);
     AmountDayStart start;
     start.record = amountDayEnd(daily.at(d), hours, systems);
     start.before = dayStart - kHourMsecs;
@@ -169,11 +220,18 @@ std::vector<std::pair<qint64, RecordBuffer>> AmountDayEndRecords(DecodingSession
         if (d < 0)
             continue;
         std::vector<const RecordBuffer *> hours;
-        for (const qint64 r : hoursOfDay(hourlyDates, end.time))
-            hours.push_back(&hourly.at(r));
-        // The first day's hours before its first record are its first row's.
-        if (start && start->before + 24 * kHourMsecs == end.time)
+        // The first day's hours before its first record are its first row's, the daily
+        // record less what its rows print: the day end holds what they leave.
+        const bool firstDay = start && start->before + 24 * kHourMsecs == end.time;
+        const std::vector<RecordBuffer> rows =
+            firstDay ? firstDayRows(hourly, hourlyDates, end.time, systems) : std::vector<RecordBuffer>();
+        for (const RecordBuffer &row : rows)
+            hours.push_back(&row);
+        if (firstDay)
             hours.push_back(&start->record);
+        else
+            for (const qint64 r : hoursOfDay(hourlyDates, end.time))
+                hours.push_back(&hourly.at(r));
         const RecordBuffer made = amountDayEnd(daily.at(d), hours, systems);
         // A gap whose every hour has its record (their dates spoilt): the day's 24:00 is
         // the one at its hour's place.

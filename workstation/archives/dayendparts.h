@@ -13,7 +13,8 @@ namespace archives::dayendparts {
 constexpr qint64 kHourMsecs = 3600000, kDayMsecs = 24 * kHourMsecs;
 
 // A day end (each day's 23:00, as the decision times a 24:00 record) lying strictly
-// between two neighbouring records of the hourly chain, and their stored places.
+// between two neighbouring records of the hourly chain, and their stored places: a
+// record of a clock set back by minutes (24:30) holds its hour's row, the day's end.
 struct GapEnd {
     qint64 time;
     qint64 older, newer;

@@ -27,7 +27,7 @@ std::vector<GapEnd> dayEndsInGaps(const protocol::SectionDamage &hourly)
         qint64 end = from - from % kDayMsecs + 23 * kHourMsecs;
         if (end <= from)
             end += kDayMsecs;
-        for (; end < to; end += kDayMsecs)
+        for (; end < to - to % kHourMsecs; end += kDayMsecs)
             ends.push_back({end, chain[k], chain[k + 1]});
     }
     return ends;

@@ -320,10 +320,20 @@ public:
             rates_ = {};
         }
         decided_ = decide(kind, system, section);
+        // The walk goes down the stored places, newest first as the meter stores: a
+        // section whose dates tell it is stored the other way round (two records
+        // swapped) is held as the walk goes, and its dates decided again.
+        if (dates_.count() != decided_.count() && decided_.storedOldestFirst()) {
+            section.reverse();
+            heldReversed_[size_t(kind)] = true;
+            decided_ = decide(kind, system, section);
+        }
         if (dates_.count() != decided_.count())
             dates_ = decided_;
         return decided_;
     }
+    // Whether the section of `kind` is held the other way round from its stored order.
+    bool heldReversed(int kind) const { return heldReversed_[size_t(kind)]; }
 
 private:
     SectionDamage decide(int kind, int system, SectionRecords &section);
@@ -335,6 +345,7 @@ private:
     // The rates of the section being decided, and of the finer ones (hourly, then daily:
     // a finer section's rates stand where a coarser one has none).
     std::array<SectionRates, 4> rates_{}, previous_{};
+    std::array<bool, 4> heldReversed_{};
 };
 
 SectionDamage SectionDecisions::decide(int kind, int system, SectionRecords &section)
@@ -462,6 +473,9 @@ struct SecondBranchInputs {
     std::array<MonthsOfDays, 4> yearsOfMonths;
     std::array<ReadingAnchors, 4> anchors;
     bool dailyRecords = true;   // the daily section holds records of its own, not the hours
+    // The kinds whose section the decisions hold the other way round from its stored
+    // order; the tables' walks hold it so too.
+    std::array<bool, 4> heldReversed{};
 
     const MonthsOfDays *monthsFor(int kind, size_t system) const
     {
@@ -510,6 +524,8 @@ void DecideSecondBranch(DecodingSession &session, SecondBranchInputs &in)
     });
     for (ReadingAnchors &anchors : in.anchors)
         anchors.decide();
+    for (int kind = 0; kind < 4; ++kind)
+        in.heldReversed[size_t(kind)] = decisions.heldReversed(kind);
 }
 
 } // namespace
@@ -520,9 +536,14 @@ void WriteSecondBranchTables(DecodingSession &session)
     DecideSecondBranch(session, in);
     HourlyDayEnds dayEnds;
     MonthEndDays monthEnds;
+    int reversedKind = -1;   // each kind's section is read in once, for all its heat systems
     ForEachRecordTable(session, [&](int kind, int s, SectionRecords &section, std::pair<int, int> channels) {
         dayEnds.addTo(session, kind, section);
         monthEnds.addTo(session, kind, section);
+        if (in.heldReversed[size_t(kind)] && reversedKind != kind) {
+            section.reverse();
+            reversedKind = kind;
+        }
         const size_t system = size_t(std::clamp(s, 0, 3));
         AmountRecords amounts(section.all(), section.count(), in.decided[size_t(kind)][system], kind, s,
                               in.monthsFor(kind, system), kind == 1 && !in.dailyRecords);

@@ -1047,3 +1047,70 @@ TEST(SecondBranch, AnHourlyDayWhoseLastHoursDatesAreSpoiltShowsThemWithoutPower)
         EXPECT_EQ(rowOf(hourly, QStringLiteral("03.02.24;Итого")).section(QLatin1Char(';'), 22, 22), QStringLiteral("24,00"));
     }
 }
+
+// A section of two records (a KM-5's or ВИС.Т's years) stored the other way round: its
+// one link says so, and the rows go as the dates tell, the newest ending at the header's
+// integrators (Q 100, M1 1000). Amounts tell no order, so the dates alone decide (it
+// listed 31.12.25 before 31.12.24, each with the other's readings).
+TEST(SecondBranch, TwoRecordsStoredTheOtherWayRoundAreWalkedAsTheirDatesTell)
+{
+    const auto year = [](int year2, float q, float m1) {
+        return hour(31, 24, {{Q, q}, {M1, m1}, {Tp, 8000.0f}}).setBytes(1, {12, uint8_t(year2)});
+    };
+    const struct {
+        const char *name;
+        TestDump dump;
+        bool otherWayRound;
+    } cases[] = {
+        {"KM-5, as stored", km5DumpWithTotals(), false},
+        {"KM-5, the other way round", km5DumpWithTotals(), true},
+        {"ВИС.Т, the other way round", visT(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDump d = c.dump;
+        d.readAt(20, 1, 26, 10, 0, 0);
+        // Added oldest first, stored newest first: the record added last lies in the
+        // newest stored place.
+        if (c.otherWayRound)
+            d.addRecord(3, year(25, 6.0f, 40.0f)).addRecord(3, year(24, 10.0f, 70.0f));
+        else
+            d.addRecord(3, year(24, 10.0f, 70.0f)).addRecord(3, year(25, 6.0f, 40.0f));
+        DecodeFixture fx;
+        ASSERT_TRUE(fx.decode(d).ok());
+        const QStringList yearly = rows(fx, 3);
+        ASSERT_EQ(yearly.size(), 2);
+        EXPECT_EQ(yearly[0].section(QLatin1Char(';'), 0, 3),
+                  QStringLiteral("31.12.24;24:00;10,0000/94,0000;70,0000/960,0000"));
+        EXPECT_EQ(yearly[1].section(QLatin1Char(';'), 0, 3),
+                  QStringLiteral("31.12.25;24:00;6,0000/100,0000;40,0000/1000,0000"));
+    }
+}
+
+// A KM-5 clock set back half an hour at 01.02.24 24:00, that record's date spoilt: the
+// next hour, 24:30, is the day's last row, with the spoilt one's amounts (the day its
+// 24 h); no 24:00 row is made of the daily record (it was, and 24:30 went to 02.02.24's
+// 1:30: 0,7500 in one hour's row).
+TEST(SecondBranch, AnHourlyDaysEndAClockSetBackLabels2430IsItsLastRow)
+{
+    TestDump d = km5DumpWithTotals();
+    d.readAt(5, 2, 24, 10, 0, 0);
+    for (int h = 1; h <= 23; ++h)
+        d.addRecord(0, hour(1, h));
+    d.addRecord(0, hour(1, 23).setBytes(0, {32}).setBytes(4, {30}))
+        .addRecord(0, hour(1, 24).setBytes(4, {30}))
+        .addRecord(0, hour(2, 1).setBytes(4, {30}))
+        .addRecord(0, hour(2, 2).setBytes(4, {30}));
+    d.addRecord(1, hour(1, 24, {{Q, 6.0f}, {M1, 48.0f}, {Tp, 24.0f}}));
+    DecodeFixture fx;
+    ASSERT_TRUE(fx.decode(d).ok());
+    const QStringList hourly = rows(fx, 0);
+    const auto cells = [](const QString &row) {
+        return row.section(QLatin1Char(';'), 0, 2).section(QLatin1Char('/'), 0, 0) + QLatin1Char(';')
+            + row.section(QLatin1Char(';'), 22, 22).section(QLatin1Char('/'), 0, 0);
+    };
+    EXPECT_EQ(cells(rowOf(hourly, QStringLiteral("01.02.24;24:30"))), QStringLiteral("01.02.24;24:30;0,5000;1,00"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;Итого")).section(QLatin1Char(';'), 2, 2), QStringLiteral("6,2500"));
+    EXPECT_EQ(rowOf(hourly, QStringLiteral("01.02.24;Итого")).section(QLatin1Char(';'), 22, 22), QStringLiteral("24,00"));
+    EXPECT_EQ(cells(rowOf(hourly, QStringLiteral("02.02.24;1:30"))), QStringLiteral("02.02.24;1:30;0,2500;1,00"));
+}

@@ -766,6 +766,17 @@ QByteArray withFirstHourMarked(const QByteArray &dump, std::initializer_list<int
     return d.build();
 }
 
+// The demo's dump whose hourly record of 20.12.25 `hour`:00 has no date (day byte 32).
+QByteArray withFirstDaysHourUndated(const QByteArray &dump, int hour)
+{
+    archives::testing::MutantDump d = archives::testing::MutantDump::of(dump);
+    for (archives::testing::MutantRecord &r : d.sections[0])
+        if (QDateTime::fromMSecsSinceEpoch(archives::testing::MutantRecordTime(r), Qt::UTC)
+            == QDateTime(QDate(2025, 12, 20), QTime(hour - 1, 0), Qt::UTC))
+            r[0] = char(32);
+    return d.build();
+}
+
 // The demo Dravel's hourly archive starts on 20.12.25 at 8:00 (filler rows before it).
 // Its first day starts at the daily table's 0:00 reading, the daily record of 19.12.25
 // (521,9008, where the block printed 524,6435 at 8:00). Without that daily record no
@@ -834,6 +845,9 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         const char *day;
         const char *firstRow;   // the hourly statement's first row with growth: time and Q
         bool daysHours;         // its operating time is the daily row's too
+        // Its readings start where the daily table's day before ends (a clock set back
+        // up to the newest records anchors the two tables apart: not judged here).
+        bool chainsWithTheDailyTable = true;
     } cases[] = {
         {"Dravel, from 8:00", demoDravelDump(), "20.12.25", "8:00 2,7427/524,6435", true},
         {"Dravel, from 1:00", withoutRecordsOf(demoDravelDump(), 0, QDate(2025, 12, 20)), "21.12.25",
@@ -853,6 +867,18 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         {"SA-94, from 8:00", sa94YearDump(), "11.02.22", "8:00 2,52368/2285,93481", false},
         // Records of their hours' amounts: the first row holds the hours before it too.
         {"KM-5, from 7:00", demoKm5Dump(), "20.12.25", "7:00 3,1406/8440,8911", true},
+        // The hours before 7:00 are the daily record less what the day's rows print: an
+        // hour without a date gives its amounts to the next row of the day (the day
+        // totalled 10,6090 and 25,00 h), a clock set back half an hour at 24:00 makes the
+        // next hour, 24:30, the day's last row (a 24:00 row was made of the daily record,
+        // 24:30 went to 21.12's 1:30 and the day totalled 10,6142, 22,00 h + 1,00 "П").
+        {"KM-5, from 7:00, its 15:00 without a date", withFirstDaysHourUndated(demoKm5Dump(), 15), "20.12.25",
+         "7:00 3,1405/8440,8910", true},
+        {"KM-5, from 7:00, the clock set back half an hour at its 24:00",
+         withMutantWhere(demoKm5Dump(), 0,
+                         [](const QDateTime &t) { return t == QDateTime(QDate(2025, 12, 20), QTime(23, 0), Qt::UTC); },
+                         archives::testing::MutantKind::ClockBack),
+         "20.12.25", "7:00 2,6843/8440,8911", true, false},
     };
     const auto amounts = [](const QString &row) { return row.split(QStringLiteral(" | ")).mid(2, 5).join(' ').toStdString(); };
     for (const auto &c : cases) {
@@ -884,8 +910,10 @@ TEST_F(PeriodFigures, TheArchivesFirstHourlyDayTotalsItsDailyRow)
         ASSERT_GE(rows.size(), 3);
         EXPECT_EQ(rows.value(rows.size() - 2).section(QStringLiteral(" | "), 0, 1).toStdString(), (day + " | 0:00").toStdString())
             << rows.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(amounts(rows.value(rows.size() - 2)), amounts(dailyRows.value(dailyRows.size() - 2)));
-        EXPECT_EQ(amounts(rows.value(0)), amounts(dailyRows.value(0)));
+        if (c.chainsWithTheDailyTable) {
+            EXPECT_EQ(amounts(rows.value(rows.size() - 2)), amounts(dailyRows.value(dailyRows.size() - 2)));
+            EXPECT_EQ(amounts(rows.value(0)), amounts(dailyRows.value(0)));
+        }
         // The day's 24 hours are its operating time: no hour without power.
         const StatementLabel *names = labelStarting(QStringLiteral("Тотч. = "));
         ASSERT_NE(names, nullptr);

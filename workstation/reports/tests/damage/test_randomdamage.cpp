@@ -730,13 +730,14 @@ std::map<int, double> ruleTotals(const std::vector<MutantRecord> &records, const
 }
 
 // What the hours before an hourly section's first good record carry to its row: the
-// daily record of its day (`dayRecord`, none: nothing) less the amounts, as they print,
-// of that day's hours with good dates (`dateGood`); a column none where one is no number
-// or negative or the hours hold more, the operating time none where the hours hold it all.
-// `previousRowEnd` becomes the day's 0:00.
-template <class DateGood>
+// daily record of its day (`dayRecord`, none: nothing) less what that day's rows print
+// (`dayRows` of the day's 0:00: the amounts records with spoilt dates carry to them too,
+// and the hour a clock set back by minutes labels 24:30); a column none where one is no
+// number or negative or the hours hold more, the operating time none where the hours hold
+// it all. `previousRowEnd` becomes the day's 0:00.
+template <class DateGood, class DayRows>
 std::map<int, double> dayStartCarry(const std::vector<MutantRecord> &records, const std::vector<MutantRecord> &dayRecord,
-                                    int system, DateGood dateGood, qint64 &previousRowEnd)
+                                    int system, DateGood dateGood, DayRows dayRows, qint64 &previousRowEnd)
 {
     constexpr qint64 kHour = 3600000LL, kDay = 24 * kHour;
     qint64 first = -1;
@@ -754,16 +755,22 @@ std::map<int, double> dayStartCarry(const std::vector<MutantRecord> &records, co
         v = std::round(double(f) * (col == kTp ? 1e2 : 1e4)) / (col == kTp ? 1e2 : 1e4);
         return std::isfinite(f) && f >= 0.0f;
     };
+    const std::map<int, double> hours = dayRows(day);
     for (int col : kColumns) {
-        double rest = 0.0, hour = 0.0;
+        double rest = 0.0;
         bool known = printed(dayRecord.front(), col, rest);
+        // An hour's amount no row prints (a spike) is none too: the hours hold more.
+        double stored = rest;
         for (size_t i = 0; i < records.size(); ++i) {
-            const qint64 t = MutantRecordTime(records[i]);
-            if (dateGood(i) && t >= day && t <= day + 23 * kHour) {
+            const qint64 t = rowEnd(records[i]);
+            double hour = 0.0;
+            if (dateGood(i) && t > day && t <= day + kDay) {
                 known = known && printed(records[i], col, hour);
-                rest -= hour;
+                stored -= hour;
             }
         }
+        known = known && stored >= 0.0;
+        rest -= hours.at(col);
         rest = std::round(rest * (col == kTp ? 1e2 : 1e4)) / (col == kTp ? 1e2 : 1e4);
         if (known && rest >= 0.0 && (col != kTp || rest > 0.0))
             carry[col] = rest;
@@ -798,6 +805,8 @@ std::map<int, double> amountTotals(const std::vector<MutantRecord> &records, con
         carried = dayStartCarry(records, dayRecord, system, [&](size_t i) {
             const auto it = damage.find(i);
             return it == damage.end() || (!it->second.removed && (!it->second.date || datesGood.count(i)));
+        }, [&](qint64 day) {
+            return amountTotals(records, damage, datesGood, day, day + 86400000LL, section, oldestFirst, system, rowKind);
         }, previousRowEnd);
     double previousRowHours = 0;
     const size_t n = records.size();
@@ -1048,12 +1057,6 @@ int failures() { return ::testing::UnitTest::GetInstance()->current_test_info()-
 const char *leftOpen(const std::string &where)
 {
     static const std::map<std::string, const char *> open = {
-        // The KM-5's first hourly day (records from 7:00, its first row holding the hours
-        // before) with its 23:00 and 24:00 records swapped and a clock set back: the
-        // table counts 22 h and Q 10,6142, the rule's model 25 h and 10,6322 (neither
-        // the day's 24 h).
-        {"KM-5 kind 0, the table's first period: swap at 47 (20.12.25 23:00); clock back at 48 (20.12.25 23:00); ",
-         "a swap at the first hourly day's end beside its hours before 7:00"},
         // A day made of its hour (31.12.25, its record's clock put a day on) after a
         // record the dump lost: the table counts it the hours of its own day, as any row
         // after a lost record (683 h); the rule's model puts the made day after the
@@ -1273,17 +1276,7 @@ void RandomDamage::runRandomCases(const CaseDraw &draw)
                 ? amountTotals(records, {}, {}, start, end, section, oldestFirst, system, int(kind), firstHoursDay)
                 : ruleTotals(records, {}, {}, start, end, interval, system, hourAmounts, sa94, !sa94, dayStart);
             const std::vector<int> counts = countsOf(records, system);
-            std::vector<MutantKind> sectionKinds = draw.kinds;
-            const auto leaveOut = [&sectionKinds](MutantKind k) {
-                sectionKinds.erase(std::remove(sectionKinds.begin(), sectionKinds.end(), k), sectionKinds.end());
-            };
-            // Not drawn: the two records of a two-record section of amounts swapped. Their
-            // one link decides the section stored oldest first while the rows are walked
-            // as stored newest first: a KM-5's or ВИС.Т's yearly table lists 31.12.25
-            // before 31.12.24 and a period of both years is refused (a fault of the
-            // decoder, left open; a 'B' section's readings tell the order).
-            if (n <= 2 && amountRecords)
-                leaveOut(MutantKind::Swap);
+            const std::vector<MutantKind> &sectionKinds = draw.kinds;
             for (int round = 0; round < sectionRounds; ++round) {
                 MutantCase c;
                 c.damaged = healthy;
