@@ -21,6 +21,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace reports::testing {
@@ -95,6 +96,23 @@ struct DumpEditor {
     // Offset in a record of column col of heat system 1.
     static int field(int col) { return archives::fieldOffset(col, 0); }
 };
+
+// Spoils each record (section, day, month, year) of a dump: its day byte, or the whole
+// record.
+inline std::function<void(DumpEditor &)> SpoiltRecords(std::vector<std::tuple<int, int, int, int>> records,
+                                                       bool whole)
+{
+    return [records, whole](DumpEditor &d) {
+        for (const auto &[section, day, month, year] : records) {
+            const int at = d.find(section, day, month, year);
+            ASSERT_GE(at, 0);
+            if (whole)
+                d.bytes.replace(at, 512, QByteArray(512, '\xff'));
+            else
+                d.setByte(at, 32);
+        }
+    };
+}
 
 // The amounts of the grid row dated `date` (with `time`, any where empty), as they print,
 // in the order of kTotalColumns; empty where there is no such row.

@@ -205,18 +205,6 @@ TEST_F(DamagedRecords, AtThePeriodsEndsTheReadingsBlockAgreesWithTheTable)
 TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
 {
     enum class Family { Dravel, Sa94, Km5 };
-    const auto spoilt = [](std::vector<std::tuple<int, int, int, int>> records, bool whole) {
-        return [records, whole](DumpEditor &d) {
-            for (const auto &[section, day, month, year] : records) {
-                const int at = d.find(section, day, month, year);
-                ASSERT_GE(at, 0);
-                if (whole)
-                    d.bytes.replace(at, 512, QByteArray(512, '\xff'));
-                else
-                    d.setByte(at, 32);
-            }
-        };
-    };
     const auto lost = [](int section, const QDate &day) {
         return [section, day](DumpEditor &d) { d.bytes = withoutRecordsOf(d.bytes, section, day); };
     };
@@ -255,32 +243,32 @@ TEST_F(DamagedRecords, AMonthWhoseLastDayIsSpoiltEndsWhereTheNextStarts)
         double lostHours = 0;                     // the spoilt day's, billed in neither
         double room = 2e-5;                       // of the two months' totals against the healthy two
     } cases[] = {
-        {"SA-94 28.02.22, its hour telling", Family::Sa94, spoilt({{1, 28, 2, 22}}, false), QDate(2022, 2, 1),
+        {"SA-94 28.02.22, its hour telling", Family::Sa94, SpoiltRecords({{1, 28, 2, 22}}, false), QDate(2022, 2, 1),
          QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00", "01.03.22 | 0:00"},
-        {"SA-94 28.02.22 and its hour, February telling", Family::Sa94, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
+        {"SA-94 28.02.22 and its hour, February telling", Family::Sa94, SpoiltRecords({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
          QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "28.02.22 | 24:00",
          "01.03.22 | 0:00"},
-        {"Dravel 30.11.25, November telling", Family::Dravel, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
+        {"Dravel 30.11.25, November telling", Family::Dravel, SpoiltRecords({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00"},
-        {"Dravel 31.12.25, its hour telling", Family::Dravel, spoilt({{1, 31, 12, 25}}, true), QDate(2025, 12, 1),
+        {"Dravel 31.12.25, its hour telling", Family::Dravel, SpoiltRecords({{1, 31, 12, 25}}, true), QDate(2025, 12, 1),
          QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00", "01.01.26 | 0:00"},
-        {"SA-94 28.02.22, no section telling", Family::Sa94, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
+        {"SA-94 28.02.22, no section telling", Family::Sa94, SpoiltRecords({{1, 28, 2, 22}, {0, 28, 2, 22}, {2, 28, 2, 22}}, false),
          QDate(2022, 2, 1), QDate(2022, 2, 28), QDate(2022, 3, 1), QDate(2022, 3, 13), "27.02.22 | 24:00",
          "28.02.22 | 0:00", 24},
-        {"KM-5 30.11.25's date, November telling", Family::Km5, spoilt({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
+        {"KM-5 30.11.25's date, November telling", Family::Km5, SpoiltRecords({{1, 30, 11, 25}}, false), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 0,
          kKm5MonthRoom},
-        {"KM-5 30.11.25 all 0xFF, November telling", Family::Km5, spoilt({{1, 30, 11, 25}}, true), QDate(2025, 11, 1),
+        {"KM-5 30.11.25 all 0xFF, November telling", Family::Km5, SpoiltRecords({{1, 30, 11, 25}}, true), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 0,
          kKm5MonthRoom},
-        {"KM-5 31.12.25's date, December telling, its hours whole", Family::Km5, spoilt({{1, 31, 12, 25}}, false),
+        {"KM-5 31.12.25's date, December telling, its hours whole", Family::Km5, SpoiltRecords({{1, 31, 12, 25}}, false),
          QDate(2025, 12, 1), QDate(2025, 12, 31), QDate(2026, 1, 1), QDate(2026, 1, 19), "31.12.25 | 24:00",
          "01.01.26 | 0:00", 0, kKm5MonthRoom},
         {"KM-5 31.10.25 lost, October telling", Family::Km5, lost(1, QDate(2025, 10, 31)), QDate(2025, 10, 1),
          QDate(2025, 10, 31), QDate(2025, 11, 1), QDate(2025, 11, 30), "31.10.25 | 24:00", "01.11.25 | 0:00", 0,
          kKm5MonthRoom},
         {"KM-5 30.11.25 and November's record, no section telling", Family::Km5,
-         both(spoilt({{1, 30, 11, 25}}, false), spoilt({{2, 30, 11, 25}}, true)), QDate(2025, 11, 1),
+         both(SpoiltRecords({{1, 30, 11, 25}}, false), SpoiltRecords({{2, 30, 11, 25}}, true)), QDate(2025, 11, 1),
          QDate(2025, 11, 30), QDate(2025, 12, 1), QDate(2025, 12, 31), "30.11.25 | 24:00", "01.12.25 | 0:00", 24,
          1e-4},
         {"Dravel 30.11.25 without readings, November telling", Family::Dravel, unreadable({{1, 30, 11, 25}}, false),

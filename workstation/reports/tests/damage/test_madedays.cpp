@@ -48,21 +48,6 @@ std::vector<int> meanColumns()
     return out;
 }
 
-// The daily record (section 1) and others of each date spoilt: the day byte, or the whole record.
-std::function<void(DumpEditor &)> spoilt(std::vector<std::tuple<int, int, int, int>> records, bool whole)
-{
-    return [records, whole](DumpEditor &d) {
-        for (const auto &[section, day, month, year] : records) {
-            const int at = d.find(section, day, month, year);
-            ASSERT_GE(at, 0);
-            if (whole)
-                d.bytes.replace(at, 512, QByteArray(512, '\xff'));
-            else
-                d.setByte(at, 32);
-        }
-    };
-}
-
 TEST_F(MadeDays, AMadeRowShowsTheUndamagedRowsHoursMarksAndMeans)
 {
     const struct {
@@ -74,17 +59,17 @@ TEST_F(MadeDays, AMadeRowShowsTheUndamagedRowsHoursMarksAndMeans)
         bool meansKnown;     // the day's hourly records tell them
     } cases[] = {
         // 3 h without a record (power off) and 4 h of flow beyond its bound: "ПР" (it showed "ФР").
-        {"SA-94 06.03.22, a power cut", true, spoilt({{1, 6, 3, 22}}, false), "06.03.22", "01.03.22", "13.03.22", "ПР",
+        {"SA-94 06.03.22, a power cut", true, SpoiltRecords({{1, 6, 3, 22}}, false), "06.03.22", "01.03.22", "13.03.22", "ПР",
          true},
         // 6 h whose records tell no operating time: "Ф".
-        {"SA-94 02.03.22, a fault", true, spoilt({{1, 2, 3, 22}}, false), "02.03.22", "01.03.22", "13.03.22", "Ф", true},
-        {"SA-94 28.02.22, its hour telling", true, spoilt({{1, 28, 2, 22}}, false), "28.02.22", "20.02.22", "05.03.22", "",
+        {"SA-94 02.03.22, a fault", true, SpoiltRecords({{1, 2, 3, 22}}, false), "02.03.22", "01.03.22", "13.03.22", "Ф", true},
+        {"SA-94 28.02.22, its hour telling", true, SpoiltRecords({{1, 28, 2, 22}}, false), "28.02.22", "20.02.22", "05.03.22", "",
          true},
-        {"SA-94 28.02.22 and its hour, February telling", true, spoilt({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
+        {"SA-94 28.02.22 and its hour, February telling", true, SpoiltRecords({{1, 28, 2, 22}, {0, 28, 2, 22}}, true),
          "28.02.22", "20.02.22", "05.03.22", "", false},
-        {"Dravel 31.12.25, its hour telling", false, spoilt({{1, 31, 12, 25}}, true), "31.12.25", "25.12.25", "05.01.26",
+        {"Dravel 31.12.25, its hour telling", false, SpoiltRecords({{1, 31, 12, 25}}, true), "31.12.25", "25.12.25", "05.01.26",
          "", true},
-        {"Dravel 30.11.25, November telling", false, spoilt({{1, 30, 11, 25}}, false), "30.11.25", "25.11.25", "05.12.25",
+        {"Dravel 30.11.25, November telling", false, SpoiltRecords({{1, 30, 11, 25}}, false), "30.11.25", "25.11.25", "05.12.25",
          "", false},
     };
     const std::vector<int> amounts{col::Q, col::M1, col::M2, col::V1, col::V2, col::Tp, col::Faults};
@@ -131,7 +116,7 @@ TEST_F(MadeDays, AnHourOfAMadeDayWhoseRecordIsSpoiltLeavesWhatItHeldUnknown)
     const QByteArray healthy = sa94YearDump();
     ASSERT_FALSE(healthy.isEmpty());
     DumpEditor d{healthy};
-    spoilt({{1, 6, 3, 22}}, false)(d);
+    SpoiltRecords({{1, 6, 3, 22}}, false)(d);
     const int hour = d.find(0, 6, 3, 22, 13);
     ASSERT_GE(hour, 0);
     d.setByte(hour, 32);
